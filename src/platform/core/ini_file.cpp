@@ -1,0 +1,79 @@
+#include "platform/core/ini_file.h"
+
+#include "platform/core/ascii.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/file_open.h"
+#include "platform/core/int_parse.h"
+
+namespace paseo {
+
+namespace {
+
+std::string_view NextLine(std::string_view& text) {
+  const std::size_t end = text.find_first_of("\r\n");
+  std::string_view line = text.substr(0, end);
+  if (end == std::string_view::npos) {
+    text = {};
+  } else {
+    std::size_t next = end + 1;
+    if (text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
+    text.remove_prefix(next);
+  }
+  return line;
+}
+
+std::string CleanValue(std::string_view value) {
+  value = Trim(value);
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+    value = value.substr(1, value.size() - 2);
+  if (value.size() > kIniMaxValueLength) value = value.substr(0, kIniMaxValueLength);
+  return std::string(value);
+}
+
+}  // namespace
+
+std::string IniLookup(std::string_view text, std::string_view section, std::string_view key,
+                      const std::string& def) {
+  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  bool seen_section = false;  // the wanted section has been met (and left, or not yet)
+  bool in_section = false;
+  while (!text.empty()) {
+    const std::string_view line = Trim(NextLine(text));
+    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    if (line.front() == '[') {
+      if (in_section) return def;  // only the first section of that name is read
+      const std::size_t close = line.find(']');
+      const std::string_view name = Trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
+      in_section = !seen_section && SameText(name, section);
+      seen_section = seen_section || in_section;
+      continue;
+    }
+    if (!in_section) continue;
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    if (SameText(Trim(line.substr(0, eq)), key)) return CleanValue(line.substr(eq + 1));
+  }
+  return def;
+}
+
+std::int32_t IniValueToInt(const std::string& value, std::int32_t def) {
+  std::string text = value;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.replace(0, 2, "$");
+  return ParseInt32(text).value_or(def);
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key, const std::string& def) const {
+  std::string text;
+  try {
+    text = ReadWholeFile(file_name_);
+  } catch (const Exception&) {
+    return def;  // a missing or unreadable description answers its defaults
+  }
+  return IniLookup(text, section, key, def);
+}
+
+std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, std::int32_t def) const {
+  return IniValueToInt(ReadString(section, key, ""), def);
+}
+
+}  // namespace paseo

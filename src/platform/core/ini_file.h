@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace paseo {
+
+// Longest value a lookup answers; longer values are cut here.
+constexpr std::size_t kIniMaxValueLength = 2047;
+
+// Looks a value up in INI text. Sections and keys match without regard to ASCII letter case;
+// the value is the text after the first "=" with blanks trimmed and one pair of matching
+// double or single quotes removed, cut to kIniMaxValueLength characters.
+//
+// What users of INI files expect where the format has no single rule:
+//  - a section or key that occurs twice: the first occurrence wins (as the Windows profile
+//    functions do), so later duplicates are never read;
+//  - lines whose first non-blank character is ';' or '#' are comments; a ';' later on a line
+//    belongs to the value;
+//  - other lines without "=" (and lines before the first section) are ignored;
+//  - a UTF-8 byte order mark at the start of the text is skipped.
+// Answers def when the section or key is missing.
+std::string IniLookup(std::string_view text, std::string_view section, std::string_view key,
+                      const std::string& def);
+
+// The integer rule of scene descriptions: "0x"/"0X" at the start of a value longer than two
+// characters becomes "$", then the whole text must convert (see ParseInt32); otherwise def.
+std::int32_t IniValueToInt(const std::string& value, std::int32_t def);
+
+// An INI file read afresh on every lookup; the file is never written. A file that is missing
+// or cannot be read answers every default.
+class TIniFile {
+public:
+  explicit TIniFile(std::string fileName) : file_name_(std::move(fileName)) {}
+
+  const std::string& FileName() const { return file_name_; }
+  std::string ReadString(std::string_view section, std::string_view key, const std::string& def) const;
+  std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t def) const;
+
+private:
+  std::string file_name_;
+};
+
+}  // namespace paseo

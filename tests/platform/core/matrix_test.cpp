@@ -1,0 +1,64 @@
+#include "platform/core/matrix.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace paseo {
+namespace {
+
+void ExpectNear(const TAffineVector& actual, const TAffineVector& expected, float tolerance = 1e-5f) {
+  EXPECT_NEAR(actual.x, expected.x, tolerance);
+  EXPECT_NEAR(actual.y, expected.y, tolerance);
+  EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+TEST(Matrix, RotationSensesFollowTheRowVectorConvention) {
+  const float a = 0.3f;
+  ExpectNear(RotateAround({0, 0, 1}, {0, 1, 0}, a), {-std::sin(a), 0, std::cos(a)});
+  ExpectNear(RotateAround({0, 1, 0}, {1, 0, 0}, a), {0, std::cos(a), -std::sin(a)});
+  // About z, by the same right-hand rule as the other two axes.
+  ExpectNear(RotateAround({1, 0, 0}, {0, 0, 1}, a), {std::cos(a), -std::sin(a), 0});
+}
+
+TEST(Matrix, TranslationStandsInTheFourthRowAndProductsApplyTheLeftFirst) {
+  const TMatrix t = CreateTranslationMatrix({1, 2, 3});
+  EXPECT_EQ(t[3][0], 1);
+  EXPECT_EQ(t[3][2], 3);
+  const TMatrix s = CreateScaleMatrix({2, 2, 2});
+  // Translate then scale: (0,0,0) -> (1,2,3) -> (2,4,6); the other order gives (1,2,3).
+  ExpectNear(TransformPoint({0, 0, 0}, t * s), {2, 4, 6});
+  ExpectNear(TransformPoint({0, 0, 0}, s * t), {1, 2, 3});
+  ExpectNear(TransformDirection({1, 0, 0}, t), {1, 0, 0});
+}
+
+TEST(Matrix, InverseUndoesAnAffineTransform) {
+  const TMatrix m = CreateScaleMatrix({2, 3, 4}) * CreateRotationMatrix({1, 1, 0}, 0.7f) *
+                    CreateTranslationMatrix({5, -6, 7});
+  const TMatrix inv = InvertMatrix(m);
+  ExpectNear(TransformPoint(TransformPoint({1, 2, 3}, m), inv), {1, 2, 3}, 1e-4f);
+  const TMatrix id = m * inv;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) EXPECT_NEAR(id[i][j], i == j ? 1.0f : 0.0f, 1e-5f);
+  EXPECT_TRUE(IsSingular(CreateScaleMatrix({1, 0, 1})));
+  EXPECT_EQ(InvertMatrix(CreateScaleMatrix({1, 0, 1})), IdentityMatrix());
+}
+
+TEST(Matrix, TransformBoxCoversAllEightCorners) {
+  const TAABB box{{-1, -1, -1}, {1, 1, 1}};
+  const TAABB r = TransformBox(box, CreateRotationMatrix({0, 1, 0}, 3.14159265f / 4) * CreateTranslationMatrix({10, 0, 0}));
+  const float d = std::sqrt(2.0f);
+  ExpectNear(r.min, {10 - d, -1, -d});
+  ExpectNear(r.max, {10 + d, 1, d});
+}
+
+TEST(Vectors, CrossProductIsRightHandedAndZeroNormalisesToZero) {
+  EXPECT_EQ(Cross({1, 0, 0}, {0, 1, 0}), (TAffineVector{0, 0, 1}));
+  EXPECT_EQ(Cross({0, 0, 1}, {0, 1, 0}), (TAffineVector{-1, 0, 0}));
+  EXPECT_EQ(Normalized({0, 0, 0}), (TAffineVector{0, 0, 0}));
+  ExpectNear(Normalized({3, 0, 4}), {0.6f, 0, 0.8f});
+}
+
+}  // namespace
+}  // namespace paseo
