@@ -1,0 +1,100 @@
+#include "platform/materials/material.h"
+
+#include <algorithm>
+
+#include "platform/core/exceptions.h"
+
+namespace paseo {
+
+void TFaceProperties::SetAmbient(const TVector& colour) {
+  ambient_ = colour;
+  revision_.Bump();
+}
+
+void TFaceProperties::SetDiffuse(const TVector& colour) {
+  diffuse_ = colour;
+  revision_.Bump();
+}
+
+void TFaceProperties::SetEmission(const TVector& colour) {
+  emission_ = colour;
+  revision_.Bump();
+}
+
+void TFaceProperties::SetSpecular(const TVector& colour) {
+  specular_ = colour;
+  revision_.Bump();
+}
+
+void TFaceProperties::SetShininess(std::int32_t shininess) {
+  shininess_ = std::clamp(shininess, 0, kMaxShininess);
+  revision_.Bump();
+}
+
+void TFaceProperties::SetPolygonMode(TPolygonMode mode) {
+  PASEO_ASSERT(mode <= pmPoints);
+  polygonMode_ = mode;
+  revision_.Bump();
+}
+
+void TFaceProperties::Assign(const TFaceProperties& source) {
+  if (&source == this) return;
+  ambient_ = source.ambient_;
+  diffuse_ = source.diffuse_;
+  emission_ = source.emission_;
+  specular_ = source.specular_;
+  shininess_ = source.shininess_;
+  polygonMode_ = source.polygonMode_;
+  revision_.Bump();
+}
+
+void TMaterial::SetBlendingMode(TBlendingMode mode) {
+  PASEO_ASSERT(mode <= bmModulate);
+  blendingMode_ = mode;
+  revision_.Bump();
+}
+
+void TMaterial::SetMaterialOptions(TMaterialOptions options) {
+  options_ = options;
+  revision_.Bump();
+}
+
+TTextureExItem& TMaterial::TextureEx(std::int32_t index) {
+  PASEO_ASSERT(index >= 0 && index < TextureExCount());
+  return *textureEx_[static_cast<std::size_t>(index)];
+}
+
+const TTextureExItem& TMaterial::TextureEx(std::int32_t index) const {
+  return const_cast<TMaterial*>(this)->TextureEx(index);
+}
+
+TTextureExItem& TMaterial::AddTextureEx() {
+  textureEx_.push_back(std::make_unique<TTextureExItem>());
+  revision_.Bump();
+  return *textureEx_.back();
+}
+
+void TMaterial::ClearTextureEx() {
+  textureEx_.clear();
+  revision_.Bump();
+}
+
+std::uint64_t TMaterial::Revision() const {
+  std::uint64_t newest = std::max({revision_.Value(), front_.Revision(), back_.Revision(), texture_.Revision()});
+  for (const auto& item : textureEx_) newest = std::max(newest, item->Revision());
+  return newest;
+}
+
+void TMaterial::Assign(const TMaterial& source) {
+  if (&source == this) return;
+  front_.Assign(source.front_);
+  back_.Assign(source.back_);
+  blendingMode_ = source.blendingMode_;
+  options_ = source.options_;
+  texture_.Assign(source.texture_);
+  textureEx_.clear();
+  for (const auto& item : source.textureEx_) AddTextureEx().Assign(*item);
+  revision_.Bump();
+}
+
+}  // namespace paseo
