@@ -2,6 +2,7 @@
 
 #include <turbojpeg.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -43,7 +44,8 @@ TPicture DecodeWithStb(std::string_view bytes, TPictureFormat format) {
   const int size = static_cast<int>(bytes.size());
   int width = 0, height = 0, channels = 0;
   if (!stbi_info_from_memory(data, size, &width, &height, &channels)) return {};
-  if (!PictureSizeAllowed(width, height)) return {};
+  // stb_image answers a top-down bitmap's height as stored, negative.
+  if (!PictureSizeAllowed(width, std::abs(std::int64_t{height}))) return {};
   std::unique_ptr<stbi_uc, StbFree> pixels(stbi_load_from_memory(data, size, &width, &height, &channels, 4));
   if (!pixels || !PictureSizeAllowed(width, height)) return {};
   TPicture picture(width, height);
