@@ -1,0 +1,160 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/matrix.h"
+#include "platform/core/vector_types.h"
+
+namespace paseo {
+
+// The renderer's own vocabulary: a flat list of what one frame draws. The scene walk fills it
+// from scene objects and materials; the GL side reads nothing else, so it can be driven (and
+// tested) without a scene.
+
+enum class TextureEnv : std::uint8_t { Decal, Modulate, Blend, Replace };
+enum class BlendKind : std::uint8_t { Opaque, Transparency, Additive, AlphaTest50, AlphaTest100, Modulate };
+enum class FillKind : std::uint8_t { Fill, Lines, Points };
+enum class MinFilterKind : std::uint8_t {
+  Nearest,
+  Linear,
+  NearestMipmapNearest,
+  LinearMipmapNearest,
+  NearestMipmapLinear,
+  LinearMipmapLinear,
+};
+enum class LightKind : std::uint8_t { Omni, Spot, Parallel };
+
+inline constexpr int kMaxTextureLayers = 4;
+inline constexpr int kMaxExtraCoordSets = 3;
+inline constexpr int kMaxLights = 8;
+
+// A picture to sample. The key names the texture across frames and the revision moves when
+// its picture or settings change, so the GPU copy is made once per change.
+struct DrawTexture {
+  const void* key = nullptr;  // none: no texture
+  std::uint64_t revision = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  const std::uint8_t* rgba = nullptr;  // width * height * 4 bytes, rows from the top down
+  MinFilterKind minFilter = MinFilterKind::LinearMipmapLinear;
+  bool magLinear = true;
+  TextureEnv mode = TextureEnv::Modulate;
+  TAffineVector offset{0, 0, 0};
+  TAffineVector scale{1, 1, 1};
+  // Which coordinates it reads: 0 the texture points, 1 .. kMaxExtraCoordSets the extra sets.
+  std::uint8_t coordSet = 0;
+
+  bool Present() const { return key != nullptr && rgba != nullptr && width > 0 && height > 0; }
+};
+
+struct DrawFace {
+  TVector ambient{0.2f, 0.2f, 0.2f, 1};
+  TVector diffuse{0.8f, 0.8f, 0.8f, 1};
+  TVector specular{0, 0, 0, 1};
+  TVector emission{0, 0, 0, 1};
+  float shininess = 0;
+};
+
+struct DrawMaterial {
+  DrawFace front;
+  DrawFace back;
+  FillKind fill = FillKind::Fill;
+  BlendKind blend = BlendKind::Opaque;
+  bool lighting = true;
+  bool fog = true;
+  DrawTexture texture;
+  DrawTexture lightMap;  // multiplies the colour, read through the light-map coordinates
+  std::array<DrawTexture, kMaxTextureLayers> layers{};
+  std::uint8_t layerCount = 0;
+};
+
+// Geometry in the renderer's form: triangles indexing vertices whose position and normal are
+// gathered from the owner's lists through the source maps. Everything else is static. A
+// mesh whose positions change every frame is refreshed by gathering again; nothing else of it
+// is rebuilt.
+struct GeometryData {
+  static constexpr std::uint32_t kNoSource = 0xFFFFFFFFu;
+
+  std::vector<std::uint32_t> positionSource;  // one per vertex
+  std::vector<std::uint32_t> normalSource;    // one per vertex; kNoSource: no normal
+  std::vector<TTexPoint> texCoords;           // empty, or one per vertex
+  std::vector<TTexPoint> lightMapCoords;      // empty, or one per vertex
+  std::vector<TVector> colours;               // empty, or one per vertex
+  std::array<std::vector<TTexPoint>, kMaxExtraCoordSets> extraCoords;
+  std::vector<std::uint32_t> indices;  // triangles
+
+  std::uint32_t VertexCount() const { return static_cast<std::uint32_t>(positionSource.size()); }
+};
+
+// Where one item's geometry comes from this frame.
+struct GeometryRef {
+  const void* key = nullptr;    // names the geometry across frames
+  std::uint64_t revision = 0;   // moves on every structure change
+  const GeometryData* data = nullptr;
+  bool dynamic = false;         // positions and normals re-gathered and re-uploaded every frame
+  const TAffineVector* positions = nullptr;
+  std::int32_t positionCount = 0;
+  const TAffineVector* normals = nullptr;
+  std::int32_t normalCount = 0;
+};
+
+struct DrawBatch {
+  std::uint32_t firstIndex = 0;
+  std::uint32_t indexCount = 0;
+  std::uint32_t material = 0;  // index into DrawList::materials
+};
+
+struct DrawItem {
+  TMatrix model;  // local to world, row vectors
+  GeometryRef geometry;
+  bool invertWinding = false;  // clockwise triangles face the viewer
+  std::uint32_t firstBatch = 0;
+  std::uint32_t batchCount = 0;
+};
+
+struct DrawLight {
+  LightKind kind = LightKind::Omni;
+  TAffineVector position{0, 0, 0};   // world; omni and spot
+  TAffineVector direction{0, 0, -1}; // world; where a spot points and parallel light travels
+  TVector ambient{0, 0, 0, 1};
+  TVector diffuse{1, 1, 1, 1};
+  TVector specular{1, 1, 1, 1};
+  float constantAttenuation = 1;
+  float linearAttenuation = 0;
+  float quadraticAttenuation = 0;
+  float spotCutoff = 180;  // degrees, half angle of the cone
+  float spotExponent = 0;
+};
+
+struct DrawView {
+  TMatrix view;        // world to eye, row vectors
+  TMatrix projection;  // eye to clip, row vectors
+  TVector background{0, 0, 0, 1};
+  TVector sceneAmbient{0.2f, 0.2f, 0.2f, 1};
+  bool fog = false;
+  TVector fogColour{0, 0, 0, 1};
+  float fogStart = 0;
+  float fogEnd = 1;
+};
+
+// One frame. Clear() keeps the capacity so that filling it every frame allocates nothing once
+// the scene has settled.
+struct DrawList {
+  DrawView view;
+  std::vector<DrawLight> lights;  // the first kMaxLights are used
+  std::vector<DrawMaterial> materials;
+  std::vector<DrawItem> items;
+  std::vector<DrawBatch> batches;
+
+  void Clear() {
+    view = DrawView{};
+    lights.clear();
+    materials.clear();
+    items.clear();
+    batches.clear();
+  }
+};
+
+}  // namespace paseo

@@ -1,0 +1,456 @@
+#include "render/gl_renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "platform/core/exceptions.h"
+#include "render/internal/gpu_cache.h"
+#include "render/internal/shader_sources.h"
+#include "render/render_error.h"
+
+namespace paseo {
+
+namespace {
+
+using render_internal::GeometryCache;
+using render_internal::GpuGeometry;
+using render_internal::TextureCache;
+
+// The Batch uniform block in std140 layout: vec4-sized members only, so nothing is padded.
+struct BatchBlock {
+  float modelView[16];
+  float normalMatrix[16];
+  float frontAmbient[4], frontDiffuse[4], frontSpecular[4], frontEmission[4];
+  float backAmbient[4], backDiffuse[4], backSpecular[4], backEmission[4];
+  float shininess[4];
+  std::int32_t flags[4];     // lighting, fog, vertex colours, alpha test
+  std::int32_t textures[4];  // base mode or -1, light map, layer count, base coordinate set
+  float baseTransform[4];    // scale s, t, offset s, t
+  float lightMapTransform[4];
+  float layerTransform[kMaxTextureLayers][4];
+  std::int32_t layerMode[kMaxTextureLayers];
+  std::int32_t layerCoordSet[kMaxTextureLayers];
+};
+static_assert(sizeof(BatchBlock) == 432);
+
+constexpr GLuint kBaseUnit = 0, kLightMapUnit = 1, kFirstLayerUnit = 2;
+constexpr int kUnitCount = kFirstLayerUnit + kMaxTextureLayers;
+constexpr GLuint kBatchBinding = 0;
+
+void Put(float (&out)[4], const TVector& v) {
+  out[0] = v.x;
+  out[1] = v.y;
+  out[2] = v.z;
+  out[3] = v.w;
+}
+
+void Put(float (&out)[16], const TMatrix& m) { std::memcpy(out, m.m, sizeof out); }
+
+void PutTransform(float (&out)[4], const DrawTexture& t) {
+  out[0] = t.scale.x;
+  out[1] = t.scale.y;
+  out[2] = t.offset.x;
+  out[3] = t.offset.y;
+}
+
+TMatrix Transposed(const TMatrix& m) {
+  TMatrix t;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) t.m[r][c] = m.m[c][r];
+  return t;
+}
+
+GLuint Compile(GLenum kind, const char* source) {
+  const GLuint shader = glCreateShader(kind);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok == GL_FALSE) {
+    char log[2048] = {};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    glDeleteShader(shader);
+    throw ERenderError(std::string("Shader does not compile: ") + log);
+  }
+  return shader;
+}
+
+bool IsBlended(BlendKind kind) {
+  return kind == BlendKind::Transparency || kind == BlendKind::Additive || kind == BlendKind::Modulate;
+}
+
+}  // namespace
+
+struct GlRenderer::Impl {
+  GLuint program = 0;
+  GLuint batchBuffer = 0;
+  GLsizeiptr batchBufferSize = 0;
+  GLint blockStride = 0;
+  std::vector<std::uint8_t> blocks;
+
+  GLint uProjection = -1, uLightCount = -1, uLightPosition = -1, uLightAmbient = -1, uLightDiffuse = -1,
+        uLightSpecular = -1, uLightAttenuation = -1, uSpotDirection = -1, uSpotCutoffCos = -1,
+        uSpotExponent = -1, uSceneAmbient = -1, uFogEnabled = -1, uFogColour = -1, uFogStart = -1, uFogEnd = -1;
+
+  GeometryCache geometry;
+  TextureCache textures;
+  std::vector<const GpuGeometry*> prepared;
+  std::uint64_t frame = 0;
+  std::uint32_t retainFrames = 120;
+  RenderStats stats;
+
+  // State last set, so that a run of batches sharing it sets it once.
+  struct State {
+    GLuint vao = 0xFFFFFFFFu;
+    int frontFace = -1;
+    int fill = -1;
+    int blend = -1;
+    int depthMask = -1;
+    GLuint units[kUnitCount];
+  } state;
+
+  struct Pending {
+    std::size_t item;
+    std::size_t batch;
+    std::size_t slot;
+    GLuint units[kUnitCount];  // texture names by unit, in the order the block reads them
+  };
+  std::vector<Pending> opaque, blended;
+
+  void BuildProgram() {
+    const GLuint vs = Compile(GL_VERTEX_SHADER, render_internal::kVertexShader);
+    GLuint fs = 0;
+    try {
+      fs = Compile(GL_FRAGMENT_SHADER, render_internal::kFragmentShader);
+    } catch (...) {
+      glDeleteShader(vs);
+      throw;
+    }
+    program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok == GL_FALSE) {
+      char log[2048] = {};
+      glGetProgramInfoLog(program, sizeof log, nullptr, log);
+      throw ERenderError(std::string("Shader program does not link: ") + log);
+    }
+    const GLuint block = glGetUniformBlockIndex(program, "Batch");
+    if (block == GL_INVALID_INDEX) throw ERenderError("Shader program has no Batch block");
+    GLint blockSize = 0;
+    glGetActiveUniformBlockiv(program, block, GL_UNIFORM_BLOCK_DATA_SIZE, &blockSize);
+    if (blockSize != static_cast<GLint>(sizeof(BatchBlock))) throw ERenderError("Batch block layout differs");
+    glUniformBlockBinding(program, block, kBatchBinding);
+
+    auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
+    uProjection = at("uProjection");
+    uLightCount = at("uLightCount");
+    uLightPosition = at("uLightPosition");
+    uLightAmbient = at("uLightAmbient");
+    uLightDiffuse = at("uLightDiffuse");
+    uLightSpecular = at("uLightSpecular");
+    uLightAttenuation = at("uLightAttenuation");
+    uSpotDirection = at("uSpotDirection");
+    uSpotCutoffCos = at("uSpotCutoffCos");
+    uSpotExponent = at("uSpotExponent");
+    uSceneAmbient = at("uSceneAmbient");
+    uFogEnabled = at("uFogEnabled");
+    uFogColour = at("uFogColour");
+    uFogStart = at("uFogStart");
+    uFogEnd = at("uFogEnd");
+    glUseProgram(program);
+    glUniform1i(at("uBaseTexture"), kBaseUnit);
+    glUniform1i(at("uLightMap"), kLightMapUnit);
+    const GLint layerUnits[kMaxTextureLayers] = {kFirstLayerUnit, kFirstLayerUnit + 1, kFirstLayerUnit + 2, kFirstLayerUnit + 3};
+    glUniform1iv(at("uLayer"), kMaxTextureLayers, layerUnits);
+
+    GLint alignment = 16;
+    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
+    if (alignment < 1) alignment = 16;
+    blockStride = (static_cast<GLint>(sizeof(BatchBlock)) + alignment - 1) / alignment * alignment;
+    glGenBuffers(1, &batchBuffer);
+  }
+
+  void SetFrameUniforms(const DrawList& list) {
+    const TMatrix& view = list.view.view;
+    glUniformMatrix4fv(uProjection, 1, GL_FALSE, &list.view.projection.m[0][0]);
+    const int count = static_cast<int>(std::min<std::size_t>(list.lights.size(), kMaxLights));
+    float position[kMaxLights][4] = {}, ambient[kMaxLights][4] = {}, diffuse[kMaxLights][4] = {},
+          specular[kMaxLights][4] = {}, attenuation[kMaxLights][3] = {}, spot[kMaxLights][3] = {},
+          cutoff[kMaxLights] = {}, exponent[kMaxLights] = {};
+    for (int i = 0; i < count; ++i) {
+      const DrawLight& light = list.lights[static_cast<std::size_t>(i)];
+      if (light.kind == LightKind::Parallel) {
+        // A direction towards the light, as fixed-function lighting takes it.
+        const TAffineVector towards = Normalized(TransformDirection(-light.direction, view));
+        Put(position[i], TVector{towards.x, towards.y, towards.z, 0});
+      } else {
+        const TAffineVector p = TransformPoint(light.position, view);
+        Put(position[i], TVector{p.x, p.y, p.z, 1});
+      }
+      Put(ambient[i], light.ambient);
+      Put(diffuse[i], light.diffuse);
+      Put(specular[i], light.specular);
+      attenuation[i][0] = light.constantAttenuation;
+      attenuation[i][1] = light.linearAttenuation;
+      attenuation[i][2] = light.quadraticAttenuation;
+      const TAffineVector d = TransformDirection(light.direction, view);
+      spot[i][0] = d.x;
+      spot[i][1] = d.y;
+      spot[i][2] = d.z;
+      const bool isSpot = light.kind == LightKind::Spot && light.spotCutoff < 180.0f;
+      cutoff[i] = isSpot ? std::cos(DegToRad(std::clamp(light.spotCutoff, 0.0f, 90.0f))) : -2.0f;
+      exponent[i] = std::clamp(light.spotExponent, 0.0f, 128.0f);
+    }
+    glUniform1i(uLightCount, count);
+    if (count > 0) {
+      glUniform4fv(uLightPosition, count, &position[0][0]);
+      glUniform4fv(uLightAmbient, count, &ambient[0][0]);
+      glUniform4fv(uLightDiffuse, count, &diffuse[0][0]);
+      glUniform4fv(uLightSpecular, count, &specular[0][0]);
+      glUniform3fv(uLightAttenuation, count, &attenuation[0][0]);
+      glUniform3fv(uSpotDirection, count, &spot[0][0]);
+      glUniform1fv(uSpotCutoffCos, count, cutoff);
+      glUniform1fv(uSpotExponent, count, exponent);
+    }
+    const TVector& a = list.view.sceneAmbient;
+    glUniform4f(uSceneAmbient, a.x, a.y, a.z, a.w);
+    glUniform1i(uFogEnabled, list.view.fog ? 1 : 0);
+    const TVector& f = list.view.fogColour;
+    glUniform4f(uFogColour, f.x, f.y, f.z, f.w);
+    glUniform1f(uFogStart, list.view.fogStart);
+    glUniform1f(uFogEnd, list.view.fogEnd);
+  }
+
+  // Textures that could not be had are left out, as if the material had none.
+  void FillBlock(BatchBlock& b, const DrawMaterial& m, const TMatrix& modelView, const TMatrix& normalMatrix,
+                 bool hasColours, GLuint base, GLuint lightMap, const GLuint (&layerIds)[kMaxTextureLayers]) {
+    Put(b.modelView, modelView);
+    Put(b.normalMatrix, normalMatrix);
+    Put(b.frontAmbient, m.front.ambient);
+    Put(b.frontDiffuse, m.front.diffuse);
+    Put(b.frontSpecular, m.front.specular);
+    Put(b.frontEmission, m.front.emission);
+    Put(b.backAmbient, m.back.ambient);
+    Put(b.backDiffuse, m.back.diffuse);
+    Put(b.backSpecular, m.back.specular);
+    Put(b.backEmission, m.back.emission);
+    b.shininess[0] = m.front.shininess;
+    b.shininess[1] = m.back.shininess;
+    b.shininess[2] = b.shininess[3] = 0;
+    b.flags[0] = m.lighting ? 1 : 0;
+    b.flags[1] = m.fog ? 1 : 0;
+    b.flags[2] = hasColours ? 1 : 0;
+    b.flags[3] = m.blend == BlendKind::AlphaTest50 ? 1 : (m.blend == BlendKind::AlphaTest100 ? 2 : 0);
+    b.textures[0] = base != 0 ? static_cast<std::int32_t>(m.texture.mode) : -1;
+    b.textures[1] = lightMap != 0 ? 1 : 0;
+    b.textures[3] = std::min<std::int32_t>(m.texture.coordSet, kMaxExtraCoordSets);
+    PutTransform(b.baseTransform, m.texture);
+    PutTransform(b.lightMapTransform, m.lightMap);
+    int layers = 0;
+    for (int i = 0; i < kMaxTextureLayers; ++i) {
+      b.layerTransform[i][0] = b.layerTransform[i][1] = 1;
+      b.layerTransform[i][2] = b.layerTransform[i][3] = 0;
+      b.layerMode[i] = 0;
+      b.layerCoordSet[i] = 0;
+    }
+    for (int i = 0; i < kMaxTextureLayers; ++i) {
+      if (layerIds[i] == 0) continue;
+      const DrawTexture& layer = m.layers[static_cast<std::size_t>(i)];
+      PutTransform(b.layerTransform[layers], layer);
+      b.layerMode[layers] = static_cast<std::int32_t>(layer.mode);
+      b.layerCoordSet[layers] = std::min<std::int32_t>(layer.coordSet, kMaxExtraCoordSets);
+      ++layers;
+    }
+    b.textures[2] = layers;
+  }
+
+  void BindTexture(GLuint unit, GLuint id) {
+    if (state.units[unit] == id) return;
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, id);
+    state.units[unit] = id;
+  }
+
+  void SetBlend(BlendKind kind) {
+    const int k = static_cast<int>(kind);
+    if (state.blend == k) return;
+    state.blend = k;
+    switch (kind) {
+      case BlendKind::Transparency:
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        break;
+      case BlendKind::Additive:
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        break;
+      case BlendKind::Modulate:
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_DST_COLOR, GL_ZERO);
+        break;
+      default:
+        glDisable(GL_BLEND);
+        break;
+    }
+    const int mask = IsBlended(kind) ? 0 : 1;
+    if (state.depthMask != mask) {
+      glDepthMask(mask != 0 ? GL_TRUE : GL_FALSE);
+      state.depthMask = mask;
+    }
+  }
+
+  void SetFill(FillKind kind) {
+    const int k = static_cast<int>(kind);
+    if (state.fill == k) return;
+    state.fill = k;
+    glPolygonMode(GL_FRONT_AND_BACK, kind == FillKind::Lines ? GL_LINE : (kind == FillKind::Points ? GL_POINT : GL_FILL));
+  }
+
+  void Render(const DrawList& list, std::int32_t width, std::int32_t height) {
+    ++frame;
+    stats = RenderStats{};
+    state = State{};
+    std::fill(std::begin(state.units), std::end(state.units), 0xFFFFFFFFu);
+
+    glViewport(0, 0, width, height);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    state.depthMask = 1;
+    state.blend = static_cast<int>(BlendKind::Opaque);
+    const TVector& bg = list.view.background;
+    glClearColor(bg.x, bg.y, bg.z, bg.w);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    glUseProgram(program);
+    SetFrameUniforms(list);
+
+    // Default attribute values for streams a geometry lacks.
+    glVertexAttrib4f(4, 1, 1, 1, 1);
+
+    // Geometry first: one preparation per item, dynamic ones re-gathered once.
+    prepared.assign(list.items.size(), nullptr);
+    std::size_t batchTotal = 0;
+    for (std::size_t i = 0; i < list.items.size(); ++i) {
+      const DrawItem& item = list.items[i];
+      if (item.geometry.data == nullptr || item.geometry.key == nullptr) continue;
+      prepared[i] = &geometry.Prepare(item.geometry, frame, stats);
+      batchTotal += item.batchCount;
+    }
+
+    // One uniform block per batch, written in one upload.
+    blocks.resize(batchTotal * static_cast<std::size_t>(blockStride));
+    std::size_t slot = 0;
+    opaque.clear();
+    blended.clear();
+    for (std::size_t i = 0; i < list.items.size(); ++i) {
+      if (prepared[i] == nullptr) continue;
+      const DrawItem& item = list.items[i];
+      const TMatrix modelView = item.model * list.view.view;
+      const TMatrix normalMatrix = Transposed(InvertMatrix(modelView));
+      const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(item.firstBatch) + item.batchCount, list.batches.size());
+      for (std::size_t k = item.firstBatch; k < end; ++k) {
+        const DrawBatch& batch = list.batches[k];
+        PASEO_ASSERT(batch.material < list.materials.size());
+        PASEO_ASSERT(static_cast<std::uint64_t>(batch.firstIndex) + batch.indexCount <= prepared[i]->indexCount);
+        const DrawMaterial& m = list.materials[batch.material];
+        Pending p{i, k, slot, {}};
+        p.units[kBaseUnit] = textures.Prepare(m.texture, frame, stats);
+        p.units[kLightMapUnit] = textures.Prepare(m.lightMap, frame, stats);
+        // Layers that could not be had close up, so the block and the units agree.
+        GLuint layerIds[kMaxTextureLayers] = {};
+        GLuint layerUnit = kFirstLayerUnit;
+        for (int l = 0; l < std::min<int>(m.layerCount, kMaxTextureLayers); ++l) {
+          layerIds[l] = textures.Prepare(m.layers[static_cast<std::size_t>(l)], frame, stats);
+          if (layerIds[l] != 0) p.units[layerUnit++] = layerIds[l];
+        }
+        BatchBlock block;
+        FillBlock(block, m, modelView, normalMatrix, prepared[i]->hasColours, p.units[kBaseUnit], p.units[kLightMapUnit],
+                  layerIds);
+        std::memcpy(blocks.data() + slot * static_cast<std::size_t>(blockStride), &block, sizeof block);
+        (IsBlended(m.blend) ? blended : opaque).push_back(p);
+        ++slot;
+      }
+    }
+    glBindBuffer(GL_UNIFORM_BUFFER, batchBuffer);
+    const auto bytes = static_cast<GLsizeiptr>(blocks.size());
+    if (bytes > batchBufferSize) {
+      glBufferData(GL_UNIFORM_BUFFER, bytes, blocks.data(), GL_STREAM_DRAW);
+      batchBufferSize = bytes;
+    } else if (bytes > 0) {
+      glBufferSubData(GL_UNIFORM_BUFFER, 0, bytes, blocks.data());
+    }
+
+    for (const auto* pass : {&opaque, &blended}) {
+      for (const Pending& p : *pass) Draw(list, p);
+    }
+
+    SetFill(FillKind::Fill);
+    SetBlend(BlendKind::Opaque);
+    glBindVertexArray(0);
+    geometry.Evict(frame, retainFrames);
+    textures.Evict(frame, retainFrames);
+  }
+
+  void Draw(const DrawList& list, const Pending& p) {
+    const DrawItem& item = list.items[p.item];
+    const DrawBatch& batch = list.batches[p.batch];
+    if (batch.indexCount == 0) return;
+    const DrawMaterial& m = list.materials[batch.material];
+    const GpuGeometry& gpu = *prepared[p.item];
+    if (state.vao != gpu.vao) {
+      glBindVertexArray(gpu.vao);
+      state.vao = gpu.vao;
+    }
+    const int frontFace = item.invertWinding ? 1 : 0;
+    if (state.frontFace != frontFace) {
+      glFrontFace(item.invertWinding ? GL_CW : GL_CCW);
+      state.frontFace = frontFace;
+    }
+    SetFill(m.fill);
+    SetBlend(m.blend);
+    for (GLuint unit = 0; unit < kUnitCount; ++unit)
+      if (p.units[unit] != 0) BindTexture(unit, p.units[unit]);
+    glBindBufferRange(GL_UNIFORM_BUFFER, kBatchBinding, batchBuffer,
+                      static_cast<GLintptr>(p.slot * static_cast<std::size_t>(blockStride)), sizeof(BatchBlock));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(static_cast<std::uintptr_t>(batch.firstIndex) * sizeof(std::uint32_t)));
+    ++stats.drawCalls;
+  }
+};
+
+GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {
+  try {
+    impl_->BuildProgram();
+  } catch (...) {
+    if (impl_->program != 0) glDeleteProgram(impl_->program);
+    throw;
+  }
+}
+
+GlRenderer::~GlRenderer() {
+  if (impl_->batchBuffer != 0) glDeleteBuffers(1, &impl_->batchBuffer);
+  if (impl_->program != 0) glDeleteProgram(impl_->program);
+}
+
+void GlRenderer::Render(const DrawList& list, std::int32_t width, std::int32_t height) {
+  impl_->Render(list, width, height);
+}
+
+const RenderStats& GlRenderer::LastFrameStats() const { return impl_->stats; }
+
+void GlRenderer::SetRetainFrames(std::uint32_t frames) { impl_->retainFrames = frames; }
+
+}  // namespace paseo

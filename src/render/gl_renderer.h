@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "render/draw_list.h"
+
+namespace paseo {
+
+// What the last frame cost: draw calls and what had to be sent to the GPU.
+struct RenderStats {
+  std::int32_t drawCalls = 0;
+  std::int32_t geometryUploads = 0;  // geometry built or rebuilt after a structure change
+  std::int32_t dynamicUploads = 0;   // positions and normals refreshed in place
+  std::int32_t textureUploads = 0;
+  std::int64_t uploadedBytes = 0;
+};
+
+// Draws draw lists with OpenGL 3.3 core into the bound framebuffer. GPU copies of geometry
+// and textures are kept between frames by key and revision: static geometry is uploaded once
+// per structure change and a texture once per picture change. Construct, use and destroy it
+// while the same GL context is current.
+class GlRenderer {
+public:
+  // Raises ERenderError when the shaders do not build.
+  GlRenderer();
+  ~GlRenderer();
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  // Clears to the background and draws every item: opaque and alpha-tested batches first in
+  // list order, then blended ones in list order without writing depth.
+  void Render(const DrawList& list, std::int32_t width, std::int32_t height);
+
+  const RenderStats& LastFrameStats() const;
+  // GPU copies not drawn for this many frames are released.
+  void SetRetainFrames(std::uint32_t frames);
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace paseo

@@ -1,0 +1,212 @@
+#include "render/internal/gpu_cache.h"
+
+#include <cstring>
+
+#include "platform/core/exceptions.h"
+
+namespace paseo::render_internal {
+
+namespace {
+
+constexpr GLuint kPosition = 0, kNormal = 1, kTexCoord = 2, kLightMapCoord = 3, kColour = 4, kExtra = 5;
+
+template <class T>
+void Append(std::vector<std::uint8_t>& bytes, const std::vector<T>& items) {
+  const std::size_t at = bytes.size();
+  bytes.resize(at + items.size() * sizeof(T));
+  if (!items.empty()) std::memcpy(bytes.data() + at, items.data(), items.size() * sizeof(T));
+}
+
+// An attribute stream is used only when it has one item per vertex.
+template <class T>
+bool PerVertex(const std::vector<T>& items, std::uint32_t vertexCount) {
+  return vertexCount > 0 && items.size() == vertexCount;
+}
+
+GLenum MinFilterOf(MinFilterKind kind) {
+  switch (kind) {
+    case MinFilterKind::Nearest: return GL_NEAREST;
+    case MinFilterKind::Linear: return GL_LINEAR;
+    case MinFilterKind::NearestMipmapNearest: return GL_NEAREST_MIPMAP_NEAREST;
+    case MinFilterKind::LinearMipmapNearest: return GL_LINEAR_MIPMAP_NEAREST;
+    case MinFilterKind::NearestMipmapLinear: return GL_NEAREST_MIPMAP_LINEAR;
+    case MinFilterKind::LinearMipmapLinear: return GL_LINEAR_MIPMAP_LINEAR;
+  }
+  return GL_LINEAR;
+}
+
+bool UsesMipmaps(MinFilterKind kind) { return kind != MinFilterKind::Nearest && kind != MinFilterKind::Linear; }
+
+}  // namespace
+
+void GatherPositionsNormals(const GeometryRef& ref, std::vector<TAffineVector>& out) {
+  const GeometryData& data = *ref.data;
+  const std::uint32_t n = data.VertexCount();
+  out.resize(static_cast<std::size_t>(n) * 2);
+  const auto positionCount = static_cast<std::uint32_t>(ref.positions != nullptr && ref.positionCount > 0 ? ref.positionCount : 0);
+  const auto normalCount = static_cast<std::uint32_t>(ref.normals != nullptr && ref.normalCount > 0 ? ref.normalCount : 0);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint32_t p = data.positionSource[i];
+    out[i] = p < positionCount ? ref.positions[p] : TAffineVector{};
+    const std::uint32_t q = i < data.normalSource.size() ? data.normalSource[i] : GeometryData::kNoSource;
+    out[n + i] = q < normalCount ? ref.normals[q] : TAffineVector{0, 0, 1};
+  }
+}
+
+GeometryCache::~GeometryCache() {
+  for (auto& [key, gpu] : entries_) Release(gpu);
+}
+
+void GeometryCache::Release(GpuGeometry& gpu) {
+  if (gpu.vao != 0) glDeleteVertexArrays(1, &gpu.vao);
+  GLuint buffers[] = {gpu.dynamicBuffer, gpu.staticBuffer, gpu.indexBuffer};
+  glDeleteBuffers(3, buffers);
+  gpu = GpuGeometry{};
+}
+
+const GpuGeometry& GeometryCache::Prepare(const GeometryRef& ref, std::uint64_t frame, RenderStats& stats) {
+  PASEO_ASSERT(ref.key != nullptr && ref.data != nullptr);
+  GpuGeometry& gpu = entries_[ref.key];
+  if (gpu.vao == 0 || gpu.revision != ref.revision) {
+    Build(gpu, ref, stats);
+    gpu.gatheredFrame = frame;
+  } else if (ref.dynamic && gpu.gatheredFrame != frame) {
+    GatherPositionsNormals(ref, gathered_);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.dynamicBuffer);
+    const auto bytes = static_cast<GLsizeiptr>(gathered_.size() * sizeof(TAffineVector));
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, gathered_.data());
+    gpu.gatheredFrame = frame;
+    ++stats.dynamicUploads;
+    stats.uploadedBytes += bytes;
+  }
+  gpu.lastFrame = frame;
+  return gpu;
+}
+
+void GeometryCache::Build(GpuGeometry& gpu, const GeometryRef& ref, RenderStats& stats) {
+  const GeometryData& data = *ref.data;
+  const std::uint32_t n = data.VertexCount();
+  for (std::uint32_t index : data.indices) PASEO_ASSERT(index < n);
+  PASEO_ASSERT(data.normalSource.size() == n);
+
+  if (gpu.vao == 0) {
+    glGenVertexArrays(1, &gpu.vao);
+    glGenBuffers(1, &gpu.dynamicBuffer);
+    glGenBuffers(1, &gpu.staticBuffer);
+    glGenBuffers(1, &gpu.indexBuffer);
+  }
+  gpu.revision = ref.revision;
+  gpu.vertexCount = n;
+  gpu.indexCount = static_cast<std::uint32_t>(data.indices.size());
+  glBindVertexArray(gpu.vao);
+
+  GatherPositionsNormals(ref, gathered_);
+  glBindBuffer(GL_ARRAY_BUFFER, gpu.dynamicBuffer);
+  const auto dynamicBytes = static_cast<GLsizeiptr>(gathered_.size() * sizeof(TAffineVector));
+  glBufferData(GL_ARRAY_BUFFER, dynamicBytes, gathered_.empty() ? nullptr : gathered_.data(),
+               ref.dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+  glEnableVertexAttribArray(kPosition);
+  glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, sizeof(TAffineVector), nullptr);
+  glEnableVertexAttribArray(kNormal);
+  glVertexAttribPointer(kNormal, 3, GL_FLOAT, GL_FALSE, sizeof(TAffineVector),
+                        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(n) * sizeof(TAffineVector)));
+
+  staticBytes_.clear();
+  struct Stream {
+    GLuint location;
+    GLint components;
+    std::size_t offset;
+    bool present;
+  };
+  Stream streams[3 + kMaxExtraCoordSets];
+  int streamCount = 0;
+  auto add = [&](GLuint location, GLint components, const auto& items) {
+    const bool present = PerVertex(items, n);
+    streams[streamCount++] = {location, components, staticBytes_.size(), present};
+    if (present) Append(staticBytes_, items);
+  };
+  add(kTexCoord, 2, data.texCoords);
+  add(kLightMapCoord, 2, data.lightMapCoords);
+  add(kColour, 4, data.colours);
+  for (int i = 0; i < kMaxExtraCoordSets; ++i) add(kExtra + static_cast<GLuint>(i), 2, data.extraCoords[static_cast<std::size_t>(i)]);
+  gpu.hasColours = PerVertex(data.colours, n);
+
+  glBindBuffer(GL_ARRAY_BUFFER, gpu.staticBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staticBytes_.size()),
+               staticBytes_.empty() ? nullptr : staticBytes_.data(), GL_STATIC_DRAW);
+  for (int i = 0; i < streamCount; ++i) {
+    const Stream& s = streams[i];
+    if (s.present) {
+      glEnableVertexAttribArray(s.location);
+      glVertexAttribPointer(s.location, s.components, GL_FLOAT, GL_FALSE, s.components * static_cast<GLsizei>(sizeof(float)),
+                            reinterpret_cast<const void*>(s.offset));
+    } else {
+      glDisableVertexAttribArray(s.location);
+    }
+  }
+
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
+  const auto indexBytes = static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t));
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, data.indices.empty() ? nullptr : data.indices.data(), GL_STATIC_DRAW);
+  glBindVertexArray(0);
+
+  ++stats.geometryUploads;
+  stats.uploadedBytes += dynamicBytes + static_cast<std::int64_t>(staticBytes_.size()) + indexBytes;
+}
+
+void GeometryCache::Evict(std::uint64_t frame, std::uint32_t retainFrames) {
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (frame - it->second.lastFrame > retainFrames) {
+      Release(it->second);
+      it = entries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+TextureCache::~TextureCache() {
+  for (auto& [key, gpu] : entries_) glDeleteTextures(1, &gpu.id);
+}
+
+GLuint TextureCache::Prepare(const DrawTexture& texture, std::uint64_t frame, RenderStats& stats) {
+  if (!texture.Present()) return 0;
+  if (maxSize_ == 0) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize_);
+  if (texture.width > maxSize_ || texture.height > maxSize_) return 0;
+  GpuTexture& gpu = entries_[texture.key];
+  gpu.lastFrame = frame;
+  if (gpu.id != 0 && gpu.revision == texture.revision) return gpu.id;
+
+  if (gpu.id == 0) glGenTextures(1, &gpu.id);
+  gpu.revision = texture.revision;
+  // Pictures come top row first; texture coordinate t = 0 is the bottom row.
+  const std::size_t row = static_cast<std::size_t>(texture.width) * 4;
+  flipped_.resize(row * static_cast<std::size_t>(texture.height));
+  for (std::int32_t y = 0; y < texture.height; ++y)
+    std::memcpy(flipped_.data() + static_cast<std::size_t>(texture.height - 1 - y) * row,
+                texture.rgba + static_cast<std::size_t>(y) * row, row);
+  glBindTexture(GL_TEXTURE_2D, gpu.id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width, texture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped_.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(MinFilterOf(texture.minFilter)));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, texture.magLinear ? GL_LINEAR : GL_NEAREST);
+  if (UsesMipmaps(texture.minFilter)) glGenerateMipmap(GL_TEXTURE_2D);
+  ++stats.textureUploads;
+  stats.uploadedBytes += static_cast<std::int64_t>(flipped_.size());
+  return gpu.id;
+}
+
+void TextureCache::Evict(std::uint64_t frame, std::uint32_t retainFrames) {
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (frame - it->second.lastFrame > retainFrames) {
+      glDeleteTextures(1, &it->second.id);
+      it = entries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace paseo::render_internal

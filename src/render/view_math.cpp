@@ -1,0 +1,52 @@
+#include "render/view_math.h"
+
+#include <cmath>
+
+namespace paseo {
+
+TMatrix LookAtMatrix(const TAffineVector& eye, const TAffineVector& target, const TAffineVector& up) {
+  TAffineVector back = eye - target;
+  if (Length(back) == 0.0f) back = {0, 0, 1};
+  back = Normalized(back);
+  TAffineVector side = Cross(up, back);
+  if (Length(side) < 1e-6f) side = Cross(std::fabs(back.y) < 0.9f ? TAffineVector{0, 1, 0} : TAffineVector{1, 0, 0}, back);
+  side = Normalized(side);
+  const TAffineVector upward = Cross(back, side);
+  TMatrix m;
+  for (int i = 0; i < 3; ++i) {
+    m.m[i][0] = side[i];
+    m.m[i][1] = upward[i];
+    m.m[i][2] = back[i];
+    m.m[i][3] = 0;
+  }
+  m.m[3][0] = -Dot(side, eye);
+  m.m[3][1] = -Dot(upward, eye);
+  m.m[3][2] = -Dot(back, eye);
+  m.m[3][3] = 1;
+  return m;
+}
+
+TMatrix PerspectiveMatrix(float fovYDegrees, float aspect, float nearDistance, float farDistance) {
+  const float f = 1.0f / std::tan(DegToRad(fovYDegrees) * 0.5f);
+  TMatrix m;
+  m.m[0][0] = f / aspect;
+  m.m[1][1] = f;
+  m.m[2][2] = (farDistance + nearDistance) / (nearDistance - farDistance);
+  m.m[2][3] = -1;
+  m.m[3][2] = 2.0f * farDistance * nearDistance / (nearDistance - farDistance);
+  m.m[3][3] = 0;
+  return m;
+}
+
+TMatrix OrthographicMatrix(float left, float right, float bottom, float top, float nearDistance, float farDistance) {
+  TMatrix m;
+  m.m[0][0] = 2.0f / (right - left);
+  m.m[1][1] = 2.0f / (top - bottom);
+  m.m[2][2] = -2.0f / (farDistance - nearDistance);
+  m.m[3][0] = -(right + left) / (right - left);
+  m.m[3][1] = -(top + bottom) / (top - bottom);
+  m.m[3][2] = -(farDistance + nearDistance) / (farDistance - nearDistance);
+  return m;
+}
+
+}  // namespace paseo

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include "golden.h"
+#include "offscreen_harness.h"
+#include "platform/core/exceptions.h"
+#include "render/internal/gpu_cache.h"
+#include "render/render_error.h"
+#include "render/view_math.h"
+#include "test_shapes.h"
+
+namespace paseo::test {
+namespace {
+
+constexpr std::uint8_t kWhite[4] = {255, 255, 255, 255};
+constexpr std::uint8_t kBlue[4] = {40, 60, 200, 255};
+
+TMatrix At(float x, float y, float z, float scale = 1) {
+  return CreateScaleMatrix({scale, scale, scale}) * CreateTranslationMatrix({x, y, z});
+}
+
+std::array<int, 4> Pixel(const RgbaImage& image, int x, int y) {
+  const std::uint8_t* p = image.PixelAt(x, y);
+  return {p[0], p[1], p[2], p[3]};
+}
+
+class GlRendererTest : public ::testing::Test {
+protected:
+  OffscreenHarness& harness = OffscreenHarness::Get();
+  DrawList list;
+
+  void SetUp() override {
+    list.Clear();
+    SetCamera(list, {0, 0, 3}, {0, 0, 0});
+  }
+};
+
+TEST_F(GlRendererTest, ClearsToTheBackgroundAndDrawsAnUnlitQuad) {
+  list.view.background = {0, 0, 1, 1};
+  const TestShape quad = MakeQuad();
+  AddShape(list, quad, At(0, 0, 0, 0.5f), Unlit({1, 0, 0, 1}));
+  const RgbaImage image = harness.Draw(list, 32, 32);
+  EXPECT_EQ(Pixel(image, 16, 16), (std::array<int, 4>{255, 0, 0, 255}));
+  EXPECT_EQ(Pixel(image, 1, 1), (std::array<int, 4>{0, 0, 255, 255}));
+}
+
+// Omni, spot and parallel lights on spheres and a floor, with specular highlights.
+TEST_F(GlRendererTest, LightKinds) {
+  const TestShape sphere = MakeSphere(24, 16);
+  const TestShape floor = MakeFloor(3, 6);
+  SetCamera(list, {0, 2.2f, 4.5f}, {0, 0.2f, 0}, 1.5f);
+  DrawMaterial shiny;
+  shiny.front.diffuse = {0.9f, 0.5f, 0.2f, 1};
+  shiny.front.specular = {1, 1, 1, 1};
+  shiny.front.shininess = 32;
+  DrawMaterial matte;
+  matte.front.diffuse = {0.7f, 0.7f, 0.7f, 1};
+  AddShape(list, floor, At(0, -0.6f, 0), matte);
+  AddShape(list, sphere, At(-1.2f, 0, 0, 0.6f), shiny);
+  AddShape(list, sphere, At(1.2f, 0, 0, 0.6f), shiny);
+
+  DrawLight omni;
+  omni.kind = LightKind::Omni;
+  omni.position = {-2, 2, 2};
+  omni.diffuse = {0.8f, 0.8f, 0.8f, 1};
+  omni.linearAttenuation = 0.1f;
+  DrawLight spot;
+  spot.kind = LightKind::Spot;
+  spot.position = {1.2f, 3, 0};
+  spot.direction = {0, -1, 0};
+  spot.spotCutoff = 20;
+  spot.spotExponent = 4;
+  spot.diffuse = {0.4f, 0.6f, 1, 1};
+  DrawLight sun;
+  sun.kind = LightKind::Parallel;
+  sun.direction = {1, -1, -0.5f};
+  sun.diffuse = {0.3f, 0.3f, 0.2f, 1};
+  sun.specular = {0, 0, 0, 1};
+  list.lights = {omni, spot, sun};
+  EXPECT_TRUE(MatchesGolden(harness.Draw(list, 96, 64), "light_kinds"));
+}
+
+// A floor running from the eye into the distance: clear up to the fog start, fog colour from
+// its end on. The right half ignores fog.
+TEST_F(GlRendererTest, LinearFogRamp) {
+  const TestShape floor = MakeFloor(1, 1);
+  SetCamera(list, {0, 10, 0}, {0, 0, -20});
+  list.view.fog = true;
+  list.view.fogStart = 4;
+  list.view.fogEnd = 40;
+  list.view.fogColour = {0.75f, 0.75f, 0.75f, 1};
+  list.view.background = {0.75f, 0.75f, 0.75f, 1};
+  DrawMaterial fogged = Unlit({0.1f, 0.3f, 0.1f, 1});
+  DrawMaterial clear = Unlit({0.3f, 0.1f, 0.1f, 1});
+  clear.fog = false;
+  AddShape(list, floor, CreateScaleMatrix({10, 1, 30}) * CreateTranslationMatrix({-10, 0, -30}), fogged);
+  AddShape(list, floor, CreateScaleMatrix({10, 1, 30}) * CreateTranslationMatrix({10, 0, -30}), clear);
+  const RgbaImage image = harness.Draw(list, 64, 64);
+  EXPECT_TRUE(MatchesGolden(image, "fog_ramp"));
+}
+
+// Each blending mode draws a quad whose texture's alpha rises from left to right over a
+// checkered background.
+TEST_F(GlRendererTest, BlendingModes) {
+  const TestShape quad = MakeQuad();
+  const TestPicture checker = MakeChecker(8, 1, kWhite, kBlue);
+  const TestPicture ramp = MakeAlphaRamp(16, {255, 96, 0});
+  SetCamera(list, {0, 0, 5}, {0, 0, 0}, 3.0f);
+  DrawMaterial background = Unlit({1, 1, 1, 1});
+  background.texture = checker.Texture(TextureEnv::Modulate);
+  background.texture.scale = {4, 1, 1};
+  AddShape(list, quad, CreateScaleMatrix({8, 2.5f, 1}) * CreateTranslationMatrix({0, 0, -0.5f}), background);
+  const BlendKind kinds[] = {BlendKind::Opaque, BlendKind::Transparency, BlendKind::Additive,
+                             BlendKind::AlphaTest50, BlendKind::AlphaTest100, BlendKind::Modulate};
+  for (int i = 0; i < 6; ++i) {
+    DrawMaterial m = Unlit({1, 1, 1, 1});
+    m.blend = kinds[i];
+    m.texture = ramp.Texture(TextureEnv::Modulate);
+    AddShape(list, quad, At(-6.25f + 2.5f * static_cast<float>(i), 0, 0, 1.1f), m);
+  }
+  EXPECT_TRUE(MatchesGolden(harness.Draw(list, 192, 64), "blending_modes"));
+}
+
+// Decal, modulate, blend and replace of a half-transparent checker over an orange surface.
+TEST_F(GlRendererTest, TextureModes) {
+  const TestShape quad = MakeQuad();
+  constexpr std::uint8_t clearWhite[4] = {255, 255, 255, 128};
+  constexpr std::uint8_t solidBlue[4] = {40, 60, 200, 255};
+  const TestPicture checker = MakeChecker(4, 1, clearWhite, solidBlue);
+  SetCamera(list, {0, 0, 5}, {0, 0, 0}, 2.0f);
+  const TextureEnv modes[] = {TextureEnv::Decal, TextureEnv::Modulate, TextureEnv::Blend, TextureEnv::Replace};
+  for (int i = 0; i < 4; ++i) {
+    DrawMaterial m = Unlit({1, 0.6f, 0.2f, 1});
+    m.texture = checker.Texture(modes[i]);
+    AddShape(list, quad, At(-3.3f + 2.2f * static_cast<float>(i), 0, 0), m);
+  }
+  EXPECT_TRUE(MatchesGolden(harness.Draw(list, 128, 64), "texture_modes"));
+}
+
+// Fill, lines and points, lit; the far side's edges and corners show the back material.
+TEST_F(GlRendererTest, PolygonModes) {
+  const TestShape sphere = MakeSphere(12, 8);
+  SetCamera(list, {0, 0, 5}, {0, 0, 0}, 3.0f);
+  DrawLight light;
+  light.position = {0, 3, 5};
+  list.lights = {light};
+  const FillKind fills[] = {FillKind::Fill, FillKind::Lines, FillKind::Points};
+  for (int i = 0; i < 3; ++i) {
+    DrawMaterial m;
+    m.front.diffuse = {0.3f, 0.9f, 0.4f, 1};
+    m.back.diffuse = {0.9f, 0.3f, 0.4f, 1};
+    m.fill = fills[i];
+    AddShape(list, sphere, At(-2.6f + 2.6f * static_cast<float>(i), 0, 0, 1.1f), m);
+  }
+  EXPECT_TRUE(MatchesGolden(harness.Draw(list, 144, 48), "polygon_modes"));
+}
+
+// A face seen from behind is lit with the back material; clockwise winding swaps the sides.
+TEST_F(GlRendererTest, BackFacesUseTheBackMaterialAndWindingCanBeInverted) {
+  TestShape quad = MakeQuad();
+  DrawLight light;
+  light.position = {0, 0, 5};
+  list.lights = {light};
+  DrawMaterial m;
+  m.front.diffuse = {1, 0, 0, 1};
+  m.front.ambient = {0, 0, 0, 1};
+  m.back.diffuse = {0, 1, 0, 1};
+  m.back.ambient = {0, 0, 0, 1};
+  AddShape(list, quad, At(0, 0, 0, 0.5f), m);
+  const auto front = Pixel(harness.Draw(list, 16, 16), 8, 8);
+  EXPECT_GT(front[0], 200);
+  EXPECT_EQ(front[1], 0);
+  // Inverted winding comes with inverted normals (the readers build them so).
+  TestShape invertedQuad = MakeQuad();
+  for (TAffineVector& n : invertedQuad.normals) n = -n;
+  list.items[0].geometry = invertedQuad.Ref();
+  list.items[0].invertWinding = true;
+  const auto inverted = Pixel(harness.Draw(list, 16, 16), 8, 8);
+  EXPECT_EQ(inverted[0], 0);
+  EXPECT_GT(inverted[1], 200);
+  // Turned away from the eye: the back face shows, its normal facing the light.
+  list.items[0].invertWinding = false;
+  list.items[0].geometry = quad.Ref();
+  list.items[0].model = CreateRotationMatrix({0, 1, 0}, DegToRad(180)) * At(0, 0, 0, 0.5f);
+  const auto back = Pixel(harness.Draw(list, 16, 16), 8, 8);
+  EXPECT_EQ(back[0], 0);
+  EXPECT_GT(back[1], 200);
+}
+
+TEST_F(GlRendererTest, StaticGeometryAndTexturesUploadOncePerChange) {
+  TestShape quad = MakeQuad();
+  const TestPicture checker = MakeChecker(4, 1, kWhite, kBlue);
+  DrawMaterial m = Unlit({1, 1, 1, 1});
+  m.texture = checker.Texture(TextureEnv::Modulate);
+  AddShape(list, quad, At(0, 0, 0), m);
+  harness.Draw(list, 16, 16);
+  harness.Draw(list, 16, 16);
+  const RenderStats& stats = harness.Renderer().LastFrameStats();
+  EXPECT_EQ(stats.geometryUploads, 0);
+  EXPECT_EQ(stats.textureUploads, 0);
+  EXPECT_EQ(stats.uploadedBytes, 0);
+  EXPECT_EQ(stats.drawCalls, 1);
+
+  quad.revision = TestShape::NewRevision();
+  list.items[0].geometry = quad.Ref();
+  list.materials[0].texture.revision = TestShape::NewRevision();
+  harness.Draw(list, 16, 16);
+  EXPECT_EQ(harness.Renderer().LastFrameStats().geometryUploads, 1);
+  EXPECT_EQ(harness.Renderer().LastFrameStats().textureUploads, 1);
+}
+
+TEST_F(GlRendererTest, DynamicGeometryIsRefreshedEveryFrame) {
+  TestShape quad = MakeQuad();
+  AddShape(list, quad, At(0, 0, 0, 0.4f), Unlit({1, 1, 1, 1}), true);
+  RgbaImage image = harness.Draw(list, 32, 32);
+  EXPECT_EQ(Pixel(image, 6, 16)[0], 0);
+  for (TAffineVector& p : quad.positions) p.x *= 3;
+  image = harness.Draw(list, 32, 32);
+  EXPECT_EQ(Pixel(image, 6, 16)[0], 255);
+  const RenderStats& stats = harness.Renderer().LastFrameStats();
+  EXPECT_EQ(stats.geometryUploads, 0);
+  EXPECT_EQ(stats.dynamicUploads, 1);
+  EXPECT_EQ(stats.uploadedBytes, static_cast<std::int64_t>(8 * sizeof(TAffineVector)));
+}
+
+TEST_F(GlRendererTest, OneDrawCallPerBatch) {
+  const TestShape quad = MakeQuad();
+  AddShape(list, quad, At(0, 0, 0), Unlit({1, 0, 0, 1}));
+  list.items[0].batchCount = 2;
+  list.batches[0].indexCount = 3;
+  list.batches.push_back({3, 3, static_cast<std::uint32_t>(list.materials.size())});
+  list.materials.push_back(Unlit({0, 1, 0, 1}));
+  const RgbaImage image = harness.Draw(list, 32, 32);
+  EXPECT_EQ(harness.Renderer().LastFrameStats().drawCalls, 2);
+  // The first triangle (lower right) is red, the second (upper left) green.
+  EXPECT_EQ(Pixel(image, 24, 24), (std::array<int, 4>{255, 0, 0, 255}));
+  EXPECT_EQ(Pixel(image, 8, 8), (std::array<int, 4>{0, 255, 0, 255}));
+}
+
+TEST_F(GlRendererTest, RejectsIndicesOutsideTheGeometryAndBatchesOutsideTheIndices) {
+  TestShape quad = MakeQuad();
+  quad.data.indices.push_back(4);
+  quad.data.indices.push_back(0);
+  quad.data.indices.push_back(1);
+  AddShape(list, quad, At(0, 0, 0), Unlit({1, 0, 0, 1}));
+  EXPECT_THROW(harness.Draw(list, 16, 16), EAssertionFailed);
+
+  list.Clear();
+  SetCamera(list, {0, 0, 3}, {0, 0, 0});
+  const TestShape good = MakeQuad();
+  AddShape(list, good, At(0, 0, 0), Unlit({1, 0, 0, 1}));
+  list.batches[0].indexCount = 9;
+  EXPECT_THROW(harness.Draw(list, 16, 16), EAssertionFailed);
+}
+
+TEST(GatherPositionsNormalsTest, SourcesOutsideTheListsGiveZeroPositionsAndTheDefaultNormal) {
+  GeometryData data;
+  data.positionSource = {0, 1, 7};
+  data.normalSource = {1, GeometryData::kNoSource, 9};
+  const TAffineVector positions[2] = {{1, 2, 3}, {4, 5, 6}};
+  const TAffineVector normals[2] = {{1, 0, 0}, {0, 1, 0}};
+  GeometryRef ref;
+  ref.data = &data;
+  ref.positions = positions;
+  ref.positionCount = 2;
+  ref.normals = normals;
+  ref.normalCount = 2;
+  std::vector<TAffineVector> out;
+  render_internal::GatherPositionsNormals(ref, out);
+  const std::vector<TAffineVector> expected = {{1, 2, 3}, {4, 5, 6}, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 1}};
+  EXPECT_EQ(out, expected);
+}
+
+TEST(OffscreenContextTest, RefusesSizesOutOfRange) {
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+  EXPECT_THROW(OffscreenContext(0, 10), ERenderError);
+  EXPECT_THROW(OffscreenContext(10, 9000), ERenderError);
+  EXPECT_THROW(OffscreenHarness::Get().Context().Resize(-1, 4), ERenderError);
+}
+
+}  // namespace
+}  // namespace paseo::test
