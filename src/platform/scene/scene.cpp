@@ -1,0 +1,65 @@
+#include "platform/scene/scene.h"
+
+#include "platform/core/exceptions.h"
+#include "platform/core/file_open.h"
+#include "platform/core/streams.h"
+#include "platform/scene/scene_file.h"
+
+namespace paseo {
+
+namespace {
+
+// The object root: built only by its scene.
+class TSceneRoot : public TBaseSceneObject {
+public:
+  explicit TSceneRoot(TScene& scene) : TBaseSceneObject(scene) {}
+  const char* ClassName() const override { return "TSceneRoot"; }
+};
+
+}  // namespace
+
+TScene::TScene() : root_(std::make_unique<TSceneRoot>(*this)) {}
+
+TScene::~TScene() {
+  // The objects go while the scene they may still notify is whole.
+  root_.reset();
+}
+
+TBaseSceneObject* TScene::FindSceneObject(std::string_view name) const { return root_->FindChild(name); }
+
+void TScene::Progress(double deltaTime, double newTime) { root_->DoProgress({deltaTime, newTime}); }
+
+void TScene::LoadSceneFile(const std::string& fileName) { LoadSceneText(ReadWholeFile(fileName), fileName); }
+
+void TScene::LoadSceneText(std::string_view text, const std::string& sourceName) {
+  std::unique_ptr<TBaseSceneObject> loaded = ReadSceneTree(text, sourceName, components_);
+  TSceneUpdateHold hold(this);
+  root_->DeleteChildren();
+  while (loaded->Count() > 0) root_->AddChild(loaded->ExtractChild(loaded->Children(0)));
+}
+
+void TScene::SaveSceneFile(const std::string& fileName) const {
+  const std::string text = SaveSceneText();
+  CreateFileForWriting(fileName)->WriteBuffer(text.data(), text.size());
+}
+
+std::string TScene::SaveSceneText() const { return WriteSceneTree(*root_); }
+
+void TScene::EndUpdate() {
+  PASEO_ASSERT(update_count_ > 0);
+  if (--update_count_ == 0 && change_pending_) {
+    change_pending_ = false;
+    if (OnChange) OnChange();
+  }
+}
+
+void TScene::NotifyChange() {
+  ++change_count_;
+  if (update_count_ > 0) {
+    change_pending_ = true;
+    return;
+  }
+  if (OnChange) OnChange();
+}
+
+}  // namespace paseo
