@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "archive/persistent_object.h"
 #include "platform/core/file_open.h"
@@ -140,7 +141,7 @@ void ReadMaterial(TMaterialLibrary& library, TVirtualReader& reader, std::int32_
     if (target != nullptr)
       target->Material().Texture().Image().SetPicture(std::move(bitmap));
     else
-      target = &library.AddTextureMaterial(name, bitmap);
+      target = &library.AddTextureMaterial(name, std::move(bitmap));
   } else if (target == nullptr) {
     target = &library.Materials().Add();
     target->SetName(name);

@@ -152,7 +152,7 @@ const TLibMaterial* TMaterialLibrary::MaterialByName(std::string_view name) cons
   return const_cast<TMaterialLibrary*>(this)->MaterialByName(name);
 }
 
-TLibMaterial& TMaterialLibrary::AddTextureMaterial(const std::string& name, const TPicture& bitmap) {
+TLibMaterial& TMaterialLibrary::AddTextureMaterial(const std::string& name, TPicture bitmap) {
   TLibMaterial& material = materials_.Add();
   material.SetName(name);
   TTexture& texture = material.Material().Texture();
@@ -160,7 +160,7 @@ TLibMaterial& TMaterialLibrary::AddTextureMaterial(const std::string& name, cons
   texture.SetMagFilter(maLinear);
   texture.SetTextureMode(tmModulate);
   texture.SetDisabled(false);
-  texture.Image().SetPicture(bitmap);
+  texture.Image().SetPicture(std::move(bitmap));
   return material;
 }
 

@@ -137,7 +137,7 @@ public:
 
   // Appends a material named through the renaming rule, with an enabled texture showing the
   // bitmap (tmModulate, miLinearMipmapLinear, maLinear).
-  TLibMaterial& AddTextureMaterial(const std::string& name, const TPicture& bitmap);
+  TLibMaterial& AddTextureMaterial(const std::string& name, TPicture bitmap);
 
 private:
   TLibMaterials materials_{this};

@@ -1,0 +1,1 @@
+paseo_fuzzer(fuzz_material_library SOURCES fuzz_material_library.cpp DEPS paseo_material_file)
