@@ -1,0 +1,237 @@
+#include "models/mesh_object.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "models/list_archive.h"
+#include "models/mesh_object_list.h"
+#include "models/triangle_corners.h"
+
+namespace paseo {
+
+const char* MeshLayoutName(TMeshLayout layout) {
+  switch (layout) {
+    case mlTriangleList: return "mlTriangleList";
+    case mlTriangleStrip: return "mlTriangleStrip";
+    case mlFaceGroups: return "mlFaceGroups";
+  }
+  return "?";
+}
+
+const char* FaceGroupPrimitiveName(TFaceGroupPrimitive primitive) {
+  switch (primitive) {
+    case fgpTriangleList: return "fgpTriangleList";
+    case fgpTriangleStrip: return "fgpTriangleStrip";
+    case fgpTriangleListAlt: return "fgpTriangleListAlt";
+    case fgpTriangleFan: return "fgpTriangleFan";
+    case fgpQuadList: return "fgpQuadList";
+  }
+  return "?";
+}
+
+void TBaseMeshObject::AddToCentroidSum(TAffineVector& sum, int& count) const {
+  sum += Positions.Sum();
+  count += Positions.Count();
+}
+
+void TBaseMeshObject::ClearGeometry() {
+  Positions.Clear();
+  VertexNormals.Clear();
+}
+
+void TBaseMeshObject::ShiftBy(const TAffineVector& delta) { Positions.Translate(delta); }
+
+void TBaseMeshObject::RebuildNormals(const TIntegerList& indices, TMeshLayout layout) {
+  VertexNormals.Clear();
+  VertexNormals.SetCount(Positions.Count());
+  PASEO_ASSERT(layout == mlTriangleList || layout == mlTriangleStrip);
+  const int step = layout == mlTriangleList ? 3 : 1;
+  for (int k = 0; k + 3 <= indices.Count(); k += step) {
+    const int a = indices[k];
+    int b = indices[k + 1];
+    int c = indices[k + 2];
+    if (layout == mlTriangleStrip && k % 2 == 1) std::swap(b, c);
+    const TAffineVector n = Normalized(Cross(Positions[b] - Positions[a], Positions[c] - Positions[a]));
+    VertexNormals[a] += n;
+    VertexNormals[b] += n;
+    VertexNormals[c] += n;
+  }
+  VertexNormals.Normalize();
+}
+
+std::unique_ptr<TAffineVectorList> TBaseMeshObject::CollectTriangles(TAffineVectorList*, TAffineVectorList*) {
+  return std::make_unique<TAffineVectorList>();
+}
+
+void TBaseMeshObject::WriteArchive(TVirtualWriter* writer) {
+  TPersistentObject::WriteArchive(writer);
+  writer->WriteInt(1);
+  writer->WriteText(MeshName);
+  WriteListRecord(*writer, Positions);
+  WriteListRecord(*writer, VertexNormals);
+  writer->WriteBool(IsShown);
+}
+
+void TBaseMeshObject::ReadArchive(TVirtualReader* reader) {
+  TPersistentObject::ReadArchive(reader);
+  const std::int32_t version = reader->ReadInt();
+  if (version < 0 || version > 1) RaiseUnknownVersion(version);
+  MeshName = reader->ReadText();
+  ReadListRecord(*reader, Positions);
+  ReadListRecord(*reader, VertexNormals);
+  IsShown = version == 0 ? true : reader->ReadBool();
+}
+
+TMeshObject& TMeshObject::CreateAttached(TMeshObjectList& owner) {
+  return owner.Attach(std::make_unique<TMeshObject>());
+}
+
+TVectorList& TMeshObject::ExtraTexturePoints(int set) {
+  PASEO_ASSERT(set >= 0);
+  while (ExtraTextureSetCount() <= set) extra_texture_points_.push_back(std::make_unique<TVectorList>());
+  return *extra_texture_points_[static_cast<std::size_t>(set)];
+}
+
+const TVectorList& TMeshObject::ExtraTexturePoints(int set) const {
+  PASEO_ASSERT(set >= 0 && set < ExtraTextureSetCount());
+  return *extra_texture_points_[static_cast<std::size_t>(set)];
+}
+
+void TMeshObject::SetAuxSetIndexA(std::int32_t value) {
+  PASEO_ASSERT(value >= 0);
+  aux_set_index_a_ = value;
+}
+
+void TMeshObject::SetAuxSetIndexB(std::int32_t value) {
+  PASEO_ASSERT(value >= 0);
+  aux_set_index_b_ = value;
+}
+
+void TMeshObject::ClearGeometry() {
+  TBaseMeshObject::ClearGeometry();
+  FaceGroupList.ClearAll();
+  VertexColors.Clear();
+  TexturePoints.Clear();
+  LightMapPoints.Clear();
+  for (auto& set : extra_texture_points_) set->Clear();
+}
+
+std::unique_ptr<TAffineVectorList> TMeshObject::CollectTriangles(TAffineVectorList* texOut,
+                                                                 TAffineVectorList* normalsOut) {
+  switch (Layout) {
+    case mlTriangleList: {
+      auto result = std::make_unique<TAffineVectorList>();
+      if (Positions.Count() % 3 == 0) result->Assign(Positions);
+      if (texOut != nullptr) texOut->Assign(TexturePoints);
+      if (normalsOut != nullptr) normalsOut->Assign(VertexNormals);
+      return result;
+    }
+    case mlTriangleStrip: {
+      auto result = std::make_unique<TAffineVectorList>();
+      AppendStripTriangles(Positions, *result);
+      if (texOut != nullptr) AppendStripTriangles(TexturePoints, *texOut);
+      if (normalsOut != nullptr) AppendStripTriangles(VertexNormals, *normalsOut);
+      return result;
+    }
+    case mlFaceGroups: {
+      auto result = std::make_unique<TAffineVectorList>();
+      FaceGroupList.CollectTriangles(result.get(), texOut, normalsOut);
+      return result;
+    }
+  }
+  PASEO_ASSERT(Layout < kMeshLayoutCount);
+  return nullptr;
+}
+
+int TMeshObject::CountTriangles() const {
+  switch (Layout) {
+    case mlTriangleList:
+      return Positions.Count() / 3;
+    case mlTriangleStrip:
+      return std::max(Positions.Count() - 2, 0);
+    case mlFaceGroups: {
+      int sum = 0;
+      for (int i = 0; i < FaceGroupList.Count(); ++i) sum += FaceGroupList.ItemAt(i)->CountTriangles();
+      return sum;
+    }
+  }
+  PASEO_ASSERT(Layout < kMeshLayoutCount);
+  return 0;
+}
+
+void TMeshObject::GetBounds(TAffineVector& min, TAffineVector& max) const {
+  const float inf = std::numeric_limits<float>::infinity();
+  min = {inf, inf, inf};
+  max = {-inf, -inf, -inf};
+  // "Not greater or equal" rather than "less", so that a NaN coordinate is taken as it is.
+  for (const TAffineVector& p : Positions)
+    for (int axis = 0; axis < 3; ++axis) {
+      if (!(p[axis] >= min[axis])) min[axis] = p[axis];
+      if (p[axis] > max[axis]) max[axis] = p[axis];
+    }
+}
+
+bool TMeshObject::HoldsPoint(const TAffineVector& point) const {
+  TAffineVector min, max;
+  GetBounds(min, max);
+  for (int axis = 0; axis < 3; ++axis)
+    if (!(point[axis] >= min[axis] && point[axis] <= max[axis])) return false;
+  return true;
+}
+
+void TMeshObject::WriteArchive(TVirtualWriter* writer) {
+  TBaseMeshObject::WriteArchive(writer);
+  writer->WriteInt(2);
+  WriteListRecord(*writer, TexturePoints);
+  WriteListRecord(*writer, LightMapPoints);
+  WriteListRecord(*writer, VertexColors);
+  FaceGroupList.WriteArchive(writer);
+  writer->WriteInt(Layout);
+  writer->WriteInt(1);
+  writer->WriteBytes(&DrawOptions, 1);
+  writer->WriteInt(ExtraTextureSetCount());
+  for (const auto& set : extra_texture_points_) WriteListRecord(*writer, *set);
+  writer->WriteInt(aux_set_index_a_);
+  writer->WriteInt(aux_set_index_b_);
+}
+
+void TMeshObject::ReadArchive(TVirtualReader* reader) {
+  TBaseMeshObject::ReadArchive(reader);
+  const std::int32_t version = reader->ReadInt();
+  if (version < 0 || version > 2) RaiseUnknownVersion(version);
+  ReadListRecord(*reader, TexturePoints);
+  if (version == 0)
+    LightMapPoints.Clear();
+  else
+    ReadListRecord(*reader, LightMapPoints);
+  ReadListRecord(*reader, VertexColors);
+  FaceGroupList.ReadArchive(reader);
+  const std::int32_t layout = reader->ReadInt();
+  // Kept in one byte: a value beyond the enumeration would be cut to a different, valid one.
+  if (layout < 0 || layout >= kMeshLayoutCount)
+    throw EReadError(std::string(ClassName()) + ": unknown layout " + std::to_string(layout));
+  Layout = static_cast<TMeshLayout>(layout);
+  PASEO_ASSERT(reader->ReadInt() == 1);
+  reader->ReadBytes(&DrawOptions, 1);
+  if (version < 2) return;
+  const std::int32_t sets = reader->ReadInt();
+  // Each set record takes at least eight bytes.
+  reader->CheckCount(sets, 8, "extra texture set count");
+  for (int i = 0; i < sets; ++i) ReadListRecord(*reader, ExtraTexturePoints(i));
+  SetAuxSetIndexA(reader->ReadInt());
+  SetAuxSetIndexB(reader->ReadInt());
+}
+
+void TMeshObject::IndexLimits(int& positions, int& normals) const {
+  positions = Positions.Count();
+  normals = VertexNormals.Count();
+}
+
+void TMeshObject::CheckIndices() const {
+  int positions = 0, normals = 0;
+  IndexLimits(positions, normals);
+  for (int i = 0; i < FaceGroupList.Count(); ++i)
+    FaceGroupList.ItemAt(i)->CheckIndices(positions, TexturePoints.Count(), normals);
+}
+
+}  // namespace paseo
