@@ -194,8 +194,7 @@ TAABB TBaseSceneObject::LocalBox() const {
 TAABB TBaseSceneObject::WorldBox() const { return TransformBox(LocalBox(), WorldMatrix()); }
 
 void TBaseSceneObject::DoProgress(const TProgressTimes& times) {
-  // From the last to the first, and re-checked every step, so that an object that removes
-  // itself or a sibling while progressing does not derail the walk.
+  // The count is checked at every step: a handler may remove objects while the walk goes on.
   for (int i = Count() - 1; i >= 0; --i)
     if (i < Count()) children_[static_cast<std::size_t>(i)]->DoProgress(times);
   behaviours_.DoProgress(times);
