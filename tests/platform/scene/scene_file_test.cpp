@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/scene/camera.h"
 #include "platform/scene/component_resolver.h"
 #include "platform/scene/dummy_cube.h"
@@ -11,6 +13,8 @@
 #include "platform/scene/scene_file.h"
 #include "platform/scene/shapes.h"
 #include "recording_behaviour.h"
+#include "platform/core/file_open.h"
+#include "platform/scene/scene_properties.h"
 #include "support/temp_dir.h"
 
 namespace paseo {
@@ -197,6 +201,43 @@ TEST_F(SceneFileTest, WithoutAResolverComponentNamesAreKeptUnresolved) {
   EXPECT_EQ(floor->Material().MaterialLibraryName(), "MaterialLibrary1");
   EXPECT_EQ(static_cast<RecordingBehaviour&>(tool.FindSceneObject("Actor")->Behaviours()[0]).manager, nullptr);
   EXPECT_EQ(tool.SaveSceneText(), text);
+}
+
+// Reads the collision behaviour's record as docs/scene-file.md states it.
+class StandInCollision : public TBehaviour {
+  PASEO_BEHAVIOUR_CLASS(TBCollision)
+
+public:
+  void ReadFromFiler(TPropertyReader& reader) override {
+    version = reader.RequireInteger("version");
+    manager = reader.RequireString("manager");
+    mode = reader.RequireInteger("boundingMode");
+    if (version == 1) group = reader.RequireInteger("groupIndex");
+  }
+  std::int32_t version = -1, mode = -1, group = -1;
+  std::string manager;
+};
+
+TEST_F(SceneFileTest, TheDocumentedExampleLoads) {
+  RegisterBehaviourClass<StandInCollision>();
+  const char* source = std::getenv("PASEO_SOURCE_DIR");
+  if (source == nullptr) source = PASEO_SOURCE_ROOT;
+  const std::string doc = ReadWholeFile(std::string(source) + "/docs/scene-file.md");
+  const auto start = doc.rfind("```json\n");
+  ASSERT_NE(start, std::string::npos);
+  const auto end = doc.find("\n```", start + 8);
+  scene.LoadSceneText(doc.substr(start + 8, end - start - 8), "scene-file.md");
+  EXPECT_EQ(scene.Objects().Count(), 4);
+  auto* cam = dynamic_cast<TCamera*>(scene.FindSceneObject("CamActor"));
+  ASSERT_NE(cam, nullptr);
+  EXPECT_EQ(cam->TargetObject(), scene.FindSceneObject("actor"));
+  auto* collision = scene.FindSceneObject("col_personaje")->Behaviours().GetByClass<StandInCollision>();
+  ASSERT_NE(collision, nullptr);
+  EXPECT_EQ(collision->manager, "CollisionManager1");
+  EXPECT_EQ(collision->mode, 1);
+  EXPECT_EQ(collision->group, 0);
+  EXPECT_EQ(dynamic_cast<TPlane&>(*scene.FindSceneObject("Floor")).Material().LibMaterial(),
+            library.MaterialByName("Suelo"));
 }
 
 TEST_F(SceneFileTest, AMinimalFileGivesDefaults) {
