@@ -7,6 +7,7 @@
 #include "models/mesh_object.h"
 #include "models/owned_list_reading.h"
 #include "models/triangle_corners.h"
+#include "platform/materials/material_library.h"
 
 namespace paseo {
 
@@ -37,6 +38,10 @@ Group& AttachNew(TFaceGroups& owner) {
 }  // namespace
 
 TMeshObject* TFaceGroup::OwnerMesh() const { return owner_groups_ ? owner_groups_->OwnerMesh() : nullptr; }
+
+void TFaceGroup::ResolveMaterials(TMaterialLibrary* library) {
+  resolved_material_ = MaterialKey.empty() ? nullptr : MaterialByName(library, MaterialKey);
+}
 
 void TFaceGroup::CollectTriangles(TAffineVectorList*, TAffineVectorList*, TAffineVectorList*) {}
 
@@ -207,6 +212,10 @@ std::unique_ptr<TFaceGroup> TFaceGroups::Detach(TFaceGroup& group) {
 void TFaceGroups::CollectTriangles(TAffineVectorList* posOut, TAffineVectorList* texOut,
                                    TAffineVectorList* normalsOut) {
   for (int i = 0; i < Count(); ++i) ItemAt(i)->CollectTriangles(posOut, texOut, normalsOut);
+}
+
+void TFaceGroups::ResolveMaterials(TMaterialLibrary* library) {
+  for (int i = 0; i < Count(); ++i) ItemAt(i)->ResolveMaterials(library);
 }
 
 void TFaceGroups::ForgetMaterials() {

@@ -31,7 +31,7 @@ public:
 
   TLibMaterial* ResolvedMaterial() const { return resolved_material_; }
   // The library material named exactly MaterialKey, or none (empty key, no library, no match).
-  void ResolveMaterials(const TMaterialLibrary* library);
+  void ResolveMaterials(TMaterialLibrary* library);
   void ForgetMaterials() { resolved_material_ = nullptr; }
 
   // Appends the group's triangle corners to whichever lists are given.
@@ -133,7 +133,7 @@ public:
   void ClearAll() { Clear(); }
 
   void CollectTriangles(TAffineVectorList* posOut, TAffineVectorList* texOut, TAffineVectorList* normalsOut);
-  void ResolveMaterials(const TMaterialLibrary* library);
+  void ResolveMaterials(TMaterialLibrary* library);
   void ForgetMaterials();
 
   // Only face groups may enter; anything else in the data is an EReadError.

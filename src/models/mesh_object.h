@@ -81,7 +81,7 @@ public:
   virtual void GetBounds(TAffineVector& min, TAffineVector& max) const;
   virtual bool HoldsPoint(const TAffineVector& point) const;
 
-  void ResolveMaterials(const TMaterialLibrary* library) { FaceGroupList.ResolveMaterials(library); }
+  void ResolveMaterials(TMaterialLibrary* library) { FaceGroupList.ResolveMaterials(library); }
   void ForgetMaterials() { FaceGroupList.ForgetMaterials(); }
 
   void WriteArchive(TVirtualWriter* writer) override;

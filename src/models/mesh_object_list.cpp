@@ -93,6 +93,10 @@ int TMeshObjectList::CommonTargetCount() const {
   return std::max(common, 0);
 }
 
+void TMeshObjectList::ResolveMaterials(TMaterialLibrary* library) {
+  for (int i = 0; i < Count(); ++i) ItemAt(i)->ResolveMaterials(library);
+}
+
 void TMeshObjectList::ForgetMaterials() {
   for (int i = 0; i < Count(); ++i) ItemAt(i)->ForgetMaterials();
 }

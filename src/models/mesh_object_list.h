@@ -40,7 +40,7 @@ public:
   // The smallest target count of the morphable items; 0 without any.
   int CommonTargetCount() const;
 
-  void ResolveMaterials(const TMaterialLibrary* library);
+  void ResolveMaterials(TMaterialLibrary* library);
   void ForgetMaterials();
 
   // Only mesh objects may enter, and no skeleton mesh object (Paseo has no skeleton to drive
