@@ -168,6 +168,8 @@ void OffscreenContext::BindFramebuffer() {
   glViewport(0, 0, impl_->width, impl_->height);
 }
 
+void OffscreenContext::Finish() { glFinish(); }
+
 RgbaImage OffscreenContext::ReadPixels() {
   RgbaImage image;
   image.width = impl_->width;

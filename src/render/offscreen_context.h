@@ -27,6 +27,8 @@ public:
   std::int32_t Height() const;
   // Binds the context's framebuffer as the draw target.
   void BindFramebuffer();
+  // Waits until everything drawn so far is done.
+  void Finish();
   // Waits for drawing to finish and answers the framebuffer, rows from the top down.
   RgbaImage ReadPixels();
   // The GL renderer string, such as "llvmpipe (LLVM 15.0.6, 256 bits)".

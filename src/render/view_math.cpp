@@ -38,6 +38,19 @@ TMatrix PerspectiveMatrix(float fovYDegrees, float aspect, float nearDistance, f
   return m;
 }
 
+TMatrix FrustumMatrix(float left, float right, float bottom, float top, float nearDistance, float farDistance) {
+  TMatrix m;
+  m.m[0][0] = 2.0f * nearDistance / (right - left);
+  m.m[1][1] = 2.0f * nearDistance / (top - bottom);
+  m.m[2][0] = (right + left) / (right - left);
+  m.m[2][1] = (top + bottom) / (top - bottom);
+  m.m[2][2] = -(farDistance + nearDistance) / (farDistance - nearDistance);
+  m.m[2][3] = -1;
+  m.m[3][2] = -2.0f * farDistance * nearDistance / (farDistance - nearDistance);
+  m.m[3][3] = 0;
+  return m;
+}
+
 TMatrix OrthographicMatrix(float left, float right, float bottom, float top, float nearDistance, float farDistance) {
   TMatrix m;
   m.m[0][0] = 2.0f / (right - left);

@@ -16,6 +16,10 @@ TMatrix LookAtMatrix(const TAffineVector& eye, const TAffineVector& target, cons
 // near and far distances (both positive, far beyond near).
 TMatrix PerspectiveMatrix(float fovYDegrees, float aspect, float nearDistance, float farDistance);
 
+// Eye to clip for the perspective view through the near-plane rectangle left..right,
+// bottom..top at distance nearDistance, as far as farDistance.
+TMatrix FrustumMatrix(float left, float right, float bottom, float top, float nearDistance, float farDistance);
+
 // Eye to clip for a parallel view of the box left..right, bottom..top, -near..-far.
 TMatrix OrthographicMatrix(float left, float right, float bottom, float top, float nearDistance, float farDistance);
 

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/core/matrix.h"
+#include "render/draw_list.h"
+#include "render/mesh_geometry.h"
+#include "render/shape_geometry.h"
+
+namespace paseo {
+
+class TBaseSceneObject;
+class TCamera;
+class TLibMaterial;
+class TMaterial;
+class TMaterialLibrary;
+class TMeshObject;
+class TMeshObjectList;
+class TScene;
+
+// What the viewer adds to a scene: the background colour and linear fog.
+struct ViewSettings {
+  TVector backgroundColour{0, 0, 0, 1};
+  bool fogEnabled = false;
+  float fogStart = 10;
+  float fogEnd = 1000;
+  TVector fogColour{0, 0, 0, 1};
+};
+
+// The model of a mesh scene object, as the walk draws it.
+struct MeshDrawSource {
+  const TBaseSceneObject* owner = nullptr;  // the mesh scene object; its structure revision keys the geometry
+  const TMeshObjectList* meshObjects = nullptr;
+  // The mesh's own material: for layouts without face groups and for face groups without a
+  // resolved material.
+  const TMaterial* material = nullptr;
+  const TLibMaterial* libMaterial = nullptr;
+  // Whether face groups are drawn with their resolved materials.
+  bool useFaceGroupMaterials = false;
+  const TMaterialLibrary* lightMapLibrary = nullptr;
+  bool invertWinding = false;
+};
+
+// Walks a scene into a draw list. Geometry it builds is kept between frames and rebuilt only
+// when its object's structure revision moves (or the object is a new one at the same
+// address); morphable mesh objects with targets are drawn as dynamic geometry, their
+// positions and normals re-read every frame.
+class SceneDrawListBuilder {
+public:
+  SceneDrawListBuilder();
+  ~SceneDrawListBuilder();
+  SceneDrawListBuilder(const SceneDrawListBuilder&) = delete;
+  SceneDrawListBuilder& operator=(const SceneDrawListBuilder&) = delete;
+
+  // Clears the list and fills it: camera, lights, view settings, then every visible object
+  // of the tree in order (an invisible object hides its subtree). Mesh objects are drawn
+  // through the objects' materials as they are now: a mesh that resolves its face groups'
+  // materials lazily must have done so (the walk resolves through the mesh when it can).
+  void Build(TScene& scene, const TCamera& camera, std::int32_t width, std::int32_t height,
+             const ViewSettings& settings, DrawList& out);
+
+  // The camera and view settings alone, without objects.
+  static void SetView(const TCamera& camera, std::int32_t width, std::int32_t height, const ViewSettings& settings,
+                      DrawList& out);
+  // Appends every shown mesh object of a model, one batch per face group.
+  void AddMeshObjects(const MeshDrawSource& source, const TMatrix& world, DrawList& out);
+  // Appends a plane, cube or sphere; other objects add nothing.
+  void AddShape(const TBaseSceneObject& object, const TMatrix& world, DrawList& out);
+
+  // Geometry not drawn for this many frames is forgotten.
+  void SetRetainFrames(std::uint32_t frames) { retainFrames_ = frames; }
+  // Ends a frame: forgets what has not been drawn for too long.
+  void FinishFrame();
+
+private:
+  struct CachedMesh;
+  struct CachedShape;
+  struct MaterialKey {
+    const void* material;
+    const void* libMaterial;
+    const void* lightMap;
+    std::uint8_t extraSets;
+    friend bool operator==(const MaterialKey&, const MaterialKey&) = default;
+  };
+  struct MaterialKeyHash {
+    std::size_t operator()(const MaterialKey& k) const;
+  };
+
+  void Walk(TBaseSceneObject& object, DrawList& out);
+  std::uint32_t MaterialIndex(const TMaterial& material, const TLibMaterial* libMaterial,
+                              const TLibMaterial* lightMap, const std::array<bool, kMaxExtraCoordSets>& extraSets,
+                              DrawList& out);
+
+  std::unordered_map<const void*, std::unique_ptr<CachedMesh>> meshes_;
+  std::unordered_map<const void*, std::unique_ptr<CachedShape>> shapes_;
+  std::unordered_map<MaterialKey, std::uint32_t, MaterialKeyHash> materialIndex_;
+  std::uint64_t frame_ = 1;
+  std::uint32_t retainFrames_ = 120;
+};
+
+}  // namespace paseo

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "models/face_groups.h"
+#include "models/mesh_object.h"
+#include "models/mesh_object_list.h"
+#include "render/mesh_geometry.h"
+
+namespace paseo::test {
+namespace {
+
+using Slots = std::vector<std::uint32_t>;
+
+TEST(CornerSlotsTest, EachPrimitiveExpandsIntoTriangles) {
+  struct Case {
+    TFaceGroupPrimitive primitive;
+    int n;
+    Slots expected;
+  };
+  const Case cases[] = {
+      {fgpTriangleList, 7, {0, 1, 2, 3, 4, 5}},
+      {fgpTriangleListAlt, 3, {0, 1, 2}},
+      {fgpTriangleStrip, 5, {0, 1, 2, 3, 2, 1, 2, 3, 4}},
+      {fgpTriangleFan, 5, {0, 1, 2, 0, 2, 3, 0, 3, 4}},
+      {fgpQuadList, 6, {0, 1, 2, 0, 2, 3}},
+      {fgpQuadList, 8, {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}},
+      {fgpTriangleFan, 2, {}},
+      {static_cast<TFaceGroupPrimitive>(9), 6, {}},
+  };
+  for (const Case& c : cases) {
+    Slots out;
+    AppendCornerSlots(c.primitive, c.n, out);
+    EXPECT_EQ(out, c.expected) << "primitive " << int(c.primitive) << ", n " << c.n;
+  }
+}
+
+class MeshGeometryTest : public ::testing::Test {
+protected:
+  TMeshObjectList model;
+  TMeshObject& mo = TMeshObject::CreateAttached(model);
+  MeshGeometry geometry;
+
+  void AddPositions(int n) {
+    for (int i = 0; i < n; ++i) mo.Positions.Add({static_cast<float>(i), 0, 0});
+  }
+};
+
+TEST_F(MeshGeometryTest, TriangleListAndStripLayoutsDrawTheObjectsOwnLists) {
+  AddPositions(5);
+  mo.Layout = mlTriangleList;
+  BuildMeshGeometry(mo, geometry);
+  EXPECT_EQ(geometry.data.indices, (Slots{0, 1, 2}));
+  ASSERT_EQ(geometry.ranges.size(), 1u);
+  EXPECT_EQ(geometry.ranges[0].group, nullptr);
+  mo.Layout = mlTriangleStrip;
+  BuildMeshGeometry(mo, geometry);
+  EXPECT_EQ(geometry.data.indices, (Slots{0, 1, 2, 3, 2, 1, 2, 3, 4}));
+}
+
+TEST_F(MeshGeometryTest, TrianglesReachingOutsideThePositionsAreLeftOut) {
+  AddPositions(4);
+  mo.Layout = mlFaceGroups;
+  TFGVertexIndexList& group = TFGVertexIndexList::CreateAttached(mo.FaceGroupList);
+  for (int i : {0, 1, 2, 1, 4, 2, -1, 0, 1, 1, 2, 3}) group.AddIndex(i);
+  BuildMeshGeometry(mo, geometry);
+  EXPECT_EQ(geometry.data.indices, (Slots{0, 1, 2, 1, 2, 3}));
+  EXPECT_EQ(geometry.data.VertexCount(), 4u);
+}
+
+TEST_F(MeshGeometryTest, OnlyListsWithOneItemPerPositionAreUsed) {
+  AddPositions(3);
+  mo.VertexNormals.Add({0, 0, 1});  // one normal for three positions
+  mo.VertexColors.SetCount(3);
+  mo.LightMapPoints.SetCount(2);
+  mo.Layout = mlTriangleList;
+  BuildMeshGeometry(mo, geometry);
+  EXPECT_EQ(geometry.data.normalSource, (Slots(3, GeometryData::kNoSource)));
+  EXPECT_EQ(geometry.data.colours.size(), 3u);
+  EXPECT_TRUE(geometry.data.lightMapCoords.empty());
+  EXPECT_TRUE(geometry.data.texCoords.empty());
+}
+
+TEST_F(MeshGeometryTest, CornerTexturePointsGiveEveryCornerItsOwnVertex) {
+  AddPositions(3);
+  mo.Layout = mlFaceGroups;
+  TFGVertexIndexList& shared = TFGVertexIndexList::CreateAttached(mo.FaceGroupList);
+  for (int i : {0, 1, 2}) shared.AddIndex(i);
+  TFGIndexTexCoordList& corners = TFGIndexTexCoordList::CreateAttached(mo.FaceGroupList);
+  corners.AddCorner(2, 0.5f, 0.25f);
+  corners.AddCorner(1, 1, 0);
+  corners.AddCorner(0, 0, 1);
+  BuildMeshGeometry(mo, geometry);
+  EXPECT_EQ(geometry.data.positionSource, (Slots{0, 1, 2, 2, 1, 0}));
+  ASSERT_EQ(geometry.data.texCoords.size(), 6u);
+  // The mesh object has no texture points: its own vertices read (0, 0).
+  EXPECT_EQ(geometry.data.texCoords[0], (TTexPoint{0, 0}));
+  EXPECT_EQ(geometry.data.texCoords[3], (TTexPoint{0.5f, 0.25f}));
+  EXPECT_EQ(geometry.data.texCoords[5], (TTexPoint{0, 1}));
+  ASSERT_EQ(geometry.ranges.size(), 2u);
+  EXPECT_EQ(geometry.ranges[0].indexCount, 3u);
+  EXPECT_EQ(geometry.ranges[1].firstIndex, 3u);
+  EXPECT_EQ(geometry.data.indices, (Slots{0, 1, 2, 3, 4, 5}));
+}
+
+TEST_F(MeshGeometryTest, NormalAndTextureIndexListsAddressTheirOwnLists) {
+  AddPositions(3);
+  mo.VertexNormals.Add({1, 0, 0});  // normals indexed on their own: fewer than positions
+  mo.TexturePoints.Add({0.1f, 0.2f, 0});
+  mo.TexturePoints.Add({0.3f, 0.4f, 0});
+  mo.TexturePoints.Add({0.5f, 0.6f, 0});
+  mo.Layout = mlFaceGroups;
+  TFGVertexNormalTexIndexList& group = TFGVertexNormalTexIndexList::CreateAttached(mo.FaceGroupList);
+  for (int i : {0, 1, 2, 0, 1, 2}) group.AddIndex(i);
+  for (int i : {0, 0, 0, 0, 0, 5}) group.NormalIndexList.Add(i);  // the second triangle reaches past the normals
+  BuildMeshGeometry(mo, geometry);
+  EXPECT_EQ(geometry.data.positionSource, (Slots{0, 1, 2, 0, 1, 2}));
+  EXPECT_EQ(geometry.data.normalSource, (Slots{GeometryData::kNoSource, GeometryData::kNoSource,
+                                               GeometryData::kNoSource, 0, 0, 0}));
+  // An empty texture index list means the position indices serve.
+  EXPECT_EQ(geometry.data.texCoords[4], (TTexPoint{0.3f, 0.4f}));
+  EXPECT_EQ(geometry.data.indices, (Slots{3, 4, 5}));
+}
+
+}  // namespace
+}  // namespace paseo::test

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include "golden.h"
+#include "models/face_groups.h"
+#include "models/mesh_object.h"
+#include "models/mesh_object_list.h"
+#include "models/morphable_mesh_object.h"
+#include "offscreen_harness.h"
+#include "platform/materials/material_library.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/dummy_cube.h"
+#include "platform/scene/light_source.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/shapes.h"
+#include "render/scene_draw_list.h"
+#include "render/scene_renderer.h"
+
+namespace paseo::test {
+namespace {
+
+TPicture Checker(int size, int cell, TVector a, TVector b) {
+  TPicture picture(size, size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const TVector& c = ((x / cell + y / cell) % 2 == 0) ? a : b;
+      std::uint8_t* p = picture.PixelAt(x, y);
+      for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(c[k] * 255.0f + 0.5f);
+    }
+  return picture;
+}
+
+void EnableTexture(TTexture& texture, TPicture picture, TTextureMode mode) {
+  texture.Image().SetPicture(std::move(picture));
+  texture.SetDisabled(false);
+  texture.SetTextureMode(mode);
+  texture.SetMinFilter(miNearest);
+  texture.SetMagFilter(maNearest);
+}
+
+// A camera, a light and room for objects.
+class SceneRenderTest : public ::testing::Test {
+protected:
+  OffscreenHarness& harness = OffscreenHarness::Get();
+  TScene scene;
+  TCamera& camera = scene.Objects().AddNewChild<TCamera>();
+  TLightSource& light = scene.Objects().AddNewChild<TLightSource>();
+  SceneDrawListBuilder builder;
+  DrawList list;
+
+  void SetUp() override {
+    camera.SetPosition({0, 0, 4});
+    camera.SetDirection({0, 0, -1});
+    light.SetPosition({2, 3, 4});
+  }
+
+  RgbaImage Draw(int width, int height, const ViewSettings& settings = {}) {
+    builder.Build(scene, camera, width, height, settings, list);
+    return harness.Draw(list, width, height);
+  }
+
+  // The model drawn by a mesh scene object, without the scene walk.
+  RgbaImage DrawModel(const MeshDrawSource& source, int width, int height) {
+    builder.Build(scene, camera, width, height, {}, list);
+    builder.AddMeshObjects(source, source.owner->WorldMatrix(), list);
+    return harness.Draw(list, width, height);
+  }
+};
+
+TEST_F(SceneRenderTest, LitTexturedCubeModulatesTheLitColour) {
+  camera.SetPosition({2.2f, 1.8f, 3});
+  TCube& cube = scene.Objects().AddNewChild<TCube>();
+  camera.SetTargetObject(&cube);
+  cube.Material().FrontProperties().SetDiffuse({1, 0.8f, 0.6f, 1});
+  EnableTexture(cube.Material().Texture(), Checker(4, 1, {1, 1, 1, 1}, {0.2f, 0.4f, 0.9f, 1}), tmModulate);
+  EXPECT_TRUE(MatchesGolden(Draw(64, 64), "textured_cube"));
+}
+
+TEST_F(SceneRenderTest, UnchangedScenesUploadNothingAndChangesUploadOnce) {
+  TCube& cube = scene.Objects().AddNewChild<TCube>();
+  EnableTexture(cube.Material().Texture(), Checker(4, 1, {1, 1, 1, 1}, {0, 0, 1, 1}), tmModulate);
+  TSphere& sphere = scene.Objects().AddNewChild<TSphere>();
+  sphere.SetPosition({1, 0, 0});
+  Draw(16, 16);
+  Draw(16, 16);
+  EXPECT_EQ(harness.Renderer().LastFrameStats().uploadedBytes, 0);
+  EXPECT_EQ(harness.Renderer().LastFrameStats().drawCalls, 2);
+
+  cube.SetCubeWidth(2);
+  Draw(16, 16);
+  EXPECT_EQ(harness.Renderer().LastFrameStats().geometryUploads, 1);
+  EXPECT_EQ(harness.Renderer().LastFrameStats().textureUploads, 0);
+
+  cube.Material().Texture().Image().SetPicture(Checker(2, 1, {1, 0, 0, 1}, {0, 1, 0, 1}));
+  Draw(16, 16);
+  EXPECT_EQ(harness.Renderer().LastFrameStats().geometryUploads, 0);
+  EXPECT_EQ(harness.Renderer().LastFrameStats().textureUploads, 1);
+}
+
+TEST_F(SceneRenderTest, InvisibleObjectsHideTheirSubtreeAndDummiesDrawNothing) {
+  TDummyCube& dummy = scene.Objects().AddNewChild<TDummyCube>();
+  dummy.SetVisibleAtRunTime(true);
+  dummy.AddNewChild<TSphere>();
+  Draw(16, 16);
+  EXPECT_EQ(list.items.size(), 1u);
+  dummy.SetVisible(false);
+  Draw(16, 16);
+  EXPECT_TRUE(list.items.empty());
+}
+
+TEST_F(SceneRenderTest, LightsComeFromTheSceneInWorldSpace) {
+  TDummyCube& holder = scene.Objects().AddNewChild<TDummyCube>();
+  holder.SetPosition({10, 0, 0});
+  TLightSource& spot = holder.AddNewChild<TLightSource>();
+  spot.SetLightStyle(lsSpot);
+  spot.SetPosition({1, 2, 3});
+  spot.SetSpotDirection({0, -1, 0});
+  spot.SetSpotCutOff(30);
+  TLightSource& off = scene.Objects().AddNewChild<TLightSource>();
+  off.SetShining(false);
+  Draw(8, 8);
+  ASSERT_EQ(list.lights.size(), 2u);
+  EXPECT_EQ(list.lights[1].kind, LightKind::Spot);
+  EXPECT_EQ(list.lights[1].position, (TAffineVector{11, 2, 3}));
+  EXPECT_EQ(list.lights[1].spotCutoff, 30);
+}
+
+// A face group with a light map: the surface colour times the light map's texture, read
+// through the light-map points.
+TEST_F(SceneRenderTest, LightMappedFaceGroup) {
+  TDummyCube& owner = scene.Objects().AddNewChild<TDummyCube>();
+  TMaterialLibrary materials, lightMaps;
+  TLibMaterial& wall = materials.Materials().Add();
+  wall.Material().SetMaterialOptions({moNoLighting});
+  wall.Material().FrontProperties().SetDiffuse({0.9f, 0.8f, 0.6f, 1});
+  EnableTexture(wall.Material().Texture(), Checker(8, 1, {1, 1, 1, 1}, {0.8f, 0.8f, 0.8f, 1}), tmModulate);
+  TLibMaterial& shadow = lightMaps.Materials().Add();
+  TPicture ramp(8, 1);
+  for (int x = 0; x < 8; ++x) {
+    std::uint8_t* p = ramp.PixelAt(x, 0);
+    p[0] = p[1] = p[2] = static_cast<std::uint8_t>(40 + x * 30);
+    p[3] = 255;
+  }
+  EnableTexture(shadow.Material().Texture(), std::move(ramp), tmModulate);
+  shadow.Material().Texture().SetMagFilter(maLinear);
+
+  TMeshObjectList model;
+  TMeshObject& mo = TMeshObject::CreateAttached(model);
+  mo.Layout = mlFaceGroups;
+  const TAffineVector corners[4] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+  for (const TAffineVector& c : corners) {
+    mo.Positions.Add(c);
+    mo.VertexNormals.Add({0, 0, 1});
+    mo.TexturePoints.Add({(c.x + 1) / 2, (c.y + 1) / 2, 0});
+    mo.LightMapPoints.Add({(c.x + 1) / 2, (c.y + 1) / 2});
+  }
+  TFGVertexIndexList& group = TFGVertexIndexList::CreateAttached(mo.FaceGroupList);
+  group.LightMapSlot = 0;
+  group.Primitive = fgpQuadList;
+  for (int i : {0, 1, 2, 3}) group.AddIndex(i);
+
+  MeshDrawSource source;
+  source.owner = &owner;
+  source.meshObjects = &model;
+  source.material = &wall.Material();
+  source.libMaterial = &wall;
+  source.lightMapLibrary = &lightMaps;
+  camera.SetPosition({0, 0, 2.5f});
+  EXPECT_TRUE(MatchesGolden(DrawModel(source, 48, 48), "light_mapped_face_group"));
+}
+
+// Two targets, a flat square and a pinched one, blended halfway; the object is re-uploaded
+// every frame without rebuilding its geometry.
+TEST_F(SceneRenderTest, MorphableMeshObjectBlendedHalfway) {
+  TDummyCube& owner = scene.Objects().AddNewChild<TDummyCube>();
+  TSceneObject material;
+  material.Material().FrontProperties().SetDiffuse({0.3f, 0.7f, 1, 1});
+  TMeshObjectList model;
+  TMorphableMeshObject& mo = TMorphableMeshObject::CreateAttached(model);
+  mo.Layout = mlFaceGroups;
+  TMeshMorphTarget& a = TMeshMorphTarget::CreateAttached(mo.TargetList);
+  TMeshMorphTarget& b = TMeshMorphTarget::CreateAttached(mo.TargetList);
+  const TAffineVector flat[4] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+  const TAffineVector pinched[4] = {{-0.2f, -1, 0}, {0.2f, -1, 0}, {1.4f, 1, 0}, {-1.4f, 1, 0}};
+  for (int i = 0; i < 4; ++i) {
+    a.Positions.Add(flat[i]);
+    a.VertexNormals.Add({0, 0, 1});
+    b.Positions.Add(pinched[i]);
+    b.VertexNormals.Add({0, 0, 1});
+  }
+  TFGVertexIndexList& group = TFGVertexIndexList::CreateAttached(mo.FaceGroupList);
+  group.Primitive = fgpTriangleFan;
+  for (int i : {0, 1, 2, 3}) group.AddIndex(i);
+
+  MeshDrawSource source;
+  source.owner = &owner;
+  source.meshObjects = &model;
+  source.material = &material.Material();
+  mo.ApplyTarget(0);
+  DrawModel(source, 48, 48);
+  mo.BlendTargets(0, 1, 0.5f);
+  EXPECT_TRUE(MatchesGolden(DrawModel(source, 48, 48), "morph_halfway"));
+  EXPECT_EQ(harness.Renderer().LastFrameStats().geometryUploads, 0);
+  EXPECT_EQ(harness.Renderer().LastFrameStats().dynamicUploads, 1);
+}
+
+// A reader asked for inverted normals builds them pointing the other way and leaves the corner
+// order; drawing with inverted winding then shows those faces' back material, lit through the
+// normals turned back. Left: counter-clockwise with its normal away from the eye; right:
+// clockwise with its normal towards the eye. Inverting swaps which one is lit and with what.
+TEST_F(SceneRenderTest, InvertedWindingShowsTheBackMaterial) {
+  TDummyCube& owner = scene.Objects().AddNewChild<TDummyCube>();
+  TSceneObject material;
+  material.Material().FrontProperties().SetDiffuse({1, 0.3f, 0.2f, 1});
+  material.Material().BackProperties().SetDiffuse({0.2f, 0.9f, 0.3f, 1});
+  TMeshObjectList model;
+  TMeshObject& mo = TMeshObject::CreateAttached(model);
+  mo.Layout = mlTriangleList;
+  const TAffineVector left[3] = {{-1.6f, -0.8f, 0}, {-0.1f, -0.8f, 0}, {-0.85f, 0.8f, 0}};
+  const TAffineVector right[3] = {{0.1f, -0.8f, 0}, {0.85f, 0.8f, 0}, {1.6f, -0.8f, 0}};
+  for (const TAffineVector& p : left) {
+    mo.Positions.Add(p);
+    mo.VertexNormals.Add({0, 0, -1});
+  }
+  for (const TAffineVector& p : right) {
+    mo.Positions.Add(p);
+    mo.VertexNormals.Add({0, 0, 1});
+  }
+  MeshDrawSource source;
+  source.owner = &owner;
+  source.meshObjects = &model;
+  source.material = &material.Material();
+  const RgbaImage plain = DrawModel(source, 64, 32);
+  source.invertWinding = true;
+  const RgbaImage inverted = DrawModel(source, 64, 32);
+  EXPECT_TRUE(MatchesGolden(plain, "winding_default"));
+  EXPECT_TRUE(MatchesGolden(inverted, "winding_inverted"));
+}
+
+TEST_F(SceneRenderTest, RenderToImageDrawsThroughTheCamera) {
+  TSphere& sphere = scene.Objects().AddNewChild<TSphere>();
+  sphere.Material().FrontProperties().SetDiffuse({1, 0, 0, 1});
+  sphere.Material().SetMaterialOptions({moNoLighting});
+  camera.SetTargetObject(&sphere);
+  ViewSettings settings;
+  settings.backgroundColour = {0, 0, 1, 1};
+  const RgbaImage image = RenderToImage(scene, camera, 24, 16, settings);
+  ASSERT_EQ(image.width, 24);
+  ASSERT_EQ(image.height, 16);
+  const std::uint8_t* centre = image.PixelAt(12, 8);
+  EXPECT_EQ(centre[0], 255);
+  EXPECT_EQ(centre[2], 0);
+  const std::uint8_t* corner = image.PixelAt(0, 0);
+  EXPECT_EQ(corner[0], 0);
+  EXPECT_EQ(corner[2], 255);
+}
+
+}  // namespace
+}  // namespace paseo::test
