@@ -50,6 +50,7 @@ void TBaseMesh::LoadModelStream(const std::string& fileName, TStream& stream) {
   if (fileName.empty()) return;
   MeshObjects.ClearAll();
   materials_resolved_ = false;
+  load_warnings_.clear();
   try {
     const TVectorFileClass& readerClass = ModelFormats().FindForFileName(fileName);
     const std::unique_ptr<TVectorFile> reader = readerClass.Create(this);

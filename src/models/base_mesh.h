@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "models/mesh_object_list.h"
 #include "models/vector_file.h"
@@ -66,6 +67,10 @@ public:
   // When on, readers swallow a texture that cannot be loaded instead of failing.
   bool IgnoreTextureErrors() const { return ignore_texture_errors_; }
   void SetIgnoreTextureErrors(bool ignore) { ignore_texture_errors_ = ignore; }
+  // What readers passed over during the last load (each texture that could not be loaded
+  // while IgnoreTextureErrors is on), as messages; a reader adds them with AddLoadWarning.
+  const std::vector<std::string>& LoadWarnings() const { return load_warnings_; }
+  void AddLoadWarning(std::string message) { load_warnings_.push_back(std::move(message)); }
   TMeshAutoCenterings AutoCentering() const { return auto_centering_; }
   void SetAutoCentering(TMeshAutoCenterings centering) { auto_centering_ = centering; }
   const TVector& AutoScaling() const { return auto_scaling_; }
@@ -109,6 +114,7 @@ private:
   TVector auto_scaling_{1, 1, 1, 1};
   bool materials_resolved_ = false;
   std::uint64_t resolved_revision_ = 0;
+  std::vector<std::string> load_warnings_;
 };
 
 // A static mesh: the level meshes.

@@ -1,0 +1,93 @@
+#include <memory>
+#include <string>
+
+#include "models/base_mesh.h"
+#include "models/morphable_mesh_object.h"
+#include "platform/materials/material_library.h"
+#include "tools/info_kinds.h"
+#include "tools/text_encoding.h"
+
+namespace paseo {
+
+namespace {
+
+// The mesh a model loads into: a freeform; an actor for ".md2" files and with --actor once the
+// actor exists.
+std::unique_ptr<TBaseMesh> CreateModelMesh(const TInfoOptions& options) {
+  if (options.actor) throw Exception("--actor needs TActor, which this build does not have yet");
+  return std::make_unique<TFreeForm>();
+}
+
+// Textures keep only their picture, not the name of the file it came from.
+nlohmann::ordered_json TextureFileName(const TTexture&) { return nullptr; }
+
+nlohmann::ordered_json FaceGroupJson(const TFaceGroup& group) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["class"] = group.ClassName();
+  out["materialKey"] = Cp1252ToUtf8(group.MaterialKey);
+  out["lightMapSlot"] = group.LightMapSlot;
+  if (const auto* indexed = dynamic_cast<const TFGVertexIndexList*>(&group)) {
+    out["primitive"] = FaceGroupPrimitiveName(indexed->Primitive);
+    out["indices"] = indexed->PositionIndices.Count();
+  }
+  out["triangles"] = group.CountTriangles();
+  return out;
+}
+
+nlohmann::ordered_json MeshObjectJson(const TMeshObject& mesh) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["class"] = mesh.ClassName();
+  out["name"] = Cp1252ToUtf8(mesh.MeshName);
+  out["layout"] = MeshLayoutName(mesh.Layout);
+  out["positions"] = mesh.Positions.Count();
+  out["normals"] = mesh.VertexNormals.Count();
+  out["texturePoints"] = mesh.TexturePoints.Count();
+  out["lightMapPoints"] = mesh.LightMapPoints.Count();
+  out["colors"] = mesh.VertexColors.Count();
+  const auto* morphable = dynamic_cast<const TMorphableMeshObject*>(&mesh);
+  out["targets"] = morphable != nullptr ? morphable->TargetList.Count() : 0;
+  nlohmann::ordered_json groups = nlohmann::ordered_json::array();
+  for (int i = 0; i < mesh.FaceGroupList.Count(); ++i) groups.push_back(FaceGroupJson(*mesh.FaceGroupList.ItemAt(i)));
+  out["faceGroups"] = std::move(groups);
+  return out;
+}
+
+nlohmann::ordered_json MaterialJson(const TLibMaterial& material) {
+  const TFaceProperties& front = material.Material().FrontProperties();
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["name"] = Cp1252ToUtf8(material.Name());
+  out["ambient"] = JsonVector(front.Ambient());
+  out["diffuse"] = JsonVector(front.Diffuse());
+  out["specular"] = JsonVector(front.Specular());
+  out["shininess"] = front.Shininess();
+  out["texture"] = TextureFileName(material.Material().Texture());
+  return out;
+}
+
+}  // namespace
+
+bool ClaimsModel(const std::string&, const TInfoOptions&) { return true; }
+
+void DescribeModel(const std::string& fileName, const TInfoOptions& options, nlohmann::ordered_json& out) {
+  TMaterialLibrary library;
+  const std::unique_ptr<TBaseMesh> mesh = CreateModelMesh(options);
+  mesh->SetMaterialLibrary(&library);
+  mesh->SetIgnoreTextureErrors(true);
+  mesh->LoadModelFile(fileName);
+
+  nlohmann::ordered_json objects = nlohmann::ordered_json::array();
+  for (int i = 0; i < mesh->MeshObjects.Count(); ++i) objects.push_back(MeshObjectJson(*mesh->MeshObjects.ItemAt(i)));
+  out["meshObjects"] = std::move(objects);
+  out["triangles"] = mesh->MeshObjects.CountTriangles();
+  TAffineVector min, max;
+  mesh->MeshExtents(min, max);
+  out["bounds"] = {{"min", JsonVector(min)}, {"max", JsonVector(max)}};
+  nlohmann::ordered_json materials = nlohmann::ordered_json::array();
+  for (const auto& material : library.Materials()) materials.push_back(MaterialJson(*material));
+  out["materials"] = std::move(materials);
+  nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
+  for (const std::string& warning : mesh->LoadWarnings()) warnings.push_back(Cp1252ToUtf8(warning));
+  out["warnings"] = std::move(warnings);
+}
+
+}  // namespace paseo

@@ -1,0 +1,25 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "tools/info_report.h"
+#include "tools/program_start.h"
+
+// paseo-info [--actor] FILE...: one JSON array describing each file (docs/paseo-info.md).
+int main(int argc, char** argv) {
+  CLI::App app{"Describes Paseo's files as JSON"};
+  paseo::TInfoOptions options;
+  std::vector<std::string> files;
+  app.add_flag("--actor", options.actor, "Load models into an actor");
+  app.add_option("FILE", files, "Files to describe")->required();
+  CLI11_PARSE(app, argc, argv);
+
+  paseo::RegisterModelFormats();
+  bool allRead = false;
+  const nlohmann::ordered_json report = paseo::DescribeFiles(files, options, allRead);
+  std::cout << report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+  return allRead ? 0 : 1;
+}

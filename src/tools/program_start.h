@@ -1,0 +1,10 @@
+#pragma once
+
+namespace paseo {
+
+// Registers every model format, in the order that decides nothing but the registry's listing:
+// "glsm", "md2", "3ds", "prj"; and the classes their files name. Programs call it once before
+// loading anything. Each reader module adds its own registration call here, in that order.
+void RegisterModelFormats();
+
+}  // namespace paseo

@@ -1,0 +1,88 @@
+#include "tools/info_report.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "models/base_mesh.h"
+#include "models/mesh_fixtures.h"
+#include "support/temp_dir.h"
+#include "tools/program_start.h"
+#include "tools/text_encoding.h"
+
+namespace paseo {
+namespace {
+
+class InfoReportTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { RegisterModelFormats(); }
+  test::TempDir dir_;
+};
+
+TEST_F(InfoReportTest, NativeModelIsDescribedObjectByObject) {
+  TFreeForm mesh;
+  TMeshObject& plain = test::AddTriangleObject(mesh.MeshObjects, {{-1, 0, 0}, {1, 0.1f, 0}, {0, 2, -3}});
+  plain.MeshName = "Caf\xe9";
+  plain.VertexNormals.SetCount(3);
+  TMorphableMeshObject& morph = TMorphableMeshObject::CreateAttached(mesh.MeshObjects);
+  morph.Layout = mlFaceGroups;
+  morph.Positions.SetCount(4);
+  morph.VertexColors.SetCount(4);
+  TMeshMorphTarget::CreateAttached(morph.TargetList);
+  TFGVertexIndexList& quads = TFGVertexIndexList::CreateAttached(morph.FaceGroupList);
+  quads.MaterialKey = "Suelo";
+  quads.LightMapSlot = 2;
+  quads.Primitive = fgpQuadList;
+  quads.PositionIndices.AddSerie(0, 4);
+  const std::string file = dir_.File("level.glsm");
+  mesh.SaveModelFile(file);
+
+  const nlohmann::ordered_json expected = nlohmann::ordered_json::parse(R"({
+    "file": ")" + file + R"(", "kind": "model",
+    "meshObjects": [
+      {"class": "TMeshObject", "name": "Café", "layout": "mlTriangleList", "positions": 3, "normals": 3,
+       "texturePoints": 0, "lightMapPoints": 0, "colors": 0, "targets": 0, "faceGroups": []},
+      {"class": "TMorphableMeshObject", "name": "", "layout": "mlFaceGroups", "positions": 4, "normals": 0,
+       "texturePoints": 0, "lightMapPoints": 0, "colors": 4, "targets": 1,
+       "faceGroups": [{"class": "TFGVertexIndexList", "materialKey": "Suelo", "lightMapSlot": 2,
+                       "primitive": "fgpQuadList", "indices": 4, "triangles": 2}]}],
+    "triangles": 3,
+    "bounds": {"min": [-1, 0, -3], "max": [1, 2, 0]},
+    "materials": [],
+    "warnings": []})");
+  const nlohmann::ordered_json actual = DescribeFile(file, {});
+  EXPECT_EQ(actual, expected) << actual.dump(2);
+  EXPECT_EQ(actual.dump().find("0.10000000149"), std::string::npos);  // not in the output
+}
+
+TEST_F(InfoReportTest, FilesThatCannotBeReadCarryPaseosMessage) {
+  const std::string unknown = dir_.Write("scene.Obj", "x");
+  const std::string missing = dir_.File("none.glsm");
+  const std::string broken = dir_.Write("broken.glsm", "\x02\x01");
+  TFreeForm empty;
+  const std::string good = dir_.File("empty.glsm");
+  empty.SaveModelFile(good);
+  bool allRead = true;
+  const nlohmann::ordered_json report = DescribeFiles({unknown, good, missing, broken}, {}, allRead);
+  EXPECT_FALSE(allRead);
+  ASSERT_EQ(report.size(), 4u);
+  nlohmann::ordered_json unknownEntry = nlohmann::ordered_json::object();
+  unknownEntry["file"] = unknown;
+  unknownEntry["error"] =
+      "Unknown file extension (Obj), maybe you forgot to add the support unit to your uses? (FileOBJ?)";
+  EXPECT_EQ(report[0], unknownEntry);
+  EXPECT_EQ(report[1]["kind"], "model");
+  EXPECT_EQ(report[1]["bounds"]["min"][0], nullptr);  // no positions: +inf is not a JSON number
+  EXPECT_EQ(report[2]["error"], "File not found: \"" + missing + "\"");
+  EXPECT_EQ(report[3]["error"], "TMeshObjectList : unknown archive version 1");
+
+  DescribeFiles({good}, {}, allRead);
+  EXPECT_TRUE(allRead);
+}
+
+TEST(TextEncodingTest, Windows1252BecomesUtf8) {
+  EXPECT_EQ(Cp1252ToUtf8("a\xe9\x80\x81\xff"), "a\xc3\xa9\xe2\x82\xac\xef\xbf\xbd\xc3\xbf");
+}
+
+}  // namespace
+}  // namespace paseo
