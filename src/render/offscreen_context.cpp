@@ -3,7 +3,11 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 #include <string_view>
 
 #include "render/render_error.h"
@@ -47,6 +51,24 @@ EGLDisplay OpenDisplay() {
   throw ERenderError(EglErrorText("No EGL display for offscreen rendering"));
 }
 
+// An EGL display is one per process: terminating it ends every context on it. Contexts count
+// their display's users, and the last one out terminates it.
+std::mutex displayUsersMutex;
+std::map<EGLDisplay, int> displayUsers;
+
+void RetainDisplay(EGLDisplay display) {
+  const std::lock_guard lock(displayUsersMutex);
+  ++displayUsers[display];
+}
+
+void ReleaseDisplay(EGLDisplay display) {
+  const std::lock_guard lock(displayUsersMutex);
+  auto it = displayUsers.find(display);
+  if (it != displayUsers.end() && --it->second > 0) return;
+  if (it != displayUsers.end()) displayUsers.erase(it);
+  eglTerminate(display);
+}
+
 }  // namespace
 
 struct OffscreenContext::Impl {
@@ -61,6 +83,7 @@ struct OffscreenContext::Impl {
 
   void CreateContext() {
     display = OpenDisplay();
+    RetainDisplay(display);
     if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) throw ERenderError(EglErrorText("EGL cannot bind OpenGL"));
     const bool noConfig = HasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_no_config_context");
     const bool surfaceless = HasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
@@ -119,7 +142,7 @@ struct OffscreenContext::Impl {
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
     if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
-    eglTerminate(display);
+    ReleaseDisplay(display);
     display = EGL_NO_DISPLAY;
   }
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "models/base_mesh.h"
 #include "models/face_groups.h"
 #include "models/mesh_object.h"
 #include "models/mesh_object_list.h"
@@ -104,7 +105,8 @@ void SceneDrawListBuilder::Build(TScene& scene, const TCamera& camera, std::int3
 
 void SceneDrawListBuilder::Walk(TBaseSceneObject& object, DrawList& out) {
   if (!object.Visible()) return;
-  AddShape(object, object.WorldMatrix(), out);
+  if (auto* mesh = dynamic_cast<TBaseMesh*>(&object)) AddMesh(*mesh, mesh->WorldMatrix(), out);
+  else AddShape(object, object.WorldMatrix(), out);
   for (int i = 0; i < object.Count(); ++i) Walk(object.Children(i), out);
 }
 
@@ -185,6 +187,19 @@ void SceneDrawListBuilder::AddMeshObjects(const MeshDrawSource& source, const TM
     item.batchCount = static_cast<std::uint32_t>(out.batches.size()) - item.firstBatch;
     if (item.batchCount > 0) out.items.push_back(item);
   }
+}
+
+void SceneDrawListBuilder::AddMesh(TBaseMesh& mesh, const TMatrix& world, DrawList& out) {
+  if (meshDrawStep_) meshDrawStep_(mesh);
+  MeshDrawSource source;
+  source.owner = &mesh;
+  source.meshObjects = &mesh.MeshObjects;
+  source.material = &mesh.Material().Effective();
+  source.libMaterial = mesh.Material().LibMaterial();
+  source.useFaceGroupMaterials = mesh.ResolveMeshMaterials();
+  source.lightMapLibrary = mesh.LightmapLibrary();
+  source.invertWinding = mesh.NormalsOrientation() == mnoInvert;
+  AddMeshObjects(source, world, out);
 }
 
 void SceneDrawListBuilder::AddShape(const TBaseSceneObject& object, const TMatrix& world, DrawList& out) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -11,6 +12,7 @@
 
 namespace paseo {
 
+class TBaseMesh;
 class TBaseSceneObject;
 class TCamera;
 class TLibMaterial;
@@ -66,8 +68,17 @@ public:
                       DrawList& out);
   // Appends every shown mesh object of a model, one batch per face group.
   void AddMeshObjects(const MeshDrawSource& source, const TMatrix& world, DrawList& out);
+  // Appends a mesh scene object: its draw step first, then its face groups' materials resolved
+  // through the mesh, then its mesh objects (inverted winding with mnoInvert).
+  void AddMesh(TBaseMesh& mesh, const TMatrix& world, DrawList& out);
   // Appends a plane, cube or sphere; other objects add nothing.
   void AddShape(const TBaseSceneObject& object, const TMatrix& world, DrawList& out);
+
+  // Runs right before a mesh scene object is read for drawing, so that one whose geometry
+  // follows the clock (an actor blending its frames) brings it up to date; the morphable mesh
+  // objects it changed are then re-sent to the GPU without any rebuild.
+  using MeshDrawStep = std::function<void(TBaseMesh&)>;
+  void SetMeshDrawStep(MeshDrawStep step) { meshDrawStep_ = std::move(step); }
 
   // Geometry not drawn for this many frames is forgotten.
   void SetRetainFrames(std::uint32_t frames) { retainFrames_ = frames; }
@@ -96,6 +107,7 @@ private:
   std::unordered_map<const void*, std::unique_ptr<CachedMesh>> meshes_;
   std::unordered_map<const void*, std::unique_ptr<CachedShape>> shapes_;
   std::unordered_map<MaterialKey, std::uint32_t, MaterialKeyHash> materialIndex_;
+  MeshDrawStep meshDrawStep_;
   std::uint64_t frame_ = 1;
   std::uint32_t retainFrames_ = 120;
 };

@@ -270,6 +270,17 @@ TEST(GatherPositionsNormalsTest, SourcesOutsideTheListsGiveZeroPositionsAndTheDe
   EXPECT_EQ(out, expected);
 }
 
+// EGL has one display per process; a second context that comes and goes must not end it for
+// the first.
+TEST(OffscreenContextTest, ContextsOutliveOthersOnTheSameDisplay) {
+  OffscreenHarness& harness = OffscreenHarness::Get();
+  { OffscreenContext other(8, 8); }
+  DrawList list;
+  SetCamera(list, {0, 0, 3}, {0, 0, 0});
+  list.view.background = {0, 1, 0, 1};
+  EXPECT_EQ(harness.Draw(list, 4, 4).PixelAt(2, 2)[1], 255);
+}
+
 TEST(OffscreenContextTest, RefusesSizesOutOfRange) {
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
   EXPECT_THROW(OffscreenContext(0, 10), ERenderError);

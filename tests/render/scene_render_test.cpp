@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "golden.h"
+#include "models/base_mesh.h"
 #include "models/face_groups.h"
 #include "models/mesh_object.h"
 #include "models/mesh_object_list.h"
@@ -234,6 +235,128 @@ TEST_F(SceneRenderTest, InvertedWindingShowsTheBackMaterial) {
   const RgbaImage inverted = DrawModel(source, 64, 32);
   EXPECT_TRUE(MatchesGolden(plain, "winding_default"));
   EXPECT_TRUE(MatchesGolden(inverted, "winding_inverted"));
+}
+
+// A freeform's model as the scene walk draws it: a quad per face group, each with its library
+// material; the second also light-mapped from the mesh's light-map library.
+class FreeFormRenderTest : public SceneRenderTest {
+protected:
+  TMaterialLibrary materials, lightMaps;
+  TFreeForm& freeform = scene.Objects().AddNewChild<TFreeForm>();
+  TMeshObject& mo = TMeshObject::CreateAttached(freeform.MeshObjects);
+
+  void SetUp() override {
+    SceneRenderTest::SetUp();
+    camera.SetPosition({0, 0, 3.2f});
+    TLibMaterial& red = materials.Materials().Add();
+    red.SetName("red");
+    red.Material().FrontProperties().SetDiffuse({1, 0.2f, 0.1f, 1});
+    TLibMaterial& chequer = materials.Materials().Add();
+    chequer.SetName("chequer");
+    EnableTexture(chequer.Material().Texture(), Checker(4, 1, {1, 1, 1, 1}, {0.2f, 0.5f, 1, 1}), tmModulate);
+    chequer.SetTextureScale({2, 2, 1});
+    TLibMaterial& spot = lightMaps.Materials().Add();
+    TPicture glow(4, 4);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) {
+        std::uint8_t* p = glow.PixelAt(x, y);
+        p[0] = p[1] = p[2] = static_cast<std::uint8_t>((x == 1 || x == 2) && (y == 1 || y == 2) ? 255 : 60);
+        p[3] = 255;
+      }
+    EnableTexture(spot.Material().Texture(), std::move(glow), tmModulate);
+    spot.Material().Texture().SetMagFilter(maLinear);
+
+    mo.Layout = mlFaceGroups;
+    const TAffineVector corners[8] = {{-1.6f, -0.7f, 0}, {-0.1f, -0.7f, 0}, {-0.1f, 0.7f, 0}, {-1.6f, 0.7f, 0},
+                                      {0.1f, -0.7f, 0},  {1.6f, -0.7f, 0},  {1.6f, 0.7f, 0},  {0.1f, 0.7f, 0}};
+    for (int i = 0; i < 8; ++i) {
+      mo.Positions.Add(corners[i]);
+      mo.VertexNormals.Add({0, 0, 1});
+      const float s = (i % 4 == 1 || i % 4 == 2) ? 1.0f : 0.0f, t = (i % 4 >= 2) ? 1.0f : 0.0f;
+      mo.TexturePoints.Add({s, t, 0});
+      mo.LightMapPoints.Add({s, t});
+    }
+    TFGVertexIndexList& left = TFGVertexIndexList::CreateAttached(mo.FaceGroupList);
+    left.MaterialKey = "red";
+    left.Primitive = fgpQuadList;
+    for (int i : {0, 1, 2, 3}) left.AddIndex(i);
+    TFGVertexIndexList& right = TFGVertexIndexList::CreateAttached(mo.FaceGroupList);
+    right.MaterialKey = "chequer";
+    right.LightMapSlot = 0;
+    right.Primitive = fgpTriangleStrip;
+    for (int i : {4, 5, 7, 6}) right.AddIndex(i);
+    freeform.SetMaterialLibrary(&materials);
+    freeform.SetLightmapLibrary(&lightMaps);
+    freeform.NotifyStructureChanged();
+  }
+};
+
+TEST_F(FreeFormRenderTest, FaceGroupsDrawWithTheirLibraryMaterialsAndLightMaps) {
+  EXPECT_TRUE(MatchesGolden(Draw(64, 32), "freeform_face_groups"));
+  EXPECT_EQ(harness.Renderer().LastFrameStats().drawCalls, 2);
+}
+
+TEST_F(FreeFormRenderTest, WithoutMeshMaterialsEveryGroupTakesTheMeshMaterial) {
+  freeform.SetUseMeshMaterials(false);
+  freeform.Material().FrontProperties().SetDiffuse({0.1f, 0.9f, 0.2f, 1});
+  freeform.Material().SetMaterialOptions({moNoLighting});
+  const RgbaImage image = Draw(64, 32);
+  const std::uint8_t* left = image.PixelAt(16, 16);
+  EXPECT_EQ((std::array<int, 3>{left[0], left[1], left[2]}), (std::array<int, 3>{26, 230, 51}));
+  // The right group still carries its light map, darkening the same green.
+  const std::uint8_t* right = image.PixelAt(48, 16);
+  EXPECT_LT(right[1], 230);
+  EXPECT_GT(right[1], 8 * right[0]);
+}
+
+TEST_F(FreeFormRenderTest, GeometryIsRebuiltOnlyAfterAStructureChange) {
+  Draw(16, 16);
+  mo.Positions[0] = {-3, -3, 0};
+  Draw(16, 16);
+  EXPECT_EQ(harness.Renderer().LastFrameStats().geometryUploads, 0);
+  freeform.NotifyStructureChanged();
+  Draw(16, 16);
+  EXPECT_EQ(harness.Renderer().LastFrameStats().geometryUploads, 1);
+  EXPECT_EQ(harness.Renderer().LastFrameStats().textureUploads, 0);
+}
+
+TEST_F(FreeFormRenderTest, InvertedNormalsOrientationInvertsTheWinding) {
+  Draw(8, 8);
+  ASSERT_EQ(list.items.size(), 1u);
+  EXPECT_FALSE(list.items[0].invertWinding);
+  freeform.SetNormalsOrientation(mnoInvert);
+  Draw(8, 8);
+  EXPECT_TRUE(list.items[0].invertWinding);
+}
+
+TEST_F(FreeFormRenderTest, HiddenMeshObjectsAreSkipped) {
+  mo.IsShown = false;
+  Draw(8, 8);
+  EXPECT_TRUE(list.items.empty());
+}
+
+// The draw step runs before the mesh is read: a blend made there is what the frame shows, and
+// only positions and normals travel to the GPU.
+TEST_F(SceneRenderTest, TheMeshDrawStepRunsBeforeTheMeshIsDrawn) {
+  TFreeForm& mesh = scene.Objects().AddNewChild<TFreeForm>();
+  mesh.Material().SetMaterialOptions({moNoLighting});
+  TMorphableMeshObject& mo = TMorphableMeshObject::CreateAttached(mesh.MeshObjects);
+  mo.Layout = mlTriangleList;
+  TMeshMorphTarget& small = TMeshMorphTarget::CreateAttached(mo.TargetList);
+  TMeshMorphTarget& large = TMeshMorphTarget::CreateAttached(mo.TargetList);
+  for (const TAffineVector& p : {TAffineVector{-0.2f, -0.2f, 0}, TAffineVector{0.2f, -0.2f, 0}, TAffineVector{0, 0.2f, 0}}) {
+    small.Positions.Add(p);
+    large.Positions.Add(p * 8);
+  }
+  mo.ApplyTarget(0);
+  mesh.NotifyStructureChanged();
+  float blend = 0;
+  builder.SetMeshDrawStep([&](TBaseMesh& m) { m.MeshObjects.BlendTargetsAll(0, 1, blend); });
+  EXPECT_EQ(Draw(16, 16).PixelAt(1, 14)[0], 0);
+  blend = 1;
+  EXPECT_EQ(Draw(16, 16).PixelAt(1, 14)[0], 204);
+  EXPECT_EQ(harness.Renderer().LastFrameStats().geometryUploads, 0);
+  EXPECT_EQ(harness.Renderer().LastFrameStats().dynamicUploads, 1);
 }
 
 TEST_F(SceneRenderTest, RenderToImageDrawsThroughTheCamera) {
