@@ -5,8 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -51,22 +49,13 @@ EGLDisplay OpenDisplay() {
   throw ERenderError(EglErrorText("No EGL display for offscreen rendering"));
 }
 
-// An EGL display is one per process: terminating it ends every context on it. Contexts count
-// their display's users, and the last one out terminates it.
-std::mutex displayUsersMutex;
-std::map<EGLDisplay, int> displayUsers;
-
-void RetainDisplay(EGLDisplay display) {
-  const std::lock_guard lock(displayUsersMutex);
-  ++displayUsers[display];
-}
-
-void ReleaseDisplay(EGLDisplay display) {
-  const std::lock_guard lock(displayUsersMutex);
-  auto it = displayUsers.find(display);
-  if (it != displayUsers.end() && --it->second > 0) return;
-  if (it != displayUsers.end()) displayUsers.erase(it);
-  eglTerminate(display);
+// The display stays initialised for the life of the process. EGL has one display per
+// process, so terminating it would end every other context on it; and it unloads the
+// driver, whose start-up every later context would pay again (and Mesa leaves allocations
+// reachable only from the unloaded driver's globals, which leak checkers then report).
+EGLDisplay SharedDisplay() {
+  static const EGLDisplay display = OpenDisplay();
+  return display;
 }
 
 }  // namespace
@@ -82,8 +71,7 @@ struct OffscreenContext::Impl {
   std::int32_t height = 0;
 
   void CreateContext() {
-    display = OpenDisplay();
-    RetainDisplay(display);
+    display = SharedDisplay();
     if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) throw ERenderError(EglErrorText("EGL cannot bind OpenGL"));
     const bool noConfig = HasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_no_config_context");
     const bool surfaceless = HasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
@@ -142,7 +130,6 @@ struct OffscreenContext::Impl {
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
     if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
-    ReleaseDisplay(display);
     display = EGL_NO_DISPLAY;
   }
 };
