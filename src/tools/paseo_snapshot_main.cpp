@@ -1,0 +1,34 @@
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "tools/program_start.h"
+#include "tools/snapshot.h"
+
+// paseo-snapshot SCENEFILE OUT.png [--size=WxH] [--camera=NAME] [--model=OBJECT=FILE]...
+int main(int argc, char** argv) {
+  CLI::App app{"Draws what a camera of a scene file sees into a PNG file"};
+  paseo::SnapshotOptions options;
+  std::string size = "320x240";
+  std::vector<std::string> models;
+  app.add_option("SCENEFILE", options.sceneFile, "Scene file")->required();
+  app.add_option("OUT", options.outFile, "PNG file to write")->required();
+  app.add_option("--size", size, "Picture size, WIDTHxHEIGHT")->capture_default_str();
+  app.add_option("--camera", options.camera, "The camera to look through (default: the first in the tree)");
+  app.add_option("--model", models, "Load a model file into a mesh object: OBJECT=FILE (repeatable)");
+  CLI11_PARSE(app, argc, argv);
+
+  try {
+    paseo::ParseSnapshotSize(size, options.width, options.height);
+    for (const std::string& m : models) options.models.push_back(paseo::ParseModelAssignment(m));
+    paseo::RegisterModelFormats();
+    paseo::TakeSnapshot(options);
+  } catch (const std::exception& e) {
+    std::cerr << "paseo-snapshot: " << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,81 @@
+#include "tools/snapshot.h"
+
+#include <charconv>
+
+#include "models/base_mesh.h"
+#include "platform/core/exceptions.h"
+#include "platform/materials/material_library.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/component_resolver.h"
+#include "platform/scene/scene.h"
+#include "render/image.h"
+#include "render/scene_renderer.h"
+
+namespace paseo {
+
+namespace {
+
+constexpr std::int32_t kMaxSide = 8192;
+
+bool ParseSide(std::string_view text, std::int32_t& out) {
+  const char* end = text.data() + text.size();
+  const auto [at, error] = std::from_chars(text.data(), end, out);
+  return error == std::errc() && at == end && out >= 1 && out <= kMaxSide;
+}
+
+TCamera* FirstCamera(TBaseSceneObject& object) {
+  for (int i = 0; i < object.Count(); ++i) {
+    TBaseSceneObject& child = object.Children(i);
+    if (auto* camera = dynamic_cast<TCamera*>(&child)) return camera;
+    if (TCamera* below = FirstCamera(child)) return below;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void ParseSnapshotSize(std::string_view text, std::int32_t& width, std::int32_t& height) {
+  const std::size_t x = text.find_first_of("xX");
+  std::int32_t w = 0, h = 0;
+  if (x == std::string_view::npos || !ParseSide(text.substr(0, x), w) || !ParseSide(text.substr(x + 1), h))
+    throw EConvertError("Size must be WIDTHxHEIGHT, each 1 to 8192: \"" + std::string(text) + "\"");
+  width = w;
+  height = h;
+}
+
+std::pair<std::string, std::string> ParseModelAssignment(std::string_view text) {
+  const std::size_t eq = text.find('=');
+  if (eq == std::string_view::npos || eq == 0)
+    throw EConvertError("A model is given as OBJECT=FILE: \"" + std::string(text) + "\"");
+  return {std::string(text.substr(0, eq)), std::string(text.substr(eq + 1))};
+}
+
+void TakeSnapshot(const SnapshotOptions& options) {
+  TMaterialLibrary materials;
+  TComponentResolver components;
+  components.Register<TMaterialLibrary>("MaterialLibrary1", &materials);
+  TScene scene;
+  scene.SetComponentResolver(&components);
+  scene.LoadSceneFile(options.sceneFile);
+
+  for (const auto& [objectName, fileName] : options.models) {
+    auto* mesh = dynamic_cast<TBaseMesh*>(scene.FindSceneObject(objectName));
+    if (mesh == nullptr) throw Exception("No mesh object named \"" + objectName + "\" in the scene");
+    mesh->LoadModelFile(fileName);
+  }
+
+  TCamera* camera = nullptr;
+  if (options.camera.empty()) {
+    camera = FirstCamera(scene.Objects());
+    if (camera == nullptr) throw Exception("The scene has no camera");
+  } else {
+    camera = dynamic_cast<TCamera*>(scene.FindSceneObject(options.camera));
+    if (camera == nullptr) throw Exception("No camera named \"" + options.camera + "\" in the scene");
+  }
+
+  const RgbaImage image = RenderToImage(scene, *camera, options.width, options.height);
+  WritePng(options.outFile, image);
+  scene.SetComponentResolver(nullptr);
+}
+
+}  // namespace paseo

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace paseo {
+
+struct SnapshotOptions {
+  std::string sceneFile;
+  std::string outFile;
+  std::int32_t width = 320;
+  std::int32_t height = 240;
+  std::string camera;  // empty: the first camera in the tree
+  std::vector<std::pair<std::string, std::string>> models;  // object name, model file
+};
+
+// "WxH" with both sides 1 .. 8192; raises EConvertError otherwise.
+void ParseSnapshotSize(std::string_view text, std::int32_t& width, std::int32_t& height);
+// "OBJECT=FILE", split at the first '='; raises EConvertError without one or with an empty
+// object name.
+std::pair<std::string, std::string> ParseModelAssignment(std::string_view text);
+
+// Loads the scene file (model formats must be registered), loads each model file into its
+// mesh object with LoadModelFile, draws what the camera sees offscreen and writes it as PNG.
+// The scene's references to "MaterialLibrary1" resolve to a library of the snapshot's own, so
+// that models can add their materials there. Raises an Exception with a message for the
+// person: a missing file, an object that is not a mesh, no camera, an unwritable picture.
+void TakeSnapshot(const SnapshotOptions& options);
+
+}  // namespace paseo

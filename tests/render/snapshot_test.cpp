@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "models/base_mesh.h"
+#include "models/face_groups.h"
+#include "models/mesh_object.h"
+#include "platform/core/exceptions.h"
+#include "render/image.h"
+#include "support/temp_dir.h"
+#include "tools/program_start.h"
+#include "tools/snapshot.h"
+
+namespace paseo::test {
+namespace {
+
+TEST(SnapshotOptionsTest, SizesAreWidthByHeightWithinLimits) {
+  struct Case {
+    const char* text;
+    bool ok;
+    std::int32_t width, height;
+  };
+  const Case cases[] = {{"64x48", true, 64, 48}, {"1X8192", true, 1, 8192}, {"0x5", false, 0, 0},
+                        {"64", false, 0, 0},     {"64x", false, 0, 0},      {"x48", false, 0, 0},
+                        {"64x48x", false, 0, 0}, {"9000x1", false, 0, 0},   {"-3x4", false, 0, 0},
+                        {"6 4x4", false, 0, 0}};
+  for (const Case& c : cases) {
+    std::int32_t w = -1, h = -1;
+    if (c.ok) {
+      ParseSnapshotSize(c.text, w, h);
+      EXPECT_EQ(w, c.width) << c.text;
+      EXPECT_EQ(h, c.height) << c.text;
+    } else {
+      EXPECT_THROW(ParseSnapshotSize(c.text, w, h), EConvertError) << c.text;
+    }
+  }
+}
+
+TEST(SnapshotOptionsTest, ModelsAreObjectEqualsFile) {
+  EXPECT_EQ(ParseModelAssignment("Malla0=level.3ds"), (std::pair<std::string, std::string>{"Malla0", "level.3ds"}));
+  EXPECT_EQ(ParseModelAssignment("a=b=c"), (std::pair<std::string, std::string>{"a", "b=c"}));
+  EXPECT_THROW(ParseModelAssignment("=level.3ds"), EConvertError);
+  EXPECT_THROW(ParseModelAssignment("level.3ds"), EConvertError);
+}
+
+// A red ball above a floor whose model comes from a native mesh file.
+class SnapshotTest : public ::testing::Test {
+protected:
+  TempDir dir;
+  SnapshotOptions options;
+
+  void SetUp() override {
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    RegisterModelFormats();
+    TFreeForm model;
+    TMeshObject& mo = TMeshObject::CreateAttached(model.MeshObjects);
+    mo.Layout = mlFaceGroups;
+    for (const TAffineVector& p : {TAffineVector{-3, 0, 3}, TAffineVector{3, 0, 3}, TAffineVector{3, 0, -3},
+                                   TAffineVector{-3, 0, -3}}) {
+      mo.Positions.Add(p);
+      mo.VertexNormals.Add({0, 1, 0});
+    }
+    TFGVertexIndexList& group = TFGVertexIndexList::CreateAttached(mo.FaceGroupList);
+    group.Primitive = fgpQuadList;
+    for (int i : {0, 1, 2, 3}) group.AddIndex(i);
+    model.SaveModelFile(dir.File("floor.glsm"));
+
+    options.sceneFile = dir.Write("scene.json", R"({
+      "format": "paseo-scene", "version": 1,
+      "objects": [
+        {"class": "TSphere", "name": "ball", "position": [0, 0.5, 0],
+         "material": {"front": {"diffuse": [1, 0, 0, 1]}, "materialOptions": ["moNoLighting"]}},
+        {"class": "TFreeForm", "name": "floor",
+         "material": {"front": {"diffuse": [0, 1, 0, 1]}, "materialOptions": ["moNoLighting"]}},
+        {"class": "TCamera", "name": "high", "position": [0, 6, 0.01], "targetObject": "ball"},
+        {"class": "TCamera", "name": "side", "position": [0, 0.5, 6], "targetObject": "ball"}
+      ]})");
+    options.outFile = dir.File("out.png");
+    options.width = 40;
+    options.height = 30;
+  }
+
+  std::array<int, 3> Pixel(const RgbaImage& image, int x, int y) {
+    const std::uint8_t* p = image.PixelAt(x, y);
+    return {p[0], p[1], p[2]};
+  }
+};
+
+TEST_F(SnapshotTest, DrawsTheFirstCameraWithTheModelsLoaded) {
+  options.models = {{"FLOOR", dir.File("floor.glsm")}};
+  TakeSnapshot(options);
+  const RgbaImage image = ReadPng(options.outFile);
+  ASSERT_EQ(image.width, 40);
+  ASSERT_EQ(image.height, 30);
+  EXPECT_EQ(Pixel(image, 20, 15), (std::array<int, 3>{255, 0, 0}));  // the ball from above
+  EXPECT_EQ(Pixel(image, 2, 2), (std::array<int, 3>{0, 255, 0}));    // the floor around it
+}
+
+TEST_F(SnapshotTest, NamedCameraAndNoModel) {
+  options.camera = "side";
+  TakeSnapshot(options);
+  const RgbaImage image = ReadPng(options.outFile);
+  EXPECT_EQ(Pixel(image, 20, 15), (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(Pixel(image, 2, 28), (std::array<int, 3>{0, 0, 0}));  // no floor loaded
+}
+
+TEST_F(SnapshotTest, ErrorsNameWhatIsWrong) {
+  SnapshotOptions bad = options;
+  bad.camera = "ball";
+  EXPECT_THROW(
+      {
+        try {
+          TakeSnapshot(bad);
+        } catch (const Exception& e) {
+          EXPECT_STREQ(e.what(), "No camera named \"ball\" in the scene");
+          throw;
+        }
+      },
+      Exception);
+  bad = options;
+  bad.models = {{"ball", dir.File("floor.glsm")}};
+  EXPECT_THROW(TakeSnapshot(bad), Exception);
+  bad = options;
+  bad.models = {{"floor", dir.File("missing.glsm")}};
+  EXPECT_THROW(TakeSnapshot(bad), EFOpenError);
+  bad = options;
+  bad.sceneFile = dir.Write("empty.json", R"({"format": "paseo-scene", "version": 1, "objects": []})");
+  EXPECT_THROW(TakeSnapshot(bad), Exception);
+  bad = options;
+  bad.outFile = dir.File("no/folder/out.png");
+  EXPECT_THROW(TakeSnapshot(bad), Exception);
+}
+
+}  // namespace
+}  // namespace paseo::test
