@@ -79,6 +79,12 @@ GLuint Compile(GLenum kind, const char* source) {
   return shader;
 }
 
+// Errors queue up, one flag per kind; a lost context may keep answering, so the wait is bounded.
+void DrainErrors() {
+  for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+  }
+}
+
 bool IsBlended(BlendKind kind) {
   return kind == BlendKind::Transparency || kind == BlendKind::Additive || kind == BlendKind::Modulate;
 }
@@ -318,6 +324,7 @@ struct GlRenderer::Impl {
   void Render(const DrawList& list, std::int32_t width, std::int32_t height) {
     ++frame;
     stats = RenderStats{};
+    DrainErrors();
     state = State{};
     std::fill(std::begin(state.units), std::end(state.units), 0xFFFFFFFFu);
 
@@ -402,6 +409,8 @@ struct GlRenderer::Impl {
     glBindVertexArray(0);
     geometry.Evict(frame, retainFrames);
     textures.Evict(frame, retainFrames);
+    stats.glError = glGetError();
+    DrainErrors();
   }
 
   void Draw(const DrawList& list, const Pending& p) {

@@ -186,6 +186,31 @@ TEST_F(GlRendererTest, BackFacesUseTheBackMaterialAndWindingCanBeInverted) {
   EXPECT_GT(back[1], 200);
 }
 
+// Layers combine after the texture and the light map, each with its own mode, transform and
+// coordinate set; vertex colours stand for the material's colour.
+TEST_F(GlRendererTest, TextureLayersAndVertexColours) {
+  TestShape quad = MakeQuad();
+  quad.data.colours = {{0, 0, 1, 1}, {0, 0, 1, 1}, {0, 0, 1, 1}, {0, 0, 1, 1}};
+  // The second coordinate set maps the whole quad to the texture's left half; the texture
+  // points would reach its right half at the centre.
+  quad.data.extraCoords[0] = {{0.25f, 0}, {0.25f, 0}, {0.25f, 1}, {0.25f, 1}};
+  constexpr std::uint8_t grey[4] = {128, 128, 128, 255};
+  constexpr std::uint8_t yellow[4] = {255, 255, 0, 255};
+  const TestPicture halfGrey = MakeChecker(2, 2, grey, grey);
+  TestPicture halves = MakeChecker(2, 2, kWhite, kWhite);
+  for (std::size_t k = 0; k < 4; ++k) halves.rgba[k] = halves.rgba[8 + k] = yellow[k];
+  DrawMaterial m = Unlit({1, 0, 0, 1});  // replaced by the vertex colour, blue
+  m.layers[0] = halfGrey.Texture(TextureEnv::Replace);
+  m.layers[1] = halves.Texture(TextureEnv::Modulate);
+  m.layers[1].coordSet = 1;
+  m.layerCount = 2;
+  AddShape(list, quad, At(0, 0, 0, 0.5f), m);
+  EXPECT_EQ(Pixel(harness.Draw(list, 16, 16), 8, 8), (std::array<int, 4>{128, 128, 0, 255}));
+  // Without layers the vertex colour shows.
+  list.materials[0].layerCount = 0;
+  EXPECT_EQ(Pixel(harness.Draw(list, 16, 16), 8, 8), (std::array<int, 4>{0, 0, 255, 255}));
+}
+
 TEST_F(GlRendererTest, StaticGeometryAndTexturesUploadOncePerChange) {
   TestShape quad = MakeQuad();
   const TestPicture checker = MakeChecker(4, 1, kWhite, kBlue);

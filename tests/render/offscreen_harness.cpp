@@ -1,5 +1,7 @@
 #include "offscreen_harness.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 
 namespace paseo::test {
@@ -20,6 +22,7 @@ RgbaImage OffscreenHarness::Draw(const DrawList& list, std::int32_t width, std::
   if (context_->Width() != width || context_->Height() != height) context_->Resize(width, height);
   context_->BindFramebuffer();
   renderer_->Render(list, width, height);
+  EXPECT_EQ(renderer_->LastFrameStats().glError, 0u) << "OpenGL error while drawing";
   return context_->ReadPixels();
 }
 
