@@ -59,9 +59,14 @@ void TBaseMeshObject::RebuildNormals(const TIntegerList& indices, TMeshLayout la
   VertexNormals.Normalize();
 }
 
-std::unique_ptr<TAffineVectorList> TBaseMeshObject::CollectTriangles(TAffineVectorList*, TAffineVectorList*) {
-  return std::make_unique<TAffineVectorList>();
+std::unique_ptr<TAffineVectorList> TBaseMeshObject::CollectTriangles(TAffineVectorList* texOut,
+                                                                     TAffineVectorList* normalsOut) {
+  auto corners = std::make_unique<TAffineVectorList>();
+  AppendTriangles(*corners, texOut, normalsOut);
+  return corners;
 }
+
+void TBaseMeshObject::AppendTriangles(TAffineVectorList&, TAffineVectorList*, TAffineVectorList*) {}
 
 void TBaseMeshObject::WriteArchive(TVirtualWriter* writer) {
   TPersistentObject::WriteArchive(writer);
@@ -116,31 +121,24 @@ void TMeshObject::ClearGeometry() {
   for (auto& set : extra_texture_points_) set->Clear();
 }
 
-std::unique_ptr<TAffineVectorList> TMeshObject::CollectTriangles(TAffineVectorList* texOut,
-                                                                 TAffineVectorList* normalsOut) {
+void TMeshObject::AppendTriangles(TAffineVectorList& corners, TAffineVectorList* texOut,
+                                  TAffineVectorList* normalsOut) {
   switch (Layout) {
-    case mlTriangleList: {
-      auto result = std::make_unique<TAffineVectorList>();
-      if (Positions.Count() % 3 == 0) result->Assign(Positions);
+    case mlTriangleList:
+      if (Positions.Count() % 3 == 0) corners.AddList(Positions);
       if (texOut != nullptr) texOut->Assign(TexturePoints);
       if (normalsOut != nullptr) normalsOut->Assign(VertexNormals);
-      return result;
-    }
-    case mlTriangleStrip: {
-      auto result = std::make_unique<TAffineVectorList>();
-      AppendStripTriangles(Positions, *result);
+      return;
+    case mlTriangleStrip:
+      AppendStripTriangles(Positions, corners);
       if (texOut != nullptr) AppendStripTriangles(TexturePoints, *texOut);
       if (normalsOut != nullptr) AppendStripTriangles(VertexNormals, *normalsOut);
-      return result;
-    }
-    case mlFaceGroups: {
-      auto result = std::make_unique<TAffineVectorList>();
-      FaceGroupList.CollectTriangles(result.get(), texOut, normalsOut);
-      return result;
-    }
+      return;
+    case mlFaceGroups:
+      FaceGroupList.CollectTriangles(&corners, texOut, normalsOut);
+      return;
   }
   PASEO_ASSERT(Layout < kMeshLayoutCount);
-  return nullptr;
 }
 
 int TMeshObject::CountTriangles() const {

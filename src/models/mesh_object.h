@@ -35,8 +35,10 @@ public:
   void RebuildNormals(const TIntegerList& indices, TMeshLayout layout);
   // The triangle corners, three per triangle; texOut and normalsOut (optional) receive the
   // matching texture points and normals.
-  virtual std::unique_ptr<TAffineVectorList> CollectTriangles(TAffineVectorList* texOut,
-                                                              TAffineVectorList* normalsOut);
+  std::unique_ptr<TAffineVectorList> CollectTriangles(TAffineVectorList* texOut, TAffineVectorList* normalsOut);
+  // CollectTriangles appending its corners to a list of the caller's; for a triangle list the
+  // out lists are still replaced by copies of the object's own.
+  virtual void AppendTriangles(TAffineVectorList& corners, TAffineVectorList* texOut, TAffineVectorList* normalsOut);
 
   void WriteArchive(TVirtualWriter* writer) override;
   void ReadArchive(TVirtualReader* reader) override;
@@ -75,8 +77,8 @@ public:
   void SetAuxSetIndexB(std::int32_t value);
 
   void ClearGeometry() override;
-  std::unique_ptr<TAffineVectorList> CollectTriangles(TAffineVectorList* texOut,
-                                                      TAffineVectorList* normalsOut) override;
+  void AppendTriangles(TAffineVectorList& corners, TAffineVectorList* texOut,
+                       TAffineVectorList* normalsOut) override;
   virtual int CountTriangles() const;
   virtual void GetBounds(TAffineVector& min, TAffineVector& max) const;
   virtual bool HoldsPoint(const TAffineVector& point) const;

@@ -1,6 +1,7 @@
 #include "models/mesh_object_list.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "models/morphable_mesh_object.h"
 #include "models/owned_list_reading.h"
@@ -49,21 +50,31 @@ void TMeshObjectList::ShiftAllBy(const TAffineVector& delta) {
 
 std::unique_ptr<TAffineVectorList> TMeshObjectList::CollectAllTriangles(TAffineVectorList* texOut,
                                                                         TAffineVectorList* normalsOut) {
+  // Room for every corner at once: the corners go straight into the result, and a model of a
+  // million triangles is not copied list by list.
+  std::int64_t corners = 0;
+  for (int i = 0; i < Count(); ++i) corners += 3 * static_cast<std::int64_t>(ItemAt(i)->CountTriangles());
   auto result = std::make_unique<TAffineVectorList>();
+  const auto reserve = [corners](TAffineVectorList& list) {
+    const std::int64_t wanted = list.Count() + corners;
+    if (wanted > list.Capacity() && wanted <= INT32_MAX) list.SetCapacity(static_cast<int>(wanted));
+  };
+  reserve(*result);
+  if (texOut != nullptr) reserve(*texOut);
+  if (normalsOut != nullptr) reserve(*normalsOut);
+  // A triangle-list object replaces the out lists it is given, so it gets scratch lists that
+  // are then appended; the other layouts append to the caller's lists themselves.
   TAffineVectorList texScratch, normalsScratch;
-  TAffineVectorList* tex = texOut != nullptr ? &texScratch : nullptr;
-  TAffineVectorList* normals = normalsOut != nullptr ? &normalsScratch : nullptr;
   for (int i = 0; i < Count(); ++i) {
-    const std::unique_ptr<TAffineVectorList> corners = ItemAt(i)->CollectTriangles(tex, normals);
-    result->AddList(*corners);
-    if (tex != nullptr) {
-      texOut->AddList(*tex);
-      tex->SetCount(0);
+    TMeshObject& mesh = *ItemAt(i);
+    if (mesh.Layout != mlTriangleList) {
+      mesh.AppendTriangles(*result, texOut, normalsOut);
+      continue;
     }
-    if (normals != nullptr) {
-      normalsOut->AddList(*normals);
-      normals->SetCount(0);
-    }
+    mesh.AppendTriangles(*result, texOut != nullptr ? &texScratch : nullptr,
+                         normalsOut != nullptr ? &normalsScratch : nullptr);
+    if (texOut != nullptr) texOut->AddList(texScratch);
+    if (normalsOut != nullptr) normalsOut->AddList(normalsScratch);
   }
   return result;
 }
