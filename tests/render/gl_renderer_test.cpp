@@ -211,6 +211,23 @@ TEST_F(GlRendererTest, TextureLayersAndVertexColours) {
   EXPECT_EQ(Pixel(harness.Draw(list, 16, 16), 8, 8), (std::array<int, 4>{0, 0, 255, 255}));
 }
 
+// A fine checker seen small: mipmaps average it to grey, nearest sampling picks black or white.
+TEST_F(GlRendererTest, MipmapFiltersAverageDistantTextures) {
+  const TestShape quad = MakeQuad();
+  constexpr std::uint8_t black[4] = {0, 0, 0, 255};
+  const TestPicture fine = MakeChecker(64, 1, kWhite, black);
+  DrawMaterial m = Unlit({1, 1, 1, 1});
+  m.texture = fine.Texture(TextureEnv::Replace);
+  m.texture.minFilter = MinFilterKind::LinearMipmapLinear;
+  AddShape(list, quad, At(0, 0, 0, 0.5f), m);
+  int r = Pixel(harness.Draw(list, 16, 16), 8, 8)[0];
+  EXPECT_NEAR(r, 128, 24);
+  list.materials[0].texture.minFilter = MinFilterKind::Nearest;
+  list.materials[0].texture.revision = TestShape::NewRevision();
+  r = Pixel(harness.Draw(list, 16, 16), 8, 8)[0];
+  EXPECT_TRUE(r == 0 || r == 255) << r;
+}
+
 TEST_F(GlRendererTest, StaticGeometryAndTexturesUploadOncePerChange) {
   TestShape quad = MakeQuad();
   const TestPicture checker = MakeChecker(4, 1, kWhite, kBlue);
