@@ -2,28 +2,33 @@
 #include <cstdint>
 #include <string>
 
-#include "models/mesh_classes.h"
-#include "models/mesh_object_list.h"
+#include "models/base_mesh.h"
+#include "models/models_startup.h"
 
-// Reads a native mesh file's object list and, when the read succeeds, runs the operations that
-// index the lists with what was read: they must stay inside them.
+// Loads a native mesh file into a freeform that scales and centres it and, when the load
+// succeeds, runs the operations that index the lists with what was read: they must stay inside
+// them.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool registered = [] {
-    paseo::RegisterMeshClasses();
+    paseo::RegisterModelsModule();
     return true;
   }();
   (void)registered;
-  paseo::TMeshObjectList list;
+  paseo::TFreeForm mesh;
+  mesh.SetAutoScaling({2, 1, 0.5f, 1});
+  mesh.SetAutoCentering(paseo::macCenterX | paseo::macCenterZ);
+  paseo::TMemoryStream stream(std::string_view(reinterpret_cast<const char*>(data), size));
   try {
-    list.LoadArchiveFromString(std::string(reinterpret_cast<const char*>(data), size));
+    mesh.LoadModelStream("fuzz.glsm", stream);
   } catch (const paseo::Exception&) {
     return 0;
   }
+  paseo::TMeshObjectList& list = mesh.MeshObjects;
   try {
     paseo::TAffineVectorList tex, normals;
     (void)list.CollectAllTriangles(&tex, &normals);
-    paseo::TAffineVector min, max;
-    list.GetBounds(min, max);
+    (void)mesh.UnscaledHalfExtents();
+    (void)mesh.MeshBarycenter();
     (void)list.CountTriangles();
     const int targets = list.CommonTargetCount();
     if (targets > 0) {
