@@ -5,6 +5,7 @@
 #include "models/base_mesh.h"
 #include "models/models_startup.h"
 #include "models/native_mesh_file.h"
+#include "support/temp_dir.h"
 
 namespace paseo {
 namespace {
@@ -121,6 +122,21 @@ TEST(VectorFileTest, NeedsAnOwnerAndWritesOnlyWhereItCan) {
   EXPECT_EQ(TNativeMeshVectorFile::StaticCapabilities(), dfcRead | dfcWrite);
   EXPECT_EQ(TFakeMD2::StaticCapabilities(), dfcRead);
   EXPECT_STREQ(reader.CreateCopy(&mesh)->ClassName(), "TFakeMD2");
+}
+
+TEST(VectorFileTest, NamedFilesKeepOnlyTheFileNamePartAsSourceName) {
+  RegisterModelsModule();
+  test::TempDir dir;
+  TFreeForm source;
+  TMeshObject::CreateAttached(source.MeshObjects).MeshName = "only";
+  TNativeMeshVectorFile writer(&source);
+  writer.SaveToNamedFile(dir.File("out.glsm"));
+  TFreeForm target;
+  TNativeMeshVectorFile reader(&target);
+  reader.LoadFromNamedFile(dir.File("out.glsm"));
+  EXPECT_EQ(reader.SourceName(), "out.glsm");
+  ASSERT_EQ(target.MeshObjects.Count(), 1);
+  EXPECT_EQ(target.MeshObjects.ItemAt(0)->MeshName, "only");
 }
 
 }  // namespace
