@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "archive/code_page.h"
+#include "platform/core/code_page.h"
 #include "archive/extended_float.h"
 #include "platform/core/exceptions.h"
 

@@ -5,7 +5,7 @@
 #include "models/morphable_mesh_object.h"
 #include "platform/materials/material_library.h"
 #include "tools/info_kinds.h"
-#include "tools/text_encoding.h"
+#include "platform/core/code_page.h"
 
 namespace paseo {
 
@@ -18,8 +18,11 @@ std::unique_ptr<TBaseMesh> CreateModelMesh(const TInfoOptions& options) {
   return std::make_unique<TFreeForm>();
 }
 
-// Textures keep only their picture, not the name of the file it came from.
-nlohmann::ordered_json TextureFileName(const TTexture&) { return nullptr; }
+nlohmann::ordered_json TextureFileName(const TTexture& texture) {
+  const std::string& name = texture.Image().FileName();
+  if (name.empty()) return nullptr;
+  return Cp1252ToUtf8(name);
+}
 
 nlohmann::ordered_json FaceGroupJson(const TFaceGroup& group) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();

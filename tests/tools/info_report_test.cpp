@@ -8,7 +8,7 @@
 #include "models/mesh_fixtures.h"
 #include "support/temp_dir.h"
 #include "tools/program_start.h"
-#include "tools/text_encoding.h"
+#include "platform/core/code_page.h"
 
 namespace paseo {
 namespace {

@@ -1,5 +1,7 @@
 #include "platform/materials/material_description.h"
 
+#include "platform/core/code_page.h"
+
 namespace paseo {
 
 namespace {
@@ -51,24 +53,6 @@ ordered_json Texture(const TTexture& texture) {
   return out;
 }
 
-// Names are bytes in the archive's single-byte code page; bytes outside ASCII are shown as
-// escapes so that the description is always valid UTF-8.
-std::string Printable(const std::string& name) {
-  std::string out;
-  for (char c : name) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b < 0x7F) {
-      out += c;
-    } else {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 ordered_json DescribeMaterialLibrary(const TMaterialLibrary& library) {
@@ -86,7 +70,7 @@ ordered_json DescribeMaterialLibrary(const TMaterialLibrary& library) {
                        {"textureScale", Triple(item.TextureScale())},
                        {"texture", Texture(item.Texture())}});
     }
-    materials.push_back({{"name", Printable(lib->Name())},
+    materials.push_back({{"name", Cp1252ToUtf8(lib->Name())},
                          {"front", Face(m.FrontProperties())},
                          {"back", Face(m.BackProperties())},
                          {"blendingMode", BlendingModeName(m.BlendingMode())},
@@ -94,7 +78,7 @@ ordered_json DescribeMaterialLibrary(const TMaterialLibrary& library) {
                          {"texture", Texture(m.Texture())},
                          {"textureOffset", Triple(lib->TextureOffset())},
                          {"textureScale", Triple(lib->TextureScale())},
-                         {"texture2Name", Printable(lib->Texture2Name())},
+                         {"texture2Name", Cp1252ToUtf8(lib->Texture2Name())},
                          {"textureEx", extra}});
   }
   return {{"materials", materials}};

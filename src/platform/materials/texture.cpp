@@ -7,10 +7,20 @@ namespace paseo {
 
 void TPersistentImage::SetPicture(TPicture picture) {
   picture_ = std::move(picture);
+  file_name_.clear();
   revision_.Bump();
 }
 
-void TPersistentImage::LoadFromFile(const std::string& fileName) { SetPicture(LoadPictureFile(fileName)); }
+void TPersistentImage::LoadFromFile(const std::string& fileName) {
+  SetPicture(LoadPictureFile(fileName));
+  file_name_ = fileName;
+}
+
+void TPersistentImage::Assign(const TPersistentImage& source) {
+  if (&source == this) return;
+  SetPicture(source.picture_);
+  file_name_ = source.file_name_;
+}
 
 void TPersistentImage::Clear() { SetPicture(TPicture()); }
 
@@ -41,7 +51,7 @@ std::uint64_t TTexture::Revision() const { return std::max(settings_.Value(), im
 
 void TTexture::Assign(const TTexture& source) {
   if (&source == this) return;
-  image_.SetPicture(source.image_.Picture());
+  image_.Assign(source.image_);
   disabled_ = source.disabled_;
   minFilter_ = source.minFilter_;
   magFilter_ = source.magFilter_;

@@ -26,16 +26,21 @@ enum TTextureMode : std::uint8_t { tmDecal, tmModulate, tmBlend, tmReplace };
 class TPersistentImage {
 public:
   const TPicture& Picture() const { return picture_; }
+  // A picture made in memory: the image then names no file.
   void SetPicture(TPicture picture);
   // Replaces the picture with the file's; raises ETexture "Could not open file: <name>" and
   // keeps the old picture when the file is missing or does not decode.
   void LoadFromFile(const std::string& fileName);
   void Clear();
+  // The file name the picture was loaded from, as given; empty for pictures made in memory.
+  const std::string& FileName() const { return file_name_; }
+  void Assign(const TPersistentImage& source);
 
   std::uint64_t Revision() const { return revision_.Value(); }
 
 private:
   TPicture picture_;
+  std::string file_name_;
   TRevision revision_;
 };
 

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/code_page.h"
+
 namespace paseo {
 
 namespace {
@@ -28,7 +30,7 @@ bool AsFloat(const nlohmann::json& value, float& out) {
 }  // namespace
 
 void TPropertyWriter::WriteString(const char* field, std::string_view value) {
-  (*object_)[field] = std::string(value);
+  (*object_)[field] = Cp1252ToUtf8(value);
 }
 
 void TPropertyWriter::WriteBoolean(const char* field, bool value) { (*object_)[field] = value; }
@@ -47,7 +49,7 @@ void TPropertyWriter::WriteVector4(const char* field, const TVector& value) {
 
 void TPropertyWriter::WriteStringList(const char* field, const std::vector<std::string>& values) {
   auto array = nlohmann::ordered_json::array();
-  for (const auto& v : values) array.push_back(v);
+  for (const auto& v : values) array.push_back(Cp1252ToUtf8(v));
   (*object_)[field] = std::move(array);
 }
 
@@ -79,7 +81,8 @@ bool TPropertyReader::ReadString(const char* field, std::string& value) {
   const nlohmann::json* v = Field(field);
   if (v == nullptr) return false;
   if (!v->is_string()) Fail(field, "expected a string");
-  value = v->get<std::string>();
+  // Scene files are UTF-8; names everywhere else are single-byte text.
+  value = Utf8ToCp1252(v->get_ref<const std::string&>());
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/core/ascii.h"
 #include "platform/core/class_registry.h"
+#include "platform/core/code_page.h"
 #include "platform/core/int_parse.h"
 
 namespace paseo {
@@ -15,6 +16,16 @@ TEST(Ascii, FoldsOnlyAsciiLetters) {
   EXPECT_FALSE(SameText("ab", "abc"));
   EXPECT_LT(CompareText("abc", "ABD"), 0);
   EXPECT_EQ(Trim(" \t x y \r\n"), "x y");
+}
+
+TEST(CodePage, EveryDefinedByteSurvivesUtf8AndBack) {
+  std::string all;
+  for (int b = 1; b < 256; ++b)
+    if (b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D) all += static_cast<char>(b);
+  EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(all)), all);
+  EXPECT_EQ(Cp1252ToUtf8("\x80\xE9"), "\xE2\x82\xAC\xC3\xA9");
+  EXPECT_EQ(Cp1252ToUtf8("\x81"), "\xEF\xBF\xBD");  // undefined in the code page
+  EXPECT_EQ(Utf8ToCp1252("\xE4\xB8\xAD\xC3"), "??");  // not in the code page; cut short
 }
 
 struct IntCase {

@@ -20,7 +20,7 @@ TEST(MaterialDescriptionTest, DescribesNamesColoursOptionsAndPictureSizes) {
   const auto d = DescribeMaterialLibrary(library);
   ASSERT_EQ(d["materials"].size(), 2u);
   const auto& first = d["materials"][0];
-  EXPECT_EQ(first["name"], "Plain\\xE9");
+  EXPECT_EQ(first["name"], "Plain\xC3\xA9");  // é from the single-byte code page
   EXPECT_EQ(first["materialOptions"], nlohmann::ordered_json::array({"moNoLighting"}));
   EXPECT_EQ(first["back"]["polygonMode"], "pmPoints");
   EXPECT_TRUE(first["texture"]["disabled"].get<bool>());

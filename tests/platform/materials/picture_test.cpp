@@ -160,5 +160,20 @@ TEST(PersistentImageTest, AFailedLoadKeepsThePicture) {
   EXPECT_EQ(image.Revision(), before);
 }
 
+TEST(PersistentImageTest, KnowsTheFileItsPictureCameFrom) {
+  test::TempDir dir;
+  const std::string name = dir.Write("wall.bmp", BitmapFile(TestPattern(2, 2)));
+  TTexture texture;
+  texture.Image().LoadFromFile(name);
+  EXPECT_EQ(texture.Image().FileName(), name);
+  TTexture copy;
+  copy.Assign(texture);
+  EXPECT_EQ(copy.Image().FileName(), name);
+  EXPECT_THROW(texture.Image().LoadFromFile(dir.File("missing.bmp")), ETexture);
+  EXPECT_EQ(texture.Image().FileName(), name);
+  texture.Image().SetPicture(TestPattern(1, 1));
+  EXPECT_EQ(texture.Image().FileName(), "");
+}
+
 }  // namespace
 }  // namespace paseo

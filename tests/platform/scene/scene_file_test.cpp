@@ -254,6 +254,20 @@ TEST_F(SceneFileTest, AMinimalFileGivesDefaults) {
   EXPECT_EQ(c.FocalLength(), 50);
 }
 
+TEST_F(SceneFileTest, NamesAreUtf8InTheFileAndSingleByteInTheScene) {
+  // "Baño" names the library material the way a material library file spells it.
+  library.Materials().Add().SetName("Ba\xF1o");
+  scene.LoadSceneText(R"({"format": "paseo-scene", "version": 1, "objects": [
+      {"class": "TCube", "name": "Caf\u00e9 \u20ac",
+       "material": {"library": "MaterialLibrary1", "libMaterialName": "Ba\u00f1o"}}]})",
+                      "utf8.json");
+  const auto& cube = dynamic_cast<const TSceneObject&>(scene.Objects().Children(0));
+  EXPECT_EQ(cube.Name(), "Caf\xE9 \x80");
+  ASSERT_NE(cube.Material().LibMaterial(), nullptr);
+  EXPECT_EQ(cube.Material().LibMaterial()->Name(), "Ba\xF1o");
+  EXPECT_THAT(scene.SaveSceneText(), HasSubstr("\"Caf\xC3\xA9 \xE2\x82\xAC\""));
+}
+
 TEST_F(SceneFileTest, DescriptionListsTheTreeForTools) {
   BuildEverything();
   EXPECT_EQ(FormatSceneTree(scene.Objects()),

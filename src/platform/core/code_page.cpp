@@ -1,4 +1,4 @@
-#include "archive/code_page.h"
+#include "platform/core/code_page.h"
 
 namespace paseo {
 
@@ -17,7 +17,35 @@ char CodePointTo1252(std::uint32_t cp) {
   return '?';
 }
 
+void AppendUtf8(std::string& out, std::uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
 }  // namespace
+
+std::string Cp1252ToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte >= 0x80 && byte < 0xA0) {
+      const std::uint16_t code = kHigh1252[byte - 0x80];
+      AppendUtf8(out, code != 0 ? code : 0xFFFD);
+    } else {
+      AppendUtf8(out, byte);
+    }
+  }
+  return out;
+}
 
 std::string Utf16ToCp1252(const std::vector<std::uint16_t>& units) {
   std::string out;

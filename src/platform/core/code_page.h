@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace paseo {
+
+// Paseo's text is single-byte Windows-1252, the code page its files were made in; JSON files
+// and JSON output are UTF-8. Characters that code page cannot hold become '?', one per
+// character (a surrogate pair is one character); malformed UTF-8 counts one character per
+// byte that does not fit.
+std::string Utf16ToCp1252(const std::vector<std::uint16_t>& units);
+std::string Utf8ToCp1252(std::string_view utf8);
+// Always valid UTF-8: the five bytes Windows-1252 leaves undefined become U+FFFD.
+std::string Cp1252ToUtf8(std::string_view text);
+
+}  // namespace paseo
