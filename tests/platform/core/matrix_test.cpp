@@ -4,15 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include "support/vector_expect.h"
 
 namespace paseo {
 namespace {
 
-void ExpectNear(const TAffineVector& actual, const TAffineVector& expected, float tolerance = 1e-5f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+using test::ExpectNear;
 
 TEST(Matrix, RotationSensesFollowTheRowVectorConvention) {
   const float a = 0.3f;

@@ -5,14 +5,13 @@
 #include "platform/scene/camera.h"
 #include "platform/scene/dummy_cube.h"
 #include "platform/scene/scene.h"
+#include "support/vector_expect.h"
 
 namespace paseo {
 namespace {
 
-void ExpectNear(const TAffineVector& actual, const TAffineVector& expected, float tolerance = 1e-4f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
+void ExpectNear(const TAffineVector& actual, const TAffineVector& expected) {
+  test::ExpectNear(actual, expected, 1e-4f);
 }
 
 struct OrbitTest : ::testing::Test {

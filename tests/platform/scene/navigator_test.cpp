@@ -5,15 +5,12 @@
 #include "platform/scene/dummy_cube.h"
 #include "platform/scene/navigator.h"
 #include "platform/scene/scene.h"
+#include "support/vector_expect.h"
 
 namespace paseo {
 namespace {
 
-void ExpectNear(const TAffineVector& actual, const TAffineVector& expected, float tolerance = 1e-5f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+using test::ExpectNear;
 
 struct NavigatorTest : ::testing::Test {
   NavigatorTest() {

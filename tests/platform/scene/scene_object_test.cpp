@@ -8,18 +8,15 @@
 #include "platform/scene/scene.h"
 #include "platform/scene/shapes.h"
 #include "recording_behaviour.h"
+#include "support/vector_expect.h"
 
 namespace paseo {
 namespace {
 
+using test::ExpectNear;
+
 using test::RecordingBehaviour;
 using ::testing::ElementsAre;
-
-void ExpectNear(const TAffineVector& actual, const TAffineVector& expected, float tolerance = 1e-5f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 void ExpectBox(const TAABB& box, const TAffineVector& min, const TAffineVector& max) {
   ExpectNear(box.min, min);
