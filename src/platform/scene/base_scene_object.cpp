@@ -153,10 +153,10 @@ TMatrix TBaseSceneObject::LocalMatrix() const {
 
 TMatrix TBaseSceneObject::WorldMatrix() const {
   if (IsSceneRoot()) return IdentityMatrix();
-  TMatrix m = LocalMatrix();
-  for (const TBaseSceneObject* p = parent_; p != nullptr && !p->IsSceneRoot(); p = p->parent_)
-    m = m * p->LocalMatrix();
-  return m;
+  // Local x the parent's world matrix, in that order: float products are not associative, so
+  // multiplying the local matrices from the object upwards would round differently.
+  if (parent_ == nullptr || parent_->IsSceneRoot()) return LocalMatrix();
+  return LocalMatrix() * parent_->WorldMatrix();
 }
 
 TMatrix TBaseSceneObject::InverseWorldMatrix() const { return InvertMatrix(WorldMatrix()); }

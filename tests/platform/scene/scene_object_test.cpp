@@ -78,6 +78,27 @@ TEST(SceneObject, WorldMatrixAppliesTheParentsAfterTheObjectAndTheRootAddsNothin
   ExpectNear(child.WorldPosition(), {10, 4, 0});
 }
 
+// Each world matrix is the object's local matrix times its parent's world matrix, multiplied
+// in that order: single-precision products are not associative, so a product taken from the
+// object upwards would differ in the last bits.
+TEST(SceneObject, WorldMatrixIsTheLocalMatrixTimesTheParentsWorldMatrixExactly) {
+  TScene scene;
+  TBaseSceneObject* parent = &scene.Objects();
+  std::vector<TBaseSceneObject*> chain;
+  for (int i = 0; i < 5; ++i) {
+    TBaseSceneObject& o = Named(*parent, "level");
+    o.SetPosition({0.3f + i, -1.7f * i, 2.9f / (i + 1)});
+    o.SetDirection({0.37f, 0.11f * i - 0.2f, 0.91f});
+    o.SetUp({0.05f * i, 1, 0.31f});
+    o.SetScale({1.3f + 0.1f * i, 0.7f, 2.1f - 0.3f * i});
+    chain.push_back(&o);
+    parent = &o;
+  }
+  EXPECT_EQ(chain[0]->WorldMatrix(), chain[0]->LocalMatrix());
+  for (std::size_t i = 1; i < chain.size(); ++i)
+    EXPECT_EQ(chain[i]->WorldMatrix(), chain[i]->LocalMatrix() * chain[i - 1]->WorldMatrix()) << "level " << i;
+}
+
 struct ExtentsCase {
   const char* what;
   std::function<std::unique_ptr<TBaseSceneObject>()> make;
