@@ -93,7 +93,8 @@ void TCamera::OrbitTarget(float pitchDelta, float turnDelta) {
   TAffineVector v = RotateAround(up, axis, -pitch);
   v = RotateAround(v, up, -DegToRad(turnDelta));
   v = v * distance;
-  SetWorldPosition(targetPosition + v);
+  // Old place plus the change, rather than target + v, which rounds differently.
+  SetWorldPosition(world.Row(3) + (v - offset));
 }
 
 void TCamera::WriteProperties(TPropertyWriter& writer) const {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/scene/camera.h"
@@ -88,6 +89,42 @@ TEST_F(OrbitTest, TheNewPlaceIsStoredInTheParentsFrame) {
   child.OrbitTarget(0, 90);
   ExpectNear(child.WorldPosition(), {6, 2, 3});
   ExpectNear(child.Position(), {2.5f, 0, 0});
+}
+
+// The orbit's steps, in single precision: the new world position is the old one plus
+// (v - offset), which need not round like target + v.
+TAffineVector OrbitedPosition(const TCamera& camera, float pitchDelta, float turnDelta) {
+  const TMatrix world = camera.WorldMatrix();
+  const TAffineVector offset = world.Row(3) - camera.TargetObject()->WorldPosition();
+  const TAffineVector n = Normalized(offset);
+  const TAffineVector up = Normalized(world.Row(1));
+  TAffineVector axis = Cross(up, n);
+  axis = Length(axis) < 0.001f ? TAffineVector{1, 0, 0} : Normalized(axis);
+  const float pitch = std::clamp(std::acos(Dot(up, n)) + DegToRad(pitchDelta), 0.025f, 3.1165926f);
+  TAffineVector v = RotateAround(up, axis, -pitch);
+  v = RotateAround(v, up, -DegToRad(turnDelta));
+  v = v * Length(offset);
+  return world.Row(3) + (v - offset);
+}
+
+TEST_F(OrbitTest, TheNewPlaceIsTheOldOnePlusTheRotatedOffsetLessTheOffset) {
+  struct Case {
+    TAffineVector target, camera;
+    float pitch, turn;
+  };
+  const Case cases[] = {
+      {{1, 2, 3}, {1, 2, 8}, 7, 13},
+      {{0.3f, -1.1f, 2.7f}, {4.9f, 3.3f, -6.1f}, -11, 37},
+      {{100.25f, 7, -3.5f}, {93.1f, 12.6f, 4.4f}, 3, -91},
+      {{-2, 0.5f, 0}, {-2.7f, 1.9f, 0.6f}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    target.SetPosition(c.target);
+    camera.SetPosition(c.camera);
+    const TAffineVector expected = OrbitedPosition(camera, c.pitch, c.turn);
+    camera.OrbitTarget(c.pitch, c.turn);
+    EXPECT_EQ(camera.Position(), expected) << c.pitch << " " << c.turn;
+  }
 }
 
 TEST_F(OrbitTest, WithoutATargetNothingMoves) {
