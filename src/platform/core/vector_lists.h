@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -79,9 +80,11 @@ public:
     count_ = 0;
   }
 
-  // An exact copy of count and items; the capacity becomes the count.
+  // An exact copy of count and items. The capacity only grows, so that copying into a list
+  // again and again (an animation applying frames) never reallocates.
   void Assign(const TGrowableList& other) {
-    items_.assign(other.items_.begin(), other.items_.begin() + other.count_);
+    if (Capacity() < other.count_) items_.resize(static_cast<std::size_t>(other.count_));
+    std::copy(other.items_.begin(), other.items_.begin() + other.count_, items_.begin());
     count_ = other.count_;
   }
 

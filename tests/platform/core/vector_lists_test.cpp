@@ -40,6 +40,7 @@ TEST(GrowableList, ClearReleasesCapacityAndAssignCopiesExactly) {
   b = a;
   EXPECT_EQ(b.Count(), 1);
   EXPECT_EQ(b[0], (TTexPoint{1, 2}));
+  EXPECT_EQ(b.Capacity(), 16);  // kept for later copies
   a.Clear();
   EXPECT_EQ(a.Count(), 0);
   EXPECT_EQ(a.Capacity(), 0);
