@@ -100,11 +100,12 @@ void Report(benchmark::State& state, const SceneRenderer& renderer, std::int64_t
   state.counters["bytes_uploaded_after_first_frame"] = static_cast<double>(uploadedAfterFirst);
 }
 
-// A million triangles of static geometry: uploaded in the first frame only.
-void BM_StaticMillionTriangles(benchmark::State& state) {
+// Frames of a level of side × side quads, cellsPerGroup of them to a face group; static
+// geometry is uploaded in the first frame only.
+void RunFrames(benchmark::State& state, int side, int cellsPerGroup) {
   OffscreenContext& context = Context();
   context.BindFramebuffer();
-  Level level(708, 708 * 708);  // 501,264 quads, 1,002,528 triangles
+  Level level(side, cellsPerGroup);
   SceneRenderer renderer;
   level.Frame(renderer);
   context.Finish();
@@ -116,24 +117,13 @@ void BM_StaticMillionTriangles(benchmark::State& state) {
   }
   Report(state, renderer, uploaded);
 }
+
+// A million triangles of static geometry: 501,264 quads, 1,002,528 triangles.
+void BM_StaticMillionTriangles(benchmark::State& state) { RunFrames(state, 708, 708 * 708); }
 BENCHMARK(BM_StaticMillionTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A thousand face groups, each with its own material: one draw call each.
-void BM_ThousandFaceGroups(benchmark::State& state) {
-  OffscreenContext& context = Context();
-  context.BindFramebuffer();
-  Level level(100, 10);
-  SceneRenderer renderer;
-  level.Frame(renderer);
-  context.Finish();
-  std::int64_t uploaded = 0;
-  for (auto _ : state) {
-    level.Frame(renderer);
-    context.Finish();
-    uploaded += renderer.LastFrameStats().uploadedBytes;
-  }
-  Report(state, renderer, uploaded);
-}
+void BM_ThousandFaceGroups(benchmark::State& state) { RunFrames(state, 100, 10); }
 BENCHMARK(BM_ThousandFaceGroups)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The renderer's own time per frame for a thousand face groups: the walk and the GL calls,
