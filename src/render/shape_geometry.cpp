@@ -8,7 +8,20 @@ namespace paseo {
 
 namespace {
 
-void AddVertex(ShapeGeometry& g, const TAffineVector& p, const TAffineVector& n, TTexPoint t) {
+// A rectangle centre + u * [-1, 1] + v * [-1, 1] facing along u x v.
+void AddFace(ShapeGeometry& g, const TAffineVector& centre, const TAffineVector& u, const TAffineVector& v) {
+  const TAffineVector n = Normalized(Cross(u, v));
+  const auto first = static_cast<std::uint32_t>(g.positions.size());
+  AddShapeVertex(g, centre - u - v, n, {0, 0});
+  AddShapeVertex(g, centre + u - v, n, {1, 0});
+  AddShapeVertex(g, centre + u + v, n, {1, 1});
+  AddShapeVertex(g, centre - u + v, n, {0, 1});
+  g.data.indices.insert(g.data.indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+}
+
+}  // namespace
+
+void AddShapeVertex(ShapeGeometry& g, const TAffineVector& p, const TAffineVector& n, TTexPoint t) {
   const auto index = static_cast<std::uint32_t>(g.positions.size());
   g.positions.push_back(p);
   g.normals.push_back(n);
@@ -16,19 +29,6 @@ void AddVertex(ShapeGeometry& g, const TAffineVector& p, const TAffineVector& n,
   g.data.normalSource.push_back(index);
   g.data.texCoords.push_back(t);
 }
-
-// A rectangle centre + u * [-1, 1] + v * [-1, 1] facing along u x v.
-void AddFace(ShapeGeometry& g, const TAffineVector& centre, const TAffineVector& u, const TAffineVector& v) {
-  const TAffineVector n = Normalized(Cross(u, v));
-  const auto first = static_cast<std::uint32_t>(g.positions.size());
-  AddVertex(g, centre - u - v, n, {0, 0});
-  AddVertex(g, centre + u - v, n, {1, 0});
-  AddVertex(g, centre + u + v, n, {1, 1});
-  AddVertex(g, centre - u + v, n, {0, 1});
-  g.data.indices.insert(g.data.indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
-}
-
-}  // namespace
 
 void BuildPlaneGeometry(const TPlane& plane, ShapeGeometry& out) {
   out = ShapeGeometry{};
@@ -57,7 +57,7 @@ void BuildSphereGeometry(const TSphere& sphere, ShapeGeometry& out) {
     for (int i = 0; i <= slices; ++i) {
       const float theta = 2 * pi * static_cast<float>(i) / static_cast<float>(slices);
       const TAffineVector n{std::sin(phi) * std::sin(theta), std::cos(phi), std::sin(phi) * std::cos(theta)};
-      AddVertex(out, n * r, n,
+      AddShapeVertex(out, n * r, n,
                 {static_cast<float>(i) / static_cast<float>(slices), 1 - static_cast<float>(j) / static_cast<float>(stacks)});
     }
   }

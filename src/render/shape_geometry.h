@@ -18,6 +18,9 @@ struct ShapeGeometry {
   GeometryData data;
 };
 
+// Appends a vertex that reads its own position and normal.
+void AddShapeVertex(ShapeGeometry& g, const TAffineVector& p, const TAffineVector& n, TTexPoint t);
+
 void BuildPlaneGeometry(const TPlane& plane, ShapeGeometry& out);
 void BuildCubeGeometry(const TCube& cube, ShapeGeometry& out);
 void BuildSphereGeometry(const TSphere& sphere, ShapeGeometry& out);

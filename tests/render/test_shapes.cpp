@@ -6,18 +6,6 @@
 
 namespace paseo::test {
 
-namespace {
-
-void AddVertex(TestShape& s, const TAffineVector& p, const TAffineVector& n, TTexPoint t) {
-  const auto index = static_cast<std::uint32_t>(s.positions.size());
-  s.positions.push_back(p);
-  s.normals.push_back(n);
-  s.data.positionSource.push_back(index);
-  s.data.normalSource.push_back(index);
-  s.data.texCoords.push_back(t);
-}
-
-}  // namespace
 
 std::uint64_t TestShape::NewRevision() {
   static std::uint64_t last = 0;
@@ -39,10 +27,10 @@ GeometryRef TestShape::Ref(bool dynamic) const {
 
 TestShape MakeQuad() {
   TestShape s;
-  AddVertex(s, {-1, -1, 0}, {0, 0, 1}, {0, 0});
-  AddVertex(s, {1, -1, 0}, {0, 0, 1}, {1, 0});
-  AddVertex(s, {1, 1, 0}, {0, 0, 1}, {1, 1});
-  AddVertex(s, {-1, 1, 0}, {0, 0, 1}, {0, 1});
+  AddShapeVertex(s, {-1, -1, 0}, {0, 0, 1}, {0, 0});
+  AddShapeVertex(s, {1, -1, 0}, {0, 0, 1}, {1, 0});
+  AddShapeVertex(s, {1, 1, 0}, {0, 0, 1}, {1, 1});
+  AddShapeVertex(s, {-1, 1, 0}, {0, 0, 1}, {0, 1});
   s.data.indices = {0, 1, 2, 0, 2, 3};
   return s;
 }
@@ -52,7 +40,7 @@ TestShape MakeFloor(float half, int cells) {
   const float step = 2 * half / static_cast<float>(cells);
   for (int j = 0; j <= cells; ++j)
     for (int i = 0; i <= cells; ++i)
-      AddVertex(s, {-half + step * static_cast<float>(i), 0, half - step * static_cast<float>(j)}, {0, 1, 0},
+      AddShapeVertex(s, {-half + step * static_cast<float>(i), 0, half - step * static_cast<float>(j)}, {0, 1, 0},
                 {static_cast<float>(i), static_cast<float>(j)});
   const auto row = static_cast<std::uint32_t>(cells + 1);
   for (std::uint32_t j = 0; j < static_cast<std::uint32_t>(cells); ++j)
@@ -71,7 +59,7 @@ TestShape MakeSphere(int slices, int stacks) {
     for (int i = 0; i <= slices; ++i) {
       const float theta = 2 * pi * static_cast<float>(i) / static_cast<float>(slices);
       const TAffineVector p{std::sin(phi) * std::sin(theta), std::cos(phi), std::sin(phi) * std::cos(theta)};
-      AddVertex(s, p, p, {static_cast<float>(i) / static_cast<float>(slices), 1 - static_cast<float>(j) / static_cast<float>(stacks)});
+      AddShapeVertex(s, p, p, {static_cast<float>(i) / static_cast<float>(slices), 1 - static_cast<float>(j) / static_cast<float>(stacks)});
     }
   }
   const auto row = static_cast<std::uint32_t>(slices + 1);

@@ -4,15 +4,13 @@
 #include <vector>
 
 #include "render/draw_list.h"
+#include "render/shape_geometry.h"
 
 namespace paseo::test {
 
 // Geometry made in code for draw-list tests: its own position and normal lists, with every
 // vertex reading its own position and normal.
-struct TestShape {
-  std::vector<TAffineVector> positions;
-  std::vector<TAffineVector> normals;
-  GeometryData data;
+struct TestShape : ShapeGeometry {
   // Unique among all shapes, as the renderer's caches expect of a key and revision.
   std::uint64_t revision = NewRevision();
 
