@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/materials/picture.h"
+#include "tools/writers/picture_file_writer.h"
 
 namespace paseo::test {
 
@@ -11,10 +12,10 @@ namespace paseo::test {
 // flipped row or a lost padding byte shows. Alpha is 255 unless withAlpha.
 TPicture TestPattern(std::int32_t width, std::int32_t height, bool withAlpha = false);
 
-// Picture files made independently of the product's codecs. Bitmaps: 24 bits, or 32 bits
-// with alpha in a plain 40-byte header; rows bottom-up unless topDown.
-std::string BitmapFile(const TPicture& picture, int bitCount = 24, bool topDown = false);
-std::string JpegFile(const TPicture& picture, int quality = 90);
+// Picture files made independently of the product's codecs (bitmaps and JPEG files come from
+// the shared writers).
+using paseo::BitmapFile;
+using paseo::JpegFile;
 std::string PngFile(const TPicture& picture);
 std::string TargaFile(const TPicture& picture);
 

@@ -1,6 +1,6 @@
-#include "support/archive_writer.h"
+#include "tools/writers/archive_writer.h"
 
-namespace paseo::test {
+namespace paseo {
 
 ArchiveBytes& ArchiveBytes::Int(std::int32_t v) {
   if (v >= -128 && v <= 127) return Int8(static_cast<std::int8_t>(v));
@@ -10,4 +10,4 @@ ArchiveBytes& ArchiveBytes::Int(std::int32_t v) {
 
 ArchiveBytes& ArchiveBytes::Text(std::string_view s) { return s.size() <= 255 ? ShortText(s) : LongText(s); }
 
-}  // namespace paseo::test
+}  // namespace paseo

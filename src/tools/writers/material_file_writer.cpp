@@ -1,8 +1,8 @@
-#include "support/material_file_writer.h"
+#include "tools/writers/material_file_writer.h"
 
-#include "support/archive_writer.h"
+#include "tools/writers/archive_writer.h"
 
-namespace paseo::test {
+namespace paseo {
 
 namespace {
 
@@ -61,4 +61,4 @@ std::string MaterialLibraryFile(std::int32_t version, const std::vector<Material
   return out.str();
 }
 
-}  // namespace paseo::test
+}  // namespace paseo
