@@ -1,10 +1,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/core/vector_types.h"
+#include "platform/scene/base_scene_object.h"
 #include "tools/info_report.h"
 
 namespace paseo {
@@ -22,6 +24,25 @@ struct TInfoKind {
 // the model registry's message.
 bool ClaimsModel(const std::string& fileName, const TInfoOptions& options);
 void DescribeModel(const std::string& fileName, const TInfoOptions& options, nlohmann::ordered_json& out);
+
+// Material library files have no fixed extension: they are described only when asked for.
+void DescribeMaterials(const std::string& fileName, const TInfoOptions& options, nlohmann::ordered_json& out);
+// Scene files (".json"): the object tree.
+bool ClaimsScene(const std::string& fileName, const TInfoOptions& options);
+void DescribeScene(const std::string& fileName, const TInfoOptions& options, nlohmann::ordered_json& out);
+// Scene descriptions (".scn"): the values read, the files named and what loading them gives.
+bool ClaimsSceneDescription(const std::string& fileName, const TInfoOptions& options);
+void DescribeSceneDescription(const std::string& fileName, const TInfoOptions& options,
+                              nlohmann::ordered_json& out);
+
+// The objects below a scene's root, each with its class, name, position, behaviours and children.
+nlohmann::ordered_json SceneObjectsJson(const TBaseSceneObject& root);
+
+// Whether the file name ends in "." + extension, ASCII letter case ignored.
+bool HasExtension(const std::string& fileName, std::string_view extension);
+// Every number of a description made by the platform written as the single-precision value it
+// holds (0.2, not 0.20000000298023224).
+void ShortenFloats(nlohmann::ordered_json& json);
 
 // A single-precision number as JSON, written with the fewest digits that read back to it;
 // null when it is not finite.

@@ -9,6 +9,9 @@ namespace paseo {
 
 struct TInfoOptions {
   bool actor = false;  // load models into an actor
+  // The kind every file is described as ("materials", "scene", "animations", "model" or
+  // "description"); empty: each file's kind follows from its name.
+  std::string as;
 };
 
 // What paseo-info prints about one file: {"file": ..., "kind": ..., ...} or

@@ -8,12 +8,14 @@
 #include "tools/info_report.h"
 #include "tools/program_start.h"
 
-// paseo-info [--actor] FILE...: one JSON array describing each file (docs/paseo-info.md).
+// paseo-info [--actor] [--as=KIND] FILE...: one JSON array describing each file (docs/paseo-info.md).
 int main(int argc, char** argv) {
   CLI::App app{"Describes Paseo's files as JSON"};
   paseo::TInfoOptions options;
   std::vector<std::string> files;
   app.add_flag("--actor", options.actor, "Load models into an actor");
+  app.add_option("--as", options.as, "Describe every file as this kind, whatever its name")
+      ->check(CLI::IsMember({"materials", "scene", "animations", "model", "description"}));
   app.add_option("FILE", files, "Files to describe")->required();
   CLI11_PARSE(app, argc, argv);
 

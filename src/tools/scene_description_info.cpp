@@ -1,0 +1,230 @@
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "archive/material_library_file.h"
+#include "models/base_mesh.h"
+#include "platform/core/code_page.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/file_open.h"
+#include "platform/core/ini_file.h"
+#include "platform/materials/material_library.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/component_resolver.h"
+#include "platform/scene/scene.h"
+#include "tools/info_kinds.h"
+
+namespace paseo {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+// A description's names resolve against its folder, as in the viewer, whose open dialog moves
+// the working directory there; 3DS files name their pictures relative to it too.
+class ScopedWorkingDirectory {
+public:
+  explicit ScopedWorkingDirectory(const std::filesystem::path& folder)
+      : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~ScopedWorkingDirectory() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+  }
+  ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+  ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+
+private:
+  std::filesystem::path previous_;
+};
+
+// A count of millions of sections would take as many reads of the file; a description lists
+// no more than this many meshes and says how many it left out.
+constexpr std::int32_t kMaxListedMeshes = 1000;
+
+// The viewer reads the character's animations from this fixed name.
+constexpr const char* kAnimationListFileName = "Quake2Animations.aaf";
+
+struct MeshEntry {
+  std::string file;
+  std::string name;
+};
+
+// The values, read in the viewer's order with its rules.
+struct DescriptionValues {
+  std::string sceneFile;
+  std::string materialsFile;
+  std::string actorFile;
+  std::int32_t meshCount = 0;
+  std::vector<MeshEntry> meshes;
+};
+
+DescriptionValues ReadValues(const TIniFile& ini) {
+  DescriptionValues values;
+  values.sceneFile = ini.ReadString("General", "File", "");
+  values.materialsFile = ini.ReadString("General", "Materials", "");
+  values.actorFile = ini.ReadString("General", "Actor_File", "");
+  values.meshCount = ini.ReadInteger("General", "Number_of_Mallas", 0);
+  for (std::int32_t i = 0; i < std::min(values.meshCount, kMaxListedMeshes); ++i) {
+    const std::string section = "Malla" + std::to_string(i);
+    values.meshes.push_back({ini.ReadString(section, "File", ""), ini.ReadString(section, "Name", "")});
+  }
+  return values;
+}
+
+ordered_json NamedFile(const char* role, const std::string& name) {
+  ordered_json out = ordered_json::object();
+  out["role"] = role;
+  out["name"] = Cp1252ToUtf8(name);
+  out["exists"] = !name.empty() && FileExists(name);
+  return out;
+}
+
+ordered_json ErrorJson(const std::exception& e) { return {{"error", Cp1252ToUtf8(e.what())}}; }
+
+// What the viewer needs of each fixed name, and whether the scene gives it.
+ordered_json ObjectCheck(const TScene& scene, const std::string& name, const char* needs) {
+  const TBaseSceneObject* object = scene.FindSceneObject(name);
+  ordered_json out = ordered_json::object();
+  out["name"] = Cp1252ToUtf8(name);
+  out["needs"] = needs;
+  out["class"] = object != nullptr ? ordered_json(object->ClassName()) : ordered_json(nullptr);
+  bool suitable = object != nullptr;
+  if (suitable && std::string(needs) == "TCamera") suitable = dynamic_cast<const TCamera*>(object) != nullptr;
+  if (suitable && std::string(needs) == "TFreeForm") suitable = dynamic_cast<const TFreeForm*>(object) != nullptr;
+  if (suitable && std::string(needs) == "TActor") suitable = std::string(object->ClassName()) == "TActor";
+  out["suitable"] = suitable;
+  return out;
+}
+
+// The model a mesh holds after a load, for a check by eye: its size, and the half-extents of
+// the box the collision engine will give it around the object's origin.
+void AddModelSummary(const TBaseMesh& mesh, ordered_json& out) {
+  out["meshObjects"] = mesh.MeshObjects.Count();
+  out["triangles"] = mesh.MeshObjects.CountTriangles();
+  TAffineVector min, max;
+  mesh.MeshExtents(min, max);
+  out["bounds"] = {{"min", JsonVector(min)}, {"max", JsonVector(max)}};
+  const TVector half = mesh.UnscaledHalfExtents();
+  out["halfExtents"] = JsonVector(TAffineVector{half.x, half.y, half.z});
+  ordered_json warnings = ordered_json::array();
+  for (const std::string& warning : mesh.LoadWarnings()) warnings.push_back(Cp1252ToUtf8(warning));
+  out["warnings"] = std::move(warnings);
+}
+
+// Loads a model as the viewer would, into the scene's object when it is a mesh, otherwise into
+// a mesh of its own, so that the file is checked either way.
+void LoadModel(TBaseMesh* target, TMaterialLibrary& library, const std::string& fileName, ordered_json& out) {
+  std::unique_ptr<TBaseMesh> own;
+  if (target == nullptr) {
+    own = std::make_unique<TFreeForm>();
+    own->SetMaterialLibrary(&library);
+    target = own.get();
+  }
+  try {
+    target->LoadModelFile(fileName);
+    AddModelSummary(*target, out);
+  } catch (const std::exception& e) {
+    out["error"] = Cp1252ToUtf8(e.what());
+  }
+}
+
+// The animation list the viewer gives the character: the list file read into the actor.
+void DescribeCharacterAnimations(TBaseMesh*, ordered_json& out) {
+  out["animations"] = {{"error", "This build has no animated mesh (TActor) to read the animation list into"}};
+}
+
+}  // namespace
+
+bool ClaimsSceneDescription(const std::string& fileName, const TInfoOptions&) {
+  return HasExtension(fileName, "scn");
+}
+
+void DescribeSceneDescription(const std::string& fileName, const TInfoOptions&, ordered_json& out) {
+  // The viewer reads a missing description as all defaults; a tool asked about it says so.
+  const std::optional<std::string> resolved = ResolveFileName(fileName);
+  if (!resolved || !FileExists(*resolved)) throw EFOpenError("File not found: \"" + fileName + "\"");
+  const std::filesystem::path path = std::filesystem::absolute(*resolved);
+  const DescriptionValues values = ReadValues(TIniFile(path.string()));
+  ScopedWorkingDirectory folder(path.parent_path());
+
+  ordered_json read = ordered_json::object();
+  read["File"] = Cp1252ToUtf8(values.sceneFile);
+  read["Materials"] = Cp1252ToUtf8(values.materialsFile);
+  read["Actor_File"] = Cp1252ToUtf8(values.actorFile);
+  read["Number_of_Mallas"] = values.meshCount;
+  ordered_json mallas = ordered_json::array();
+  for (const MeshEntry& mesh : values.meshes)
+    mallas.push_back({{"File", Cp1252ToUtf8(mesh.file)}, {"Name", Cp1252ToUtf8(mesh.name)}});
+  read["Mallas"] = std::move(mallas);
+  if (values.meshCount > kMaxListedMeshes) read["mallasNotListed"] = values.meshCount - kMaxListedMeshes;
+  out["values"] = std::move(read);
+
+  ordered_json files = ordered_json::array();
+  files.push_back(NamedFile("materials", values.materialsFile));
+  files.push_back(NamedFile("scene", values.sceneFile));
+  for (const MeshEntry& mesh : values.meshes) files.push_back(NamedFile("mesh", mesh.file));
+  if (!values.actorFile.empty()) {
+    files.push_back(NamedFile("character", values.actorFile));
+    files.push_back(NamedFile("animations", kAnimationListFileName));
+  }
+  out["files"] = std::move(files);
+
+  // Declared before the scene, which refers to them until it is gone.
+  TMaterialLibrary library;
+  TComponentResolver components;
+  components.Register<TMaterialLibrary>("MaterialLibrary1", &library);
+  TScene scene;
+  scene.SetComponentResolver(&components);
+
+  try {
+    LoadLibraryFile(library, values.materialsFile);
+    ordered_json names = ordered_json::array();
+    for (const auto& material : library.Materials()) names.push_back(Cp1252ToUtf8(material->Name()));
+    out["materials"] = {{"names", std::move(names)}};
+  } catch (const std::exception& e) {
+    out["materials"] = ErrorJson(e);
+  }
+
+  bool sceneLoaded = false;
+  try {
+    scene.LoadSceneFile(values.sceneFile);
+    sceneLoaded = true;
+  } catch (const std::exception& e) {
+    out["scene"] = ErrorJson(e);
+  }
+  if (sceneLoaded) {
+    ordered_json objects = ordered_json::array();
+    objects.push_back(ObjectCheck(scene, "CamActor", "TCamera"));
+    if (!values.actorFile.empty()) {
+      objects.push_back(ObjectCheck(scene, "personaje", "TActor"));
+      objects.push_back(ObjectCheck(scene, "col_personaje", "any"));
+    }
+    objects.push_back(ObjectCheck(scene, "Actor", "any"));
+    for (const MeshEntry& mesh : values.meshes) objects.push_back(ObjectCheck(scene, mesh.name, "TFreeForm"));
+    out["scene"] = {{"objects", std::move(objects)}};
+  }
+
+  ordered_json meshes = ordered_json::array();
+  for (std::size_t i = 0; i < values.meshes.size(); ++i) {
+    const MeshEntry& mesh = values.meshes[i];
+    ordered_json entry = {{"index", i}, {"file", Cp1252ToUtf8(mesh.file)}, {"name", Cp1252ToUtf8(mesh.name)}};
+    if (!mesh.file.empty()) LoadModel(dynamic_cast<TFreeForm*>(scene.FindSceneObject(mesh.name)), library, mesh.file, entry);
+    meshes.push_back(std::move(entry));
+  }
+  out["meshes"] = std::move(meshes);
+
+  if (!values.actorFile.empty()) {
+    ordered_json character = {{"file", Cp1252ToUtf8(values.actorFile)}};
+    TBaseMesh* personaje = dynamic_cast<TBaseMesh*>(scene.FindSceneObject("personaje"));
+    LoadModel(personaje, library, values.actorFile, character);
+    DescribeCharacterAnimations(personaje, character);
+    out["character"] = std::move(character);
+  }
+  scene.SetComponentResolver(nullptr);
+}
+
+}  // namespace paseo

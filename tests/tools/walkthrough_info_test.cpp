@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "models/base_mesh.h"
+#include "models/mesh_fixtures.h"
+#include "support/material_file_writer.h"
+#include "support/picture_files.h"
+#include "support/temp_dir.h"
+#include "tools/info_report.h"
+#include "tools/program_start.h"
+
+namespace paseo {
+namespace {
+
+using nlohmann::ordered_json;
+
+// A scene file with the walkthrough's fixed names and two level meshes, one of which is not a
+// freeform.
+constexpr const char* kSceneFile = R"({"format": "paseo-scene", "version": 1, "objects": [
+  {"class": "TDummyCube", "name": "Actor", "position": [1, 0, 2.5], "children": [
+    {"class": "TCamera", "name": "CamActor", "position": [0, 3, -6], "targetObject": "Actor"},
+    {"class": "TDummyCube", "name": "col_personaje", "position": [0, 0.9, 0], "cubeSize": 0.4}]},
+  {"class": "TLightSource", "name": "Luz"},
+  {"class": "TFreeForm", "name": "Suelo", "materialLibrary": "MaterialLibrary1"},
+  {"class": "TCube", "name": "Caja"}]})";
+
+class WalkthroughInfoTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { RegisterModelFormats(); }
+
+  // A level mesh spanning x from 0 to 4: its collision box reaches 4 on both sides.
+  void WriteModel(const std::string& name) {
+    TFreeForm mesh;
+    test::AddTriangleObject(mesh.MeshObjects, {{0, 0, -1}, {4, 0, -1}, {0, 0.5f, 1}});
+    mesh.SaveModelFile(dir_.File(name));
+  }
+
+  std::string WriteMaterials(const std::string& name) {
+    test::MaterialRecord suelo;
+    suelo.name = "Suelo";
+    suelo.picture = BitmapFile(test::TestPattern(4, 2));
+    suelo.front.diffuse = {0.1f, 0.2f, 0.3f, 1};
+    suelo.blendingMode = 1;
+    suelo.optionBytes = std::string(1, '\x02');
+    test::ExtraTextureRecord extra;
+    extra.picture = BitmapFile(test::TestPattern(2, 2));
+    extra.textureIndex = 1;
+    suelo.extras.push_back(extra);
+    test::MaterialRecord plain;
+    plain.name = "Pared";
+    plain.texture2Name = "Otra";
+    return dir_.Write(name, test::MaterialLibraryFile(2, {suelo, plain}));
+  }
+
+  test::TempDir dir_;
+};
+
+TEST_F(WalkthroughInfoTest, MaterialLibraryFilesAreDescribedWhenAskedFor) {
+  const std::string file = WriteMaterials("materiales.lib");
+  EXPECT_EQ(DescribeFile(file, {})["error"], "Unknown file extension (lib), maybe you forgot to add the support "
+                                             "unit to your uses? (FileLIB?)");
+  TInfoOptions options;
+  options.as = "materials";
+  const ordered_json report = DescribeFile(file, options);
+  ASSERT_EQ(report["kind"], "materials") << report.dump(2);
+  ASSERT_EQ(report["materials"].size(), 2u);
+  const ordered_json& suelo = report["materials"][0];
+  EXPECT_EQ(suelo["name"], "Suelo");
+  EXPECT_EQ(suelo["front"]["diffuse"], ordered_json::parse("[0.1, 0.2, 0.3, 1]"));
+  EXPECT_EQ(suelo["blendingMode"], "bmTransparency");
+  EXPECT_EQ(suelo["materialOptions"], ordered_json::parse(R"(["moNoLighting"])"));
+  EXPECT_EQ(suelo["texture"]["picture"], ordered_json::parse(R"({"width": 4, "height": 2})"));
+  EXPECT_EQ(suelo["texture"]["textureMode"], "tmModulate");
+  ASSERT_EQ(suelo["textureEx"].size(), 1u);
+  EXPECT_EQ(suelo["textureEx"][0]["textureIndex"], 1);
+  EXPECT_EQ(suelo["textureEx"][0]["texture"]["picture"]["width"], 2);
+  const ordered_json& pared = report["materials"][1];
+  EXPECT_EQ(pared["texture"]["picture"], nullptr);
+  EXPECT_EQ(pared["texture2Name"], "Otra");
+  EXPECT_EQ(report.dump().find("0.20000000"), std::string::npos);  // single-precision values, shortest form
+}
+
+TEST_F(WalkthroughInfoTest, SceneFilesShowTheirObjectTree) {
+  const std::string file = dir_.Write("escena.json", kSceneFile);
+  const ordered_json report = DescribeFile(file, {});
+  ASSERT_EQ(report["kind"], "scene") << report.dump(2);
+  const ordered_json& objects = report["objects"];
+  ASSERT_EQ(objects.size(), 4u);
+  EXPECT_EQ(objects[0]["class"], "TDummyCube");
+  EXPECT_EQ(objects[0]["name"], "Actor");
+  EXPECT_EQ(objects[0]["position"], ordered_json::parse("[1, 0, 2.5]"));
+  EXPECT_EQ(objects[0]["behaviours"], ordered_json::array());
+  ASSERT_EQ(objects[0]["children"].size(), 2u);
+  EXPECT_EQ(objects[0]["children"][0]["class"], "TCamera");
+  EXPECT_EQ(objects[0]["children"][1]["name"], "col_personaje");
+  EXPECT_EQ(objects[2]["class"], "TFreeForm");
+
+  const std::string broken = dir_.Write("rota.json", R"({"format": "paseo-scene", "version": 2, "objects": []})");
+  EXPECT_EQ(DescribeFile(broken, {})["error"],
+            "Scene file \"" + broken + "\", field \"version\": unsupported version 2");
+}
+
+TEST_F(WalkthroughInfoTest, TheKindNamedByAsWinsOverTheName) {
+  const std::string scene = dir_.Write("escena.txt", kSceneFile);
+  TInfoOptions options;
+  options.as = "scene";
+  EXPECT_EQ(DescribeFile(scene, options)["kind"], "scene");
+  options.as = "model";
+  EXPECT_EQ(DescribeFile(dir_.Write("modelo.json", "x"), options)["error"],
+            "Unknown file extension (json), maybe you forgot to add the support unit to your uses? (FileJSON?)");
+  options.as = "description";
+  const ordered_json described = DescribeFile(dir_.Write("paseo.ini", "[General]\n"), options);
+  EXPECT_EQ(described["kind"], "scene-description") << described.dump(2);
+  options.as = "sound";
+  EXPECT_EQ(DescribeFile(scene, options)["error"], "No kind of file named sound");
+}
+
+// A whole walkthrough checked before it is opened: a named file missing, a mesh object of the
+// wrong kind, names in other letter cases, quoted values and a count in hexadecimal.
+TEST_F(WalkthroughInfoTest, SceneDescriptionsReadLikeTheViewerAndCheckWhatTheyName) {
+  WriteModel("suelo.glsm");
+  WriteMaterials("materiales.lib");
+  dir_.Write("escena.json", kSceneFile);
+  const std::string scn = dir_.Write("paseo.scn",
+                                     "[GENERAL]\r\n"
+                                     "file = \"escena.json\"\r\n"
+                                     "Materials=materiales.lib\r\n"
+                                     "number_of_mallas=0x3\r\n"
+                                     "[malla0]\r\nFILE=suelo.glsm\r\nname=SUELO\r\n"
+                                     "[Malla2]\r\nFile=caja.glsm\r\nName=Caja\r\n"
+                                     "[Malla3]\r\nFile=never.glsm\r\n");
+  // Relative names resolve against the description's folder, wherever the tool runs.
+  const std::filesystem::path before = std::filesystem::current_path();
+  const ordered_json report = DescribeFile(scn, {});
+  EXPECT_EQ(std::filesystem::current_path(), before);
+  ASSERT_EQ(report["kind"], "scene-description") << report.dump(2);
+
+  EXPECT_EQ(report["values"], ordered_json::parse(R"({"File": "escena.json", "Materials": "materiales.lib",
+    "Actor_File": "", "Number_of_Mallas": 3,
+    "Mallas": [{"File": "suelo.glsm", "Name": "SUELO"}, {"File": "", "Name": ""},
+               {"File": "caja.glsm", "Name": "Caja"}]})"));
+  EXPECT_EQ(report["files"], ordered_json::parse(R"([
+    {"role": "materials", "name": "materiales.lib", "exists": true},
+    {"role": "scene", "name": "escena.json", "exists": true},
+    {"role": "mesh", "name": "suelo.glsm", "exists": true},
+    {"role": "mesh", "name": "", "exists": false},
+    {"role": "mesh", "name": "caja.glsm", "exists": false}])"));
+  EXPECT_EQ(report["materials"], ordered_json::parse(R"({"names": ["Suelo", "Pared"]})"));
+  EXPECT_EQ(report["scene"]["objects"], ordered_json::parse(R"([
+    {"name": "CamActor", "needs": "TCamera", "class": "TCamera", "suitable": true},
+    {"name": "Actor", "needs": "any", "class": "TDummyCube", "suitable": true},
+    {"name": "SUELO", "needs": "TFreeForm", "class": "TFreeForm", "suitable": true},
+    {"name": "", "needs": "TFreeForm", "class": null, "suitable": false},
+    {"name": "Caja", "needs": "TFreeForm", "class": "TCube", "suitable": false}])"));
+
+  const ordered_json& meshes = report["meshes"];
+  ASSERT_EQ(meshes.size(), 3u);
+  EXPECT_EQ(meshes[0]["triangles"], 1);
+  EXPECT_EQ(meshes[0]["bounds"]["max"], ordered_json::parse("[4, 0.5, 1]"));
+  EXPECT_EQ(meshes[0]["halfExtents"], ordered_json::parse("[4, 0.5, 1]"));
+  EXPECT_FALSE(meshes[1].contains("error"));
+  EXPECT_FALSE(meshes[1].contains("triangles"));
+  EXPECT_EQ(meshes[2]["error"], "File not found: \"caja.glsm\"");
+  EXPECT_FALSE(report.contains("character"));
+}
+
+TEST_F(WalkthroughInfoTest, SceneDescriptionFailuresAreReportedPerFile) {
+  const std::string scn = dir_.Write("sola.scn", "[General]\nActor_File=heroe.md2\nNumber_of_Mallas=10 mallas\n");
+  const ordered_json report = DescribeFile(scn, {});
+  ASSERT_EQ(report["kind"], "scene-description") << report.dump(2);
+  EXPECT_EQ(report["values"]["Number_of_Mallas"], 0);
+  EXPECT_EQ(report["materials"]["error"], "File not found: \"\"");
+  EXPECT_EQ(report["scene"]["error"], "File not found: \"\"");
+  EXPECT_EQ(report["files"].back(), ordered_json::parse(
+                                        R"({"role": "animations", "name": "Quake2Animations.aaf", "exists": false})"));
+  EXPECT_EQ(report["character"]["error"], "File not found: \"heroe.md2\"");
+
+  const std::string missing = dir_.File("nada.scn");
+  EXPECT_EQ(DescribeFile(missing, {})["error"], "File not found: \"" + missing + "\"");
+}
+
+}  // namespace
+}  // namespace paseo
