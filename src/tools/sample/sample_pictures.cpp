@@ -1,0 +1,129 @@
+#include "tools/sample/sample_pictures.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace paseo {
+
+namespace {
+
+float Hash(int x, int y, std::uint32_t seed) {
+  std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u + seed * 2246822519u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  h ^= h >> 16;
+  return static_cast<float>(h & 0xFFFFFF) / 16777216.0f;
+}
+
+float Smooth(float t) { return t * t * (3 - 2 * t); }
+
+// Noise with four octaves, each repeating within the picture.
+float Detail(float x, float y, int period, std::uint32_t seed) {
+  float sum = 0, weight = 0.5f, total = 0;
+  for (int octave = 0; octave < 4; ++octave) {
+    const int scale = 1 << octave;
+    sum += weight * TileNoise(x * static_cast<float>(scale), y * static_cast<float>(scale), period * scale, seed + static_cast<std::uint32_t>(octave));
+    total += weight;
+    weight *= 0.5f;
+  }
+  return sum / total;
+}
+
+}  // namespace
+
+float TileNoise(float x, float y, int period, std::uint32_t seed) {
+  const float fx = std::floor(x), fy = std::floor(y);
+  const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
+  const auto wrap = [period](int v) { return ((v % period) + period) % period; };
+  const float tx = Smooth(x - fx), ty = Smooth(y - fy);
+  const float a = Hash(wrap(x0), wrap(y0), seed), b = Hash(wrap(x0 + 1), wrap(y0), seed);
+  const float c = Hash(wrap(x0), wrap(y0 + 1), seed), d = Hash(wrap(x0 + 1), wrap(y0 + 1), seed);
+  return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
+}
+
+void PutPixel(TPicture& picture, int x, int y, float r, float g, float b) {
+  std::uint8_t* p = picture.PixelAt(x, y);
+  p[0] = static_cast<std::uint8_t>(std::clamp(r, 0.0f, 255.0f));
+  p[1] = static_cast<std::uint8_t>(std::clamp(g, 0.0f, 255.0f));
+  p[2] = static_cast<std::uint8_t>(std::clamp(b, 0.0f, 255.0f));
+  p[3] = 255;
+}
+
+TPicture FloorPicture() {
+  // Four by four tiles of 64 pixels, each its own shade, with darker joints.
+  constexpr int kSize = 256, kTile = 64;
+  TPicture picture(kSize, kSize);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const int tx = x / kTile, ty = y / kTile;
+      const int ex = std::min(x % kTile, kTile - 1 - x % kTile), ey = std::min(y % kTile, kTile - 1 - y % kTile);
+      const float shade = 0.85f + 0.3f * TileNoise(static_cast<float>(tx), static_cast<float>(ty), 4, 11);
+      const float grain = Detail(x / 16.0f, y / 16.0f, 16, 3);
+      float v = 150 * shade + 50 * (grain - 0.5f);
+      if (std::min(ex, ey) < 2) v = 70 + 20 * grain;                // the joint
+      else if (std::min(ex, ey) < 4) v *= 0.85f;                    // its worn edge
+      PutPixel(picture, x, y, v * 1.05f, v * 0.97f, v * 0.86f);
+    }
+  return picture;
+}
+
+TPicture BrickPicture() {
+  // Eight courses of bricks, each course shifted by half a brick.
+  constexpr int kSize = 256, kCourse = 32, kBrick = 64;
+  TPicture picture(kSize, kSize);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const int course = y / kCourse;
+      const int shifted = (x + (course % 2) * kBrick / 2) % kSize;
+      const int brick = shifted / kBrick;
+      const int ex = std::min(shifted % kBrick, kBrick - 1 - shifted % kBrick);
+      const int ey = std::min(y % kCourse, kCourse - 1 - y % kCourse);
+      const float grain = Detail(x / 8.0f, y / 8.0f, 32, 7);
+      if (std::min(ex, ey) < 3) {
+        const float m = 165 + 30 * grain;  // mortar
+        PutPixel(picture, x, y, m, m * 0.97f, m * 0.9f);
+        continue;
+      }
+      const float tone = TileNoise(static_cast<float>(brick), static_cast<float>(course), 8, 5);
+      const float r = 150 + 50 * tone + 40 * (grain - 0.5f);
+      PutPixel(picture, x, y, r, r * (0.42f + 0.1f * tone), r * 0.3f);
+    }
+  return picture;
+}
+
+TPicture StonePicture() {
+  constexpr int kWidth = 128, kHeight = 256;
+  TPicture picture(kWidth, kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const float n = Detail(x / 16.0f, y / 16.0f, 8, 21);
+      // Veins: where a warped stripe pattern comes close to zero.
+      const float warp = 6 * Detail(x / 32.0f, y / 32.0f, 4, 23);
+      const float vein = std::fabs(std::sin((static_cast<float>(x) / kWidth * 4 + warp) * 3.14159265f));
+      float v = 200 + 40 * (n - 0.5f);
+      if (vein < 0.08f) v -= 70 * (1 - vein / 0.08f);
+      PutPixel(picture, x, y, v * 0.98f, v * 0.96f, v * 0.92f);
+    }
+  return picture;
+}
+
+TPicture CratePicture() {
+  // Planks inside a frame, with one diagonal brace.
+  constexpr int kSize = 128, kFrame = 14;
+  TPicture picture(kSize, kSize);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const bool frame = x < kFrame || y < kFrame || x >= kSize - kFrame || y >= kSize - kFrame;
+      const bool brace = std::abs(x - y) < kFrame / 2 + 1;
+      const int plank = y / 25;
+      const float grain = TileNoise(x / 2.0f, y / 24.0f + static_cast<float>(plank) * 3, 64, 31);
+      float v = 175 + 45 * (grain - 0.5f) + 12 * static_cast<float>(plank % 2);
+      if (frame || brace) v = 150 + 40 * (TileNoise(x / 20.0f + y / 3.0f, x / 3.0f, 128, 33) - 0.5f);
+      if (!frame && !brace && y % 25 < 2) v *= 0.55f;  // the gap between planks
+      const bool edge = (x == kFrame || y == kFrame || x == kSize - kFrame - 1 || y == kSize - kFrame - 1);
+      if (edge) v *= 0.6f;
+      PutPixel(picture, x, y, v, v * 0.72f, v * 0.45f);
+    }
+  return picture;
+}
+
+}  // namespace paseo
