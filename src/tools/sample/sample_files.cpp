@@ -94,6 +94,18 @@ MaterialRecord TexturedRecord(const std::string& name, const std::string& bitmap
   return record;
 }
 
+// The walk ./run shows without a display: from the first room down the corridor into the
+// second, a left turn, and on until the north wall stops the character.
+constexpr const char* kWalkScript =
+    "# A short walk through the bundled walkthrough (paseo --headless --script=paseo.walk).\n"
+    "wait 0.5\n"
+    "press Up 5.5          # 11 units east: through the doorway and down the corridor\n"
+    "press Up+Shift 1      # running, 5 units into the second room\n"
+    "press Left 1.29       # a quarter turn to the left, facing north\n"
+    "press Up 3            # walks north until the wall stops the character\n"
+    "wait 0.5              # standing again\n"
+    "drag 120 -25          # the camera orbits round to the side\n";
+
 }  // namespace
 
 std::string SampleSceneFile(const SampleLayout& layout) {
@@ -142,6 +154,7 @@ std::vector<SampleFile> MakeSampleFiles(const SampleLayout& layout, const Charac
   files.push_back({kSampleAnimations, AnimationListFile(animations)});
   files.push_back({kSampleSceneFile, SampleSceneFile(layout)});
   files.push_back({kSampleDescription, SampleDescription(layout)});
+  files.push_back({kSampleWalk, kWalkScript});
   return files;
 }
 

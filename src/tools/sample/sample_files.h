@@ -13,6 +13,8 @@ inline constexpr const char* kSampleSceneFile = "escena.json";
 inline constexpr const char* kSampleMaterials = "materiales.mat";
 inline constexpr const char* kSampleCharacter = "personaje.md2";
 inline constexpr const char* kSampleAnimations = "Quake2Animations.aaf";
+// A short walk for the headless runner (docs/paseo-headless.md).
+inline constexpr const char* kSampleWalk = "paseo.walk";
 
 // Where the character's collision sphere sits above its feet, and the edge of the dummy cube
 // that carries it: the sphere's radius is the length of the cube's half-extents, 0.2 * sqrt(3).
