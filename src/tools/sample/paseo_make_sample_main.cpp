@@ -10,7 +10,7 @@
 #include "tools/sample/sample_files.h"
 #include "tools/sample/sample_level.h"
 
-// paseo-make-sample FOLDER: writes the bundled walkthrough (samples/paseo in the source tree)
+// paseo-make-sample FOLDER: writes the bundled walkthrough (samples/ in the source tree)
 // into FOLDER, creating it. The same program always writes the same bytes.
 int main(int argc, char** argv) {
   CLI::App app{"Writes Paseo's bundled walkthrough"};
