@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "platform/core/ascii.h"
+#include "platform/core/code_page.h"
 #include "platform/core/vector_types.h"
 #include "tools/info_kinds.h"
 
@@ -37,7 +38,12 @@ const TInfoKind* ChooseKind(const std::string& fileName, const TInfoOptions& opt
 }  // namespace
 
 nlohmann::ordered_json JsonNumber(float value) {
-  if (!std::isfinite(value)) return nullptr;
+  // JSON has no infinities or NaN: they are written as the strings JavaScript names them.
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  // Whole numbers as integers (-1, not -1.0); -0 keeps its sign as a float.
+  if (value == std::trunc(value) && std::fabs(value) < 9007199254740992.0f && !(value == 0 && std::signbit(value)))
+    return static_cast<std::int64_t>(value);
   char text[32];
   const auto result = std::to_chars(text, text + sizeof text, value);
   return std::strtod(std::string(text, result.ptr).c_str(), nullptr);
@@ -68,20 +74,24 @@ void ShortenFloats(nlohmann::ordered_json& json) {
 
 nlohmann::ordered_json DescribeFile(const std::string& fileName, const TInfoOptions& options) {
   nlohmann::ordered_json entry = nlohmann::ordered_json::object();
-  entry["file"] = fileName;
+  entry["file"] = MessageToUtf8(fileName);
+  if (fileName.empty()) {
+    entry["error"] = "Empty file name";
+    return entry;
+  }
   const TInfoKind* kind = ChooseKind(fileName, options);
   if (kind == nullptr) {
     entry["error"] = options.as.empty() ? "No kind of file known for this name" : "No kind of file named " + options.as;
     return entry;
   }
   nlohmann::ordered_json described = nlohmann::ordered_json::object();
-  described["file"] = fileName;
+  described["file"] = MessageToUtf8(fileName);
   described["kind"] = kind->name;
   try {
     kind->describe(fileName, options, described);
     return described;
   } catch (const std::exception& e) {
-    entry["error"] = e.what();
+    entry["error"] = MessageToUtf8(e.what());
     return entry;
   }
 }

@@ -107,7 +107,10 @@ void AddModelSummary(const TBaseMesh& mesh, ordered_json& out) {
   out["triangles"] = mesh.MeshObjects.CountTriangles();
   TAffineVector min, max;
   mesh.MeshExtents(min, max);
-  out["bounds"] = {{"min", JsonVector(min)}, {"max", JsonVector(max)}};
+  ordered_json minJson = JsonVector(min), maxJson = JsonVector(max);
+  for (int axis = 0; axis < 3; ++axis)
+    if (min[axis] > max[axis]) minJson[axis] = maxJson[axis] = nullptr;  // no position on this axis
+  out["bounds"] = {{"min", std::move(minJson)}, {"max", std::move(maxJson)}};
   const TVector half = mesh.UnscaledHalfExtents();
   out["halfExtents"] = JsonVector(TAffineVector{half.x, half.y, half.z});
   ordered_json warnings = ordered_json::array();
