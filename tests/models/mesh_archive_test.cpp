@@ -336,6 +336,7 @@ TEST_F(MeshArchiveTest, MorphTargetsOfDifferentLengthsAreRefused) {
     EXPECT_STREQ(e.what(), "TMorphableMeshObject: morph target 2 has 2 positions, the first has 3");
   }
   EXPECT_EQ(copy.Count(), 0);
+
 }
 
 TEST_F(MeshArchiveTest, IndicesAreCheckedAgainstTheMorphTargetsToo) {
