@@ -161,19 +161,31 @@ void TCollisionManager::SortNodes(std::vector<TCollisionNode>& nodes) {
 }
 
 void TCollisionManager::Sweep(std::vector<TCollisionNode>& nodes) {
+  const std::size_t n = nodes.size();
+  // Runs of one group, from the back: a level is mostly its own group's pieces, and a piece's
+  // scan along z would otherwise step through every other piece within its depth.
+  nodes[n - 1].NextInOtherGroup = static_cast<std::uint32_t>(n);
+  for (std::size_t j = n - 1; j-- > 0;)
+    nodes[j].NextInOtherGroup = nodes[j + 1].Group == nodes[j].Group ? nodes[j + 1].NextInOtherGroup
+                                                                    : static_cast<std::uint32_t>(j + 1);
   // A copy, so that a handler that assigns a new one does not replace the one being called.
   const TObjectCollisionEvent onCollision = OnCollision;
-  const std::size_t n = nodes.size();
   for (std::size_t i = 0; i + 1 < n; ++i) {
-    for (std::size_t j = i + 1; j < n; ++j) {
+    for (std::size_t j = i + 1; j < n;) {
       const TCollisionNode& a = nodes[i];
       const TCollisionNode& b = nodes[j];
       if (a.Behaviour == nullptr) break;  // detached by a handler during this check
       // No later node starts before this one ends along z.
       if (b.WorldBox[2] > a.WorldBox[5]) break;
+      // A positive group never meets itself (nor any of the run of its own that starts here:
+      // the stop rule above holds for the run's first node that follows as for the run's own);
+      // group 0 meets everything.
+      if (a.Group != 0 && a.Group == b.Group) {
+        j = b.NextInOtherGroup;
+        continue;
+      }
+      ++j;
       if (b.Behaviour == nullptr) continue;
-      // A positive group never meets itself; group 0 meets everything.
-      if (a.Group != 0 && a.Group == b.Group) continue;
       // x and y overlap, bounds included (z is assured by the order and the stop above).
       if (!(b.WorldBox[0] <= a.WorldBox[3] && b.WorldBox[1] <= a.WorldBox[4] && b.WorldBox[3] >= a.WorldBox[0] &&
             b.WorldBox[4] >= a.WorldBox[1]))
