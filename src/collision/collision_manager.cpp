@@ -24,6 +24,35 @@ std::uint32_t SortKey(float z) {
   return (bits & 0x80000000u) != 0 ? ~bits : (bits | 0x80000000u);
 }
 
+// TransformBox's result, float for float, with fewer products: each corner coordinate is the
+// sum ((x * m0 + y * m1) + z * m2) + m3 in that order, and there are only two choices of x,
+// y and z, so the six products per output axis are made once. The corners are visited in
+// TransformBox's order and folded with the same comparisons, so even a NaN comes out alike.
+TAABB WorldBoxOf(const TAABB& box, const TMatrix& m) {
+  float px[2][3], py[2][3], pz[2][3];
+  for (int j = 0; j < 3; ++j) {
+    px[0][j] = box.min.x * m.m[0][j];
+    px[1][j] = box.max.x * m.m[0][j];
+    py[0][j] = box.min.y * m.m[1][j];
+    py[1][j] = box.max.y * m.m[1][j];
+    pz[0][j] = box.min.z * m.m[2][j];
+    pz[1][j] = box.max.z * m.m[2][j];
+  }
+  TAABB r;
+  for (int i = 0; i < 8; ++i) {
+    const int ix = i & 1, iy = (i >> 1) & 1, iz = (i >> 2) & 1;
+    const TAffineVector p{px[ix][0] + py[iy][0] + pz[iz][0] + m.m[3][0], px[ix][1] + py[iy][1] + pz[iz][1] + m.m[3][1],
+                          px[ix][2] + py[iy][2] + pz[iz][2] + m.m[3][2]};
+    if (i == 0) {
+      r.min = r.max = p;
+    } else {
+      r.min = MinVector(r.min, p);
+      r.max = MaxVector(r.max, p);
+    }
+  }
+  return r;
+}
+
 }  // namespace
 
 TCollisionManager::TCollisionManager(std::string name) : name_(std::move(name)) {
@@ -109,7 +138,7 @@ void TCollisionManager::BuildNodes(std::vector<TCollisionNode>& nodes) const {
     const TAABB local = object->LocalBox();
     // A box without depth along z takes no part (written so that NaN takes none either).
     if (!(local.min.z < local.max.z)) continue;
-    const TAABB world = TransformBox(local, object->WorldMatrix());
+    const TAABB world = WorldBoxOf(local, object->WorldMatrix());
     TCollisionNode node;
     node.Behaviour = behaviour;
     node.Object = object;
@@ -129,9 +158,10 @@ void TCollisionManager::BuildNodes(std::vector<TCollisionNode>& nodes) const {
   }
 }
 
-// Ascending by minimum z, equal ones in registration order. A radix sort of the z keys, one
-// byte per pass, skipping the passes where every key has the same byte: linear in the node
-// count, where the sweep must not cost more than the boxes it looks at.
+// Ascending by minimum z, equal ones in registration order. A radix sort of (key, index) pairs,
+// one byte of the z key per pass, skipping the passes where every key has the same byte, then
+// one gather of the nodes: linear in the node count, where the sweep must not cost more than
+// the boxes it looks at.
 void TCollisionManager::SortNodes(std::vector<TCollisionNode>& nodes) {
   const std::size_t n = nodes.size();
   if (n < 32) {
@@ -143,21 +173,23 @@ void TCollisionManager::SortNodes(std::vector<TCollisionNode>& nodes) {
     }
     return;
   }
-  sort_buffer_.resize(n);
-  std::vector<TCollisionNode>* from = &nodes;
-  std::vector<TCollisionNode>* to = &sort_buffer_;
+  sort_keys_.resize(n);
+  sort_keys_spare_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) sort_keys_[i] = {SortKey(nodes[i].WorldBox[2]), static_cast<std::uint32_t>(i)};
   for (int shift = 0; shift < 32; shift += 8) {
     std::size_t counts[257] = {};
-    for (const TCollisionNode& node : *from) ++counts[((SortKey(node.WorldBox[2]) >> shift) & 0xFFu) + 1];
+    for (const SortEntry& e : sort_keys_) ++counts[((e.key >> shift) & 0xFFu) + 1];
     bool oneBucket = false;
     for (std::size_t b = 1; b <= 256; ++b)
       if (counts[b] == n) oneBucket = true;
     if (oneBucket) continue;
     for (std::size_t b = 1; b <= 256; ++b) counts[b] += counts[b - 1];
-    for (const TCollisionNode& node : *from) (*to)[counts[(SortKey(node.WorldBox[2]) >> shift) & 0xFFu]++] = node;
-    std::swap(from, to);
+    for (const SortEntry& e : sort_keys_) sort_keys_spare_[counts[(e.key >> shift) & 0xFFu]++] = e;
+    sort_keys_.swap(sort_keys_spare_);
   }
-  if (from != &nodes) nodes.swap(sort_buffer_);
+  sort_buffer_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) sort_buffer_[i] = nodes[sort_keys_[i].index];
+  nodes.swap(sort_buffer_);
 }
 
 void TCollisionManager::Sweep(std::vector<TCollisionNode>& nodes) {

@@ -73,6 +73,11 @@ private:
   // scene has settled; a check started from inside a handler uses a list of its own.
   std::vector<TCollisionNode> nodes_;
   std::vector<TCollisionNode> sort_buffer_;
+  struct SortEntry {
+    std::uint32_t key;
+    std::uint32_t index;
+  };
+  std::vector<SortEntry> sort_keys_, sort_keys_spare_;
   std::vector<std::vector<TCollisionNode>*> running_;  // the node lists of the checks under way
 };
 
