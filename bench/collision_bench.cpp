@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -164,69 +165,83 @@ struct Queries {
 };
 const TAABB kQueryBox{{-0.4f, -0.9f, -0.4f}, {0.4f, 0.9f, 0.4f}};
 
+bool BoxBruteForce(TFreeForm& floor, const Queries& queries, std::size_t i) {
+  const TAffineVectorList& corners = floor.Octree()->TriangleCorners();
+  const TMatrix meshToFrame = floor.WorldMatrix() * queries.inverseBoxMatrices[i];
+  for (int k = 0; k + 2 < corners.Count(); k += 3)
+    if (TriangleBoxOverlap(TransformPoint(corners[k], meshToFrame), TransformPoint(corners[k + 1], meshToFrame),
+                           TransformPoint(corners[k + 2], meshToFrame), kQueryBox))
+      return true;
+  return false;
+}
+
+bool TriangleBruteForce(TFreeForm& floor, const Queries& queries, std::size_t i) {
+  const TAffineVectorList& corners = floor.Octree()->TriangleCorners();
+  const auto& t = queries.triangles[i];
+  for (int k = 0; k + 2 < corners.Count(); k += 3)
+    if (TrianglesIntersect(t[0], t[1], t[2], corners[k + 2], corners[k + 1], corners[k])) return true;
+  return false;
+}
+
+// Seconds per query, over all the queries once.
+template <class Query>
+double SecondsPerQuery(std::size_t count, Query query) {
+  const auto start = std::chrono::steady_clock::now();
+  for (std::size_t i = 0; i < count; ++i) benchmark::DoNotOptimize(query(i));
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / static_cast<double>(count);
+}
+
+// The octree's queries, with the same queries answered by brute force in the same run: the
+// "gain" counter is how many times faster the octree answers.
 void BM_MeshBoxIntersect(benchmark::State& state) {
   TFreeForm& floor = Floor();
   const Queries queries;
+  const std::size_t n = queries.boxMatrices.size();
+  for (std::size_t i = 0; i < n; ++i)
+    if (BoxBruteForce(floor, queries, i) != floor.MeshBoxIntersect(kQueryBox, queries.boxMatrices[i], queries.inverseBoxMatrices[i]))
+      state.SkipWithError("the octree answered otherwise than brute force");
   std::size_t i = 0;
   long hits = 0;
   for (auto _ : state) {
     hits += floor.MeshBoxIntersect(kQueryBox, queries.boxMatrices[i], queries.inverseBoxMatrices[i]);
-    i = (i + 1) % queries.boxMatrices.size();
+    i = (i + 1) % n;
   }
+  const double octree = SecondsPerQuery(n, [&](std::size_t q) {
+    return floor.MeshBoxIntersect(kQueryBox, queries.boxMatrices[q], queries.inverseBoxMatrices[q]);
+  });
+  const double brute = SecondsPerQuery(n, [&](std::size_t q) { return BoxBruteForce(floor, queries, q); });
+  state.counters["gain"] = brute / octree;
+  state.counters["brute force/s"] = 1 / brute;
   state.counters["hit share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MeshBoxIntersect)->Unit(benchmark::kMicrosecond);
 
-void BM_MeshBoxIntersectBruteForce(benchmark::State& state) {
-  TFreeForm& floor = Floor();
-  const TAffineVectorList& corners = floor.Octree()->TriangleCorners();
-  const Queries queries;
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const TMatrix meshToFrame = floor.WorldMatrix() * queries.inverseBoxMatrices[i];
-    bool hit = false;
-    for (int k = 0; k + 2 < corners.Count() && !hit; k += 3)
-      hit = TriangleBoxOverlap(TransformPoint(corners[k], meshToFrame), TransformPoint(corners[k + 1], meshToFrame),
-                               TransformPoint(corners[k + 2], meshToFrame), kQueryBox);
-    benchmark::DoNotOptimize(hit);
-    i = (i + 1) % queries.boxMatrices.size();
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_MeshBoxIntersectBruteForce)->Unit(benchmark::kMicrosecond);
-
 void BM_MeshTriangleIntersect(benchmark::State& state) {
   TFreeForm& floor = Floor();
   const Queries queries;
+  const std::size_t n = queries.triangles.size();
+  const auto query = [&](std::size_t q) {
+    const auto& t = queries.triangles[q];
+    return floor.MeshTriangleIntersect(t[0], t[1], t[2]);
+  };
+  for (std::size_t i = 0; i < n; ++i)
+    if (TriangleBruteForce(floor, queries, i) != query(i))
+      state.SkipWithError("the octree answered otherwise than brute force");
   std::size_t i = 0;
   long hits = 0;
   for (auto _ : state) {
-    const auto& t = queries.triangles[i];
-    hits += floor.MeshTriangleIntersect(t[0], t[1], t[2]);
-    i = (i + 1) % queries.triangles.size();
+    hits += query(i);
+    i = (i + 1) % n;
   }
+  const double octree = SecondsPerQuery(n, query);
+  const double brute = SecondsPerQuery(n, [&](std::size_t q) { return TriangleBruteForce(floor, queries, q); });
+  state.counters["gain"] = brute / octree;
+  state.counters["brute force/s"] = 1 / brute;
   state.counters["hit share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MeshTriangleIntersect)->Unit(benchmark::kMicrosecond);
-
-void BM_MeshTriangleIntersectBruteForce(benchmark::State& state) {
-  TFreeForm& floor = Floor();
-  const TAffineVectorList& corners = floor.Octree()->TriangleCorners();
-  const Queries queries;
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const auto& t = queries.triangles[i];
-    bool hit = false;
-    for (int k = 0; k + 2 < corners.Count() && !hit; k += 3)
-      hit = TrianglesIntersect(t[0], t[1], t[2], corners[k + 2], corners[k + 1], corners[k]);
-    benchmark::DoNotOptimize(hit);
-    i = (i + 1) % queries.triangles.size();
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_MeshTriangleIntersectBruteForce)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace paseo
