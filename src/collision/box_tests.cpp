@@ -52,6 +52,34 @@ TAffineVector BoxCorner(const TAffineVector& min, const TAffineVector& max, int 
   return {px ? max.x : min.x, py ? max.y : min.y, pz ? max.z : min.z};
 }
 
+// The sums in TransformPoint's order, ((x * m0 + y * m1) + z * m2) + m3, from products made
+// once per choice of x, y and z; corners in TransformBox's order, folded with its comparisons.
+TAABB CarryBox(const TAABB& box, const TMatrix& m) {
+  float px[2][3], py[2][3], pz[2][3];
+  for (int j = 0; j < 3; ++j) {
+    px[0][j] = box.min.x * m.m[0][j];
+    px[1][j] = box.max.x * m.m[0][j];
+    py[0][j] = box.min.y * m.m[1][j];
+    py[1][j] = box.max.y * m.m[1][j];
+    pz[0][j] = box.min.z * m.m[2][j];
+    pz[1][j] = box.max.z * m.m[2][j];
+  }
+  TAABB r;
+  for (int i = 0; i < 8; ++i) {
+    const int ix = i & 1, iy = (i >> 1) & 1, iz = (i >> 2) & 1;
+    const TAffineVector p{px[ix][0] + py[iy][0] + pz[iz][0] + m.m[3][0], px[ix][1] + py[iy][1] + pz[iz][1] + m.m[3][1],
+                          px[ix][2] + py[iy][2] + pz[iz][2] + m.m[3][2]};
+    if (i == 0) {
+      r.min = r.max = p;
+    } else {
+      r.min = MinVector(r.min, p);
+      r.max = MaxVector(r.max, p);
+    }
+  }
+  return r;
+}
+
+
 bool SegmentCrossesBox(const TAffineVector& a, const TAffineVector& b, const TAffineVector& h) {
   const TAffineVector d = b - a;
   for (int i = 0; i < 3; ++i) {

@@ -22,6 +22,10 @@ TAffineVector BoxCorner(const TAffineVector& min, const TAffineVector& max, int 
 // Inclusive range test whichever way round the bounds are given.
 inline bool WithinRange(float v, float a, float b) { return a < b ? (a <= v && v <= b) : (b <= v && v <= a); }
 
+// TransformBox's result, float for float (NaN included), for a fraction of the products: the
+// collision check carries every participant's box on every check.
+TAABB CarryBox(const TAABB& box, const TMatrix& m);
+
 // Whether the segment a-b crosses a face of the box from -h to +h (a segment wholly inside
 // crosses nothing).
 bool SegmentCrossesBox(const TAffineVector& a, const TAffineVector& b, const TAffineVector& h);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "collision/box_tests.h"
 #include "collision/overlap_tests.h"
 #include "platform/core/exceptions.h"
 #include "platform/scene/base_scene_object.h"
@@ -22,35 +23,6 @@ std::vector<TCollisionManager*>& ManagerRegistry() {
 std::uint32_t SortKey(float z) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(z);
   return (bits & 0x80000000u) != 0 ? ~bits : (bits | 0x80000000u);
-}
-
-// TransformBox's result, float for float, with fewer products: each corner coordinate is the
-// sum ((x * m0 + y * m1) + z * m2) + m3 in that order, and there are only two choices of x,
-// y and z, so the six products per output axis are made once. The corners are visited in
-// TransformBox's order and folded with the same comparisons, so even a NaN comes out alike.
-TAABB WorldBoxOf(const TAABB& box, const TMatrix& m) {
-  float px[2][3], py[2][3], pz[2][3];
-  for (int j = 0; j < 3; ++j) {
-    px[0][j] = box.min.x * m.m[0][j];
-    px[1][j] = box.max.x * m.m[0][j];
-    py[0][j] = box.min.y * m.m[1][j];
-    py[1][j] = box.max.y * m.m[1][j];
-    pz[0][j] = box.min.z * m.m[2][j];
-    pz[1][j] = box.max.z * m.m[2][j];
-  }
-  TAABB r;
-  for (int i = 0; i < 8; ++i) {
-    const int ix = i & 1, iy = (i >> 1) & 1, iz = (i >> 2) & 1;
-    const TAffineVector p{px[ix][0] + py[iy][0] + pz[iz][0] + m.m[3][0], px[ix][1] + py[iy][1] + pz[iz][1] + m.m[3][1],
-                          px[ix][2] + py[iy][2] + pz[iz][2] + m.m[3][2]};
-    if (i == 0) {
-      r.min = r.max = p;
-    } else {
-      r.min = MinVector(r.min, p);
-      r.max = MaxVector(r.max, p);
-    }
-  }
-  return r;
 }
 
 }  // namespace
@@ -138,7 +110,7 @@ void TCollisionManager::BuildNodes(std::vector<TCollisionNode>& nodes) const {
     const TAABB local = object->LocalBox();
     // A box without depth along z takes no part (written so that NaN takes none either).
     if (!(local.min.z < local.max.z)) continue;
-    const TAABB world = WorldBoxOf(local, object->WorldMatrix());
+    const TAABB world = CarryBox(local, object->WorldMatrix());
     TCollisionNode node;
     node.Behaviour = behaviour;
     node.Object = object;
