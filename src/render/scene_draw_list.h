@@ -15,6 +15,7 @@ namespace paseo {
 class TBaseMesh;
 class TBaseSceneObject;
 class TCamera;
+class TCollisionManager;
 class TLibMaterial;
 class TMaterial;
 class TMaterialLibrary;
@@ -29,6 +30,8 @@ struct ViewSettings {
   float fogStart = 10;
   float fogEnd = 1000;
   TVector fogColour{0, 0, 0, 1};
+  // When given, the volumes of its behaviours are drawn over the scene as wireframes.
+  const TCollisionManager* collisionVolumes = nullptr;
 };
 
 // The model of a mesh scene object, as the walk draws it.
