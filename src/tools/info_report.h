@@ -9,6 +9,8 @@ namespace paseo {
 
 struct TInfoOptions {
   bool actor = false;  // load models into an actor
+  bool time = false;         // report each model's load time as "loadMilliseconds"
+  bool noMaterials = false;  // load models without a material library, so no picture is read
 };
 
 // What paseo-info prints about one file: {"file": ..., "kind": ..., ...} or

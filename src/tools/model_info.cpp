@@ -1,3 +1,4 @@
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -74,9 +75,12 @@ bool ClaimsModel(const std::string&, const TInfoOptions&) { return true; }
 void DescribeModel(const std::string& fileName, const TInfoOptions& options, nlohmann::ordered_json& out) {
   TMaterialLibrary library;
   const std::unique_ptr<TBaseMesh> mesh = CreateModelMesh(options);
-  mesh->SetMaterialLibrary(&library);
+  if (!options.noMaterials) mesh->SetMaterialLibrary(&library);
   mesh->SetIgnoreTextureErrors(true);
+  const auto start = std::chrono::steady_clock::now();
   mesh->LoadModelFile(fileName);
+  const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+  if (options.time) out["loadMilliseconds"] = elapsed.count();
 
   nlohmann::ordered_json objects = nlohmann::ordered_json::array();
   for (int i = 0; i < mesh->MeshObjects.Count(); ++i) objects.push_back(MeshObjectJson(*mesh->MeshObjects.ItemAt(i)));
