@@ -192,6 +192,7 @@ void SceneDrawListBuilder::AddMeshObjects(const MeshDrawSource& source, const TM
 }
 
 void SceneDrawListBuilder::AddMesh(TBaseMesh& mesh, const TMatrix& world, DrawList& out) {
+  mesh.DrawStep();
   if (meshDrawStep_) meshDrawStep_(mesh);
   MeshDrawSource source;
   source.owner = &mesh;

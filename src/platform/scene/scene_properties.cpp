@@ -59,6 +59,13 @@ TPropertyWriter TPropertyWriter::Object(const char* field) {
   return TPropertyWriter(nested);
 }
 
+TPropertyWriter TPropertyWriter::AppendObject(const char* field) {
+  nlohmann::ordered_json& array = (*object_)[field];
+  if (!array.is_array()) array = nlohmann::ordered_json::array();
+  array.push_back(nlohmann::ordered_json::object());
+  return TPropertyWriter(array.back());
+}
+
 TPropertyReader::TPropertyReader(const nlohmann::json& object, std::string place)
     : object_(&object), place_(std::move(place)) {
   PASEO_ASSERT(object.is_object());

@@ -51,6 +51,8 @@ public:
   }
   // A nested object, created empty.
   TPropertyWriter Object(const char* field);
+  // A new empty object at the end of an array field (the array is made on first use).
+  TPropertyWriter AppendObject(const char* field);
 
 private:
   nlohmann::ordered_json* object_;
