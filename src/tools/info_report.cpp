@@ -22,6 +22,7 @@ const TInfoKind kInfoKinds[] = {
     {"scene-description", &ClaimsSceneDescription, &DescribeSceneDescription},
     {"scene", &ClaimsScene, &DescribeScene},
     {"materials", &ClaimsNothing, &DescribeMaterials},
+    {"animations", &ClaimsAnimationList, &DescribeAnimationList},
     {"model", &ClaimsModel, &DescribeModel},
 };
 

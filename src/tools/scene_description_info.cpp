@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "archive/material_library_file.h"
+#include "models/actor.h"
 #include "models/base_mesh.h"
 #include "platform/core/code_page.h"
 #include "platform/core/exceptions.h"
@@ -95,7 +96,7 @@ ordered_json ObjectCheck(const TScene& scene, const std::string& name, const cha
   bool suitable = object != nullptr;
   if (suitable && std::string(needs) == "TCamera") suitable = dynamic_cast<const TCamera*>(object) != nullptr;
   if (suitable && std::string(needs) == "TFreeForm") suitable = dynamic_cast<const TFreeForm*>(object) != nullptr;
-  if (suitable && std::string(needs) == "TActor") suitable = std::string(object->ClassName()) == "TActor";
+  if (suitable && std::string(needs) == "TActor") suitable = dynamic_cast<const TActor*>(object) != nullptr;
   out["suitable"] = suitable;
   return out;
 }
@@ -118,26 +119,36 @@ void AddModelSummary(const TBaseMesh& mesh, ordered_json& out) {
   out["warnings"] = std::move(warnings);
 }
 
-// Loads a model as the viewer would, into the scene's object when it is a mesh, otherwise into
-// a mesh of its own, so that the file is checked either way.
-void LoadModel(TBaseMesh* target, TMaterialLibrary& library, const std::string& fileName, ordered_json& out) {
-  std::unique_ptr<TBaseMesh> own;
-  if (target == nullptr) {
-    own = std::make_unique<TFreeForm>();
-    own->SetMaterialLibrary(&library);
-    target = own.get();
-  }
+// Loads a model as the viewer would; answers whether it loaded.
+bool LoadModel(TBaseMesh& target, const std::string& fileName, ordered_json& out) {
   try {
-    target->LoadModelFile(fileName);
-    AddModelSummary(*target, out);
+    target.LoadModelFile(fileName);
+    AddModelSummary(target, out);
+    return true;
   } catch (const std::exception& e) {
     out["error"] = Cp1252ToUtf8(e.what());
+    return false;
   }
 }
 
+// The scene's object of that name when it is a T, otherwise one of the tool's own, so that the
+// file is checked either way.
+template <class T>
+T& TargetOrOwn(TScene& scene, const std::string& name, TMaterialLibrary& library, std::unique_ptr<T>& own) {
+  if (auto* found = dynamic_cast<T*>(scene.FindSceneObject(name))) return *found;
+  own = std::make_unique<T>();
+  own->SetMaterialLibrary(&library);
+  return *own;
+}
+
 // The animation list the viewer gives the character: the list file read into the actor.
-void DescribeCharacterAnimations(TBaseMesh*, ordered_json& out) {
-  out["animations"] = {{"error", "This build has no animated mesh (TActor) to read the animation list into"}};
+void DescribeCharacterAnimations(TActor& actor, ordered_json& out) {
+  try {
+    actor.Animations().LoadAnimationsFile(kAnimationListFileName);
+    out["animations"] = AnimationsJson(actor.Animations());
+  } catch (const std::exception& e) {
+    out["animations"] = ErrorJson(e);
+  }
 }
 
 }  // namespace
@@ -215,15 +226,20 @@ void DescribeSceneDescription(const std::string& fileName, const TInfoOptions&, 
   for (std::size_t i = 0; i < values.meshes.size(); ++i) {
     const MeshEntry& mesh = values.meshes[i];
     ordered_json entry = {{"index", i}, {"file", Cp1252ToUtf8(mesh.file)}, {"name", Cp1252ToUtf8(mesh.name)}};
-    if (!mesh.file.empty()) LoadModel(dynamic_cast<TFreeForm*>(scene.FindSceneObject(mesh.name)), library, mesh.file, entry);
+    if (!mesh.file.empty()) {
+      std::unique_ptr<TFreeForm> own;
+      LoadModel(TargetOrOwn(scene, mesh.name, library, own), mesh.file, entry);
+    }
     meshes.push_back(std::move(entry));
   }
   out["meshes"] = std::move(meshes);
 
   if (!values.actorFile.empty()) {
     ordered_json character = {{"file", Cp1252ToUtf8(values.actorFile)}};
-    TBaseMesh* personaje = dynamic_cast<TBaseMesh*>(scene.FindSceneObject("personaje"));
-    LoadModel(personaje, library, values.actorFile, character);
+    std::unique_ptr<TActor> own;
+    TActor& personaje = TargetOrOwn(scene, "personaje", library, own);
+    LoadModel(personaje, values.actorFile, character);
+    // Read even when the model fails (where the viewer stops), so one check finds both faults.
     DescribeCharacterAnimations(personaje, character);
     out["character"] = std::move(character);
   }

@@ -11,6 +11,8 @@
 #include "support/temp_dir.h"
 #include "tools/info_report.h"
 #include "tools/program_start.h"
+#include "tools/writers/animation_list_writer.h"
+#include "tools/writers/md2_writer.h"
 
 namespace paseo {
 namespace {
@@ -165,6 +167,43 @@ TEST_F(WalkthroughInfoTest, SceneDescriptionsReadLikeTheViewerAndCheckWhatTheyNa
   EXPECT_FALSE(meshes[1].contains("triangles"));
   EXPECT_EQ(meshes[2]["error"], "File not found: \"caja.glsm\"");
   EXPECT_FALSE(report.contains("character"));
+}
+
+// A figure of two frames, "stand1" and "run1", as a character.
+std::string TwoFrameCharacter() {
+  MD2Model model;
+  model.skinWidth = model.skinHeight = 8;
+  model.texCoords = {{0, 0}, {8, 0}, {0, 8}};
+  model.triangles = {{{0, 1, 2}, {0, 1, 2}}};
+  model.frames = {PackMD2Frame("stand1", {{0, 0, 0}, {1, 0, 0}, {0, 0, 2}}),
+                  PackMD2Frame("run1", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}})};
+  return WriteMD2(model);
+}
+
+// The character loads into "personaje" when the scene has a TActor of that name, otherwise into
+// an actor of the tool's own; the animation list is read either way, even after the model fails.
+TEST_F(WalkthroughInfoTest, TheCharacterIsCheckedWithItsAnimationList) {
+  WriteMaterials("materiales.lib");
+  dir_.Write("escena.json", kSceneFile);  // no "personaje" at all
+  dir_.Write("heroe.md2", TwoFrameCharacter());
+  dir_.Write("Quake2Animations.aaf", WriteAnimationList({{"stand", 0, 0, ""}, {"run", 1, 1, ""}}));
+  const std::string scn =
+      dir_.Write("paseo.scn", "[General]\nFile=escena.json\nMaterials=materiales.lib\nActor_File=heroe.md2\n");
+  const ordered_json report = DescribeFile(scn, {});
+  ASSERT_EQ(report["kind"], "scene-description") << report.dump(2);
+  EXPECT_EQ(report["scene"]["objects"][1],
+            ordered_json::parse(R"({"name": "personaje", "needs": "TActor", "class": null, "suitable": false})"));
+  const ordered_json& character = report["character"];
+  EXPECT_EQ(character["triangles"], 1) << character.dump(2);
+  EXPECT_EQ(character["animations"], ordered_json::parse(R"([
+    {"name": "stand", "start": 0, "end": 0, "reference": "aarMorph"},
+    {"name": "run", "start": 1, "end": 1, "reference": "aarMorph"}])"));
+
+  dir_.Write("heroe.md2", "IDP2");
+  dir_.Write("Quake2Animations.aaf", "AAF\r\nmany\r\n");
+  const ordered_json broken = DescribeFile(scn, {})["character"];
+  EXPECT_TRUE(broken.contains("error")) << broken.dump(2);
+  EXPECT_EQ(broken["animations"]["error"], "'many' is not a valid integer value");
 }
 
 TEST_F(WalkthroughInfoTest, SceneDescriptionFailuresAreReportedPerFile) {

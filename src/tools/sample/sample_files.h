@@ -17,9 +17,12 @@ inline constexpr const char* kSampleAnimations = "Quake2Animations.aaf";
 inline constexpr const char* kSampleWalk = "paseo.walk";
 
 // Where the character's collision sphere sits above its feet, and the edge of the dummy cube
-// that carries it: the sphere's radius is the length of the cube's half-extents, 0.2 * sqrt(3).
+// that carries it. The sphere's radius is the length of the cube's half-extents (0.3 * sqrt(3)),
+// but the manager's box stage compares the cube itself first, so the character keeps half the
+// edge (0.3, about its shoulders) from a wall it faces; the cube's lowest point, 0.6, stays
+// above the floor's flat box and below the smallest crate's top (0.7).
 inline constexpr float kSphereHeight = 0.9f;
-inline constexpr float kSphereCubeSize = 0.4f;
+inline constexpr float kSphereCubeSize = 0.6f;
 
 // One file of the walkthrough: its name in the folder and its bytes.
 struct SampleFile {

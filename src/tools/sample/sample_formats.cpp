@@ -1,10 +1,68 @@
-#include "platform/core/exceptions.h"
+#include <cmath>
+
 #include "tools/sample/sample_files.h"
+#include "tools/writers/animation_list_writer.h"
+#include "tools/writers/chunk_writer_3ds.h"
+#include "tools/writers/md2_writer.h"
 
 namespace paseo {
 
-std::string LevelModelFile(const LevelModel&) { throw Exception("3DS writer not available yet"); }
-std::string CharacterModelFile(const CharacterModel&) { throw Exception("MD2 writer not available yet"); }
-std::string AnimationListFile(const std::vector<CharacterAnimation>&) { throw Exception("AAF writer not available yet"); }
+namespace {
+
+std::uint8_t ColourByte(float v) { return static_cast<std::uint8_t>(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255)); }
+std::array<std::uint8_t, 3> ColourBytes(const TAffineVector& c) { return {ColourByte(c.x), ColourByte(c.y), ColourByte(c.z)}; }
+std::int16_t Percent(float v) { return static_cast<std::int16_t>(std::lround(v * 100)); }
+
+}  // namespace
+
+std::string LevelModelFile(const LevelModel& model) {
+  Model3DSDescription file;
+  for (const LevelMaterial& m : model.materials) {
+    Material3DSDescription material;
+    material.name = m.name;
+    material.ambient = ColourBytes(m.ambient);
+    material.diffuse = ColourBytes(m.diffuse);
+    material.specular = ColourBytes(m.specular);
+    material.shininessPercent = Percent(m.shininess);
+    material.shinStrengthPercent = Percent(m.shinStrength);
+    material.textureFile = m.textureFile;
+    file.materials.push_back(std::move(material));
+  }
+  for (const LevelMesh& m : model.meshes) {
+    Mesh3DSDescription mesh;
+    mesh.name = m.name;
+    mesh.vertices = m.vertices;
+    for (const TTexPoint& uv : m.texCoords) mesh.texCoords.push_back({uv.s, uv.t});
+    mesh.faces = m.faces;
+    mesh.smoothing = m.smoothing;
+    for (const LevelMesh::Group& g : m.groups) mesh.groups.push_back({g.material, g.faces});
+    file.meshes.push_back(std::move(mesh));
+  }
+  return Write3DSFile(file);
+}
+
+std::string CharacterModelFile(const CharacterModel& character) {
+  MD2Model model;
+  model.skinWidth = character.skin.Width();
+  model.skinHeight = character.skin.Height();
+  model.skins = {character.skinName};
+  model.texCoords = character.texCoords;
+  for (const CharacterModel::Triangle& t : character.triangles) {
+    MD2Triangle triangle;
+    for (int k = 0; k < 3; ++k) {
+      triangle.vertices[k] = static_cast<std::int16_t>(t.vertices[k]);
+      triangle.texCoords[k] = static_cast<std::int16_t>(t.texCoords[k]);
+    }
+    model.triangles.push_back(triangle);
+  }
+  for (const CharacterModel::Frame& frame : character.frames) model.frames.push_back(PackMD2Frame(frame.name, frame.positions));
+  return WriteMD2(model);
+}
+
+std::string AnimationListFile(const std::vector<CharacterAnimation>& animations) {
+  std::vector<AnimationListEntry> entries;
+  for (const CharacterAnimation& a : animations) entries.push_back({a.name, a.start, a.end, ""});
+  return WriteAnimationList(entries);
+}
 
 }  // namespace paseo
