@@ -1,5 +1,6 @@
 #include "formats/3ds/vector_file_3ds.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <vector>
@@ -56,7 +57,10 @@ NormalPass BuildNormals(const TMesh3DS& m, bool invert) {
   };
   std::vector<std::int32_t> firstCopy;
   std::vector<Copy> copies;
-  if (m.HasSmoothing) firstCopy.assign(vertexCount, -1);
+  if (m.HasSmoothing) {
+    firstCopy.assign(vertexCount, -1);
+    copies.reserve(vertexCount);
+  }
   auto findCopy = [&](std::int32_t e, int bit) -> std::int32_t {
     for (std::int32_t c = firstCopy[static_cast<std::size_t>(e)]; c >= 0; c = copies[static_cast<std::size_t>(c)].next)
       if (copies[static_cast<std::size_t>(c)].bit == bit) return c;
@@ -197,8 +201,8 @@ void T3DSVectorFile::BuildMeshObject(const TMesh3DS& m) {
       tex[vertexCount + static_cast<int>(k)] = tex[pass.copiedFrom[k]];
   }
   mo.VertexNormals.SetCount(total);
-  std::copy(pass.normals.begin(), pass.normals.end(), mo.VertexNormals.Data());
-  mo.VertexNormals.Normalize();
+  std::transform(pass.normals.begin(), pass.normals.end(), mo.VertexNormals.Data(),
+                 [](const TAffineVector& n) { return Normalized(n); });
 
   if (m.MaterialGroupCount > 0) {
     for (const TObjMat3DS& materialGroup : m.MaterialGroups) {
