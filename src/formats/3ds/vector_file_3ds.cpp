@@ -45,6 +45,11 @@ NormalPass BuildNormals(const TMesh3DS& m, bool invert) {
   const std::size_t faceCount = m.Faces.size();
   NormalPass pass;
   pass.corners.resize(faceCount * 3);
+  if (!m.HasSmoothing) {
+    // Every corner after a vertex's first use is a copy: at most three per face.
+    pass.normals.reserve(vertexCount + faceCount * 3);
+    pass.copiedFrom.reserve(faceCount * 3);
+  }
   pass.normals.resize(vertexCount);
   std::vector<std::uint8_t> assigned(vertexCount, 0);
   // The copy table: per vertex, the vertex carrying its normal for faces whose lowest smoothing
