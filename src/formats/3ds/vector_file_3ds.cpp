@@ -106,13 +106,13 @@ NormalPass BuildNormals(const TMesh3DS& m, bool invert) {
       } else if (s == 0) {
         corner[j] = duplicate(e, n);
       } else {
-        const std::int32_t c = findCopy(e, bit);
-        if (c < 0) {
+        const std::int32_t found = findCopy(e, bit);
+        if (found < 0) {
           const std::int32_t k = duplicate(e, n);
           addCopy(e, bit, k);
           corner[j] = k;
         } else {
-          const std::int32_t g = copies[static_cast<std::size_t>(c)].vertex;
+          const std::int32_t g = copies[static_cast<std::size_t>(found)].vertex;
           TAffineVector& sum = pass.normals[static_cast<std::size_t>(g)];
           sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
           corner[j] = g;
