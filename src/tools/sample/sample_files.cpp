@@ -95,7 +95,8 @@ MaterialRecord TexturedRecord(const std::string& name, const std::string& bitmap
 }
 
 // The walk ./run shows without a display: from the first room down the corridor into the
-// second, a left turn, and on until the north wall stops the character.
+// second, a left turn, on until the north wall stops the character, then back into the room
+// among the crates, where the camera swings round a little for the snapshot.
 constexpr const char* kWalkScript =
     "# A short walk through the bundled walkthrough (paseo --headless --script=paseo.walk).\n"
     "wait 0.5\n"
@@ -103,8 +104,10 @@ constexpr const char* kWalkScript =
     "press Up+Shift 1      # running, 5 units into the second room\n"
     "press Left 1.29       # a quarter turn to the left, facing north\n"
     "press Up 3            # walks north until the wall stops the character\n"
+    "press Left 2.57       # turns round\n"
+    "press Up 1            # two units back into the room\n"
     "wait 0.5              # standing again\n"
-    "drag 120 -25          # the camera orbits round to the side\n";
+    "drag 70 0             # the camera orbits round to the character's side\n";
 
 }  // namespace
 
