@@ -9,21 +9,27 @@
 #include "tools/snapshot.h"
 
 // paseo-snapshot SCENEFILE OUT.png [--size=WxH] [--camera=NAME] [--model=OBJECT=FILE]...
+//                [--frame=OBJECT=ANIMATION:FRAME]...
 int main(int argc, char** argv) {
   CLI::App app{"Draws what a camera of a scene file sees into a PNG file"};
   paseo::SnapshotOptions options;
   std::string size = "320x240";
   std::vector<std::string> models;
+  std::vector<std::string> poses;
   app.add_option("SCENEFILE", options.sceneFile, "Scene file")->required();
   app.add_option("OUT", options.outFile, "PNG file to write")->required();
   app.add_option("--size", size, "Picture size, WIDTHxHEIGHT")->capture_default_str();
   app.add_option("--camera", options.camera, "The camera to look through (default: the first in the tree)");
   app.add_option("--model", models, "Load a model file into a mesh object: OBJECT=FILE (repeatable)");
+  app.add_option("--frame", poses,
+                 "Show an actor at a frame of an animation: OBJECT=ANIMATION:FRAME, FRAME counted from 0 "
+                 "(a fraction blends towards the next frame; repeatable)");
   CLI11_PARSE(app, argc, argv);
 
   try {
     paseo::ParseSnapshotSize(size, options.width, options.height);
     for (const std::string& m : models) options.models.push_back(paseo::ParseModelAssignment(m));
+    for (const std::string& p : poses) options.poses.push_back(paseo::ParsePose(p));
     paseo::RegisterModelFormats();
     paseo::TakeSnapshot(options);
   } catch (const std::exception& e) {
