@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -42,6 +43,12 @@ int main(int argc, char** argv) {
     return cli.exit(e);
   }
 
+  // A description named on the command line must exist: the loading sequence would read a
+  // missing one as empty and report only the empty material file name.
+  if (!scene.empty() && !std::filesystem::is_regular_file(scene)) {
+    std::cerr << "paseo: File not found: \"" << scene << "\"\n";
+    return paseo::kHeadlessUsageError;
+  }
   if (headless) {
     if (scene.empty()) {
       std::cerr << "paseo: --headless needs a scene description\n";
