@@ -38,7 +38,11 @@ SceneViewerWidget::SceneViewerWidget(Walkthrough& walkthrough, QWidget* parent)
   setMouseTracking(true);  // moves without a button still update the last mouse position
 }
 
-SceneViewerWidget::~SceneViewerWidget() { ReleaseRenderer(); }
+SceneViewerWidget::~SceneViewerWidget() {
+  // The base class destroys the context later and must not call back into this class then.
+  if (QOpenGLContext* gl = context()) disconnect(gl, nullptr, this, nullptr);
+  ReleaseRenderer();
+}
 
 // GPU state is made and freed with the widget's context current.
 void SceneViewerWidget::ReleaseRenderer() {
