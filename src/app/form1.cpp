@@ -82,7 +82,7 @@ TForm1::TForm1(TForm1Setup setup, QWidget* parent)
 
   idle_ticks_.setTimerType(Qt::PreciseTimer);
   idle_ticks_.setInterval(1000 / 60);
-  connect(&idle_ticks_, &QTimer::timeout, this, &TForm1::Tick);
+  connect(&idle_ticks_, &QTimer::timeout, this, &TForm1::IdleTick);
   next_frame_.setSingleShot(true);
   next_frame_.setTimerType(Qt::PreciseTimer);
   connect(&next_frame_, &QTimer::timeout, viewer_, qOverload<>(&QWidget::update));
@@ -151,16 +151,21 @@ void TForm1::ShowError(std::exception_ptr error) {
   }
 }
 
+// While frames are displayed they tick the cadencer; the timer stands in whenever none has been
+// for a while (the view hidden, the window minimised or covered), so that time never piles up
+// into one long step that could carry the character through a wall.
+void TForm1::IdleTick() {
+  if (!viewer_->isVisible() || frame_clock_.elapsed() > kFrameStall) Tick();
+}
+
 void TForm1::ViewVisibilityChanged() {
   const bool visible = walkthrough_.SceneViewer1.Visible();
   viewer_->setVisible(visible);
   if (visible) {
-    idle_ticks_.stop();
     frame_clock_.start();
     viewer_->update();
   } else {
     next_frame_.stop();
-    idle_ticks_.start();
   }
 }
 

@@ -66,6 +66,7 @@ protected:
 private:
   void ShowError(const QString& message);
   void ShowError(std::exception_ptr error);
+  void IdleTick();
   void ViewVisibilityChanged();
   void FrameShown();
   static std::optional<QString> DroppedDescription(const QMimeData* mime);
@@ -78,6 +79,7 @@ private:
   SceneViewerWidget* viewer_ = nullptr;
   // Ticks the cadencer while the view is hidden; once it is shown, each displayed frame does.
   QTimer idle_ticks_;
+  static constexpr qint64 kFrameStall = 100;  // ms without a displayed frame
   QTimer next_frame_;
   QElapsedTimer frame_clock_;
   bool sized_ = false;

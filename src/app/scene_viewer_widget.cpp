@@ -91,6 +91,12 @@ void SceneViewerWidget::mousePressEvent(QMouseEvent* event) {
                                      ShiftStateOf(event->buttons(), event->modifiers(), false), at.x(), at.y());
 }
 
+void SceneViewerWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  walkthrough_.SceneViewer1MouseDown(ButtonOf(event->button()),
+                                     ShiftStateOf(event->buttons(), event->modifiers(), true), at.x(), at.y());
+}
+
 void SceneViewerWidget::mouseMoveEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   try {
