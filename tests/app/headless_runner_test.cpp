@@ -1,6 +1,7 @@
 #include "app/headless_runner.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include <gmock/gmock.h>
@@ -164,6 +165,61 @@ TEST_F(HeadlessRunnerTest, ABadScriptStopsBeforeLoading) {
   EXPECT_EQ(Run(), kHeadlessUsageError);
   EXPECT_THAT(err_.str(), HasSubstr("walk.txt:2: unknown key \"Jump\""));
   EXPECT_FALSE(FileExists(files_.dir.File("report.json")));
+}
+
+// The bundled walkthrough, walked with the program's own modules.
+class BundledWalkthroughTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    static const bool registered = (RegisterModelFormats(), true);
+    (void)registered;
+    const char* source = std::getenv("PASEO_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(source) + "/samples", error))
+      if (entry.path().extension() == ".scn") description_ = entry.path().string();
+    if (description_.empty()) GTEST_SKIP() << "no bundled walkthrough in samples/";
+  }
+
+  // Runs the script on the bundled walkthrough and answers the report.
+  Json Walk(const std::string& script, const std::string& snapshot = {}) {
+    HeadlessOptions options;
+    options.sceneFile = description_;
+    options.width = 128;
+    options.height = 96;
+    options.scriptFile = out_.File("walk.txt");
+    options.reportFile = out_.File("report.json");
+    options.snapshotFile = snapshot.empty() ? std::string() : out_.File(snapshot);
+    out_.Write("walk.txt", script);
+    std::ostringstream out, err;
+    EXPECT_EQ(RunHeadless(options, out, err), kHeadlessOk) << err.str();
+    return Json::parse(ReadWholeFile(out_.File("report.json")));
+  }
+
+  std::string description_;
+  TempDir out_;
+};
+
+TEST_F(BundledWalkthroughTest, WalkingIntoAWallStopsTheCharacterAndKeepsItsAnimation) {
+  // Forty units straight ahead reach a wall from wherever the character starts.
+  const Json reached = Walk("press Up 20\n");
+  EXPECT_EQ(reached["sceneLoaded"], true);
+  EXPECT_EQ(reached["character"]["animation"], "run");
+  const Json pushed = Walk("press Up 22\n");
+  EXPECT_EQ(pushed["actor"]["position"], reached["actor"]["position"]);
+  EXPECT_EQ(pushed["character"]["animation"], "run");
+
+  const Json released = Walk("press Up 20\nwait 0.5\n");
+  EXPECT_EQ(released["character"]["animation"], "stand");
+  EXPECT_EQ(released["actor"]["position"], reached["actor"]["position"]);
+}
+
+TEST_F(BundledWalkthroughTest, ASnapshotAfterADragDiffersFromOneBefore) {
+  Walk("wait 0.1\nsnapshot before.png\ndrag 80 20\nsnapshot after.png\n");
+  const RgbaImage before = ReadPng(out_.File("before.png"));
+  const RgbaImage after = ReadPng(out_.File("after.png"));
+  EXPECT_GT(CompareImages(after, before, 8).pixelsOver, 500);
 }
 
 }  // namespace
