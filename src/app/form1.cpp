@@ -49,6 +49,7 @@ TForm1::TForm1(TForm1Setup setup, QWidget* parent)
   resize(411, 267);  // corrected to the outer size once the frame is known (showEvent)
   setAcceptDrops(true);
 
+  menuBar()->setObjectName("MainMenu1");
   abrir1_ = menuBar()->addAction("Abrir");
   abrir1_->setObjectName("Abrir1");
   abrir1_->setShortcut(QKeySequence::Open);
@@ -94,6 +95,9 @@ TForm1::TForm1(TForm1Setup setup, QWidget* parent)
 TForm1::~TForm1() {
   idle_ticks_.stop();
   next_frame_.stop();
+  // The view draws the walkthrough: it goes first, while the walkthrough is still there.
+  delete viewer_;
+  viewer_ = nullptr;
   walkthrough_.SceneViewer1.OnVisibleChanged = nullptr;
   walkthrough_.OnStatusText = nullptr;
   walkthrough_.ProcessMessages = nullptr;
@@ -108,6 +112,7 @@ void TForm1::Abrir1Click() {
     chosen = setup_.openDialog();
   } else {
     QFileDialog dialog(this);
+    dialog.setObjectName("OpenDialog1");
     dialog.setNameFilter("Escena (*.scn)");
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setFileMode(QFileDialog::ExistingFile);
