@@ -36,6 +36,10 @@ public:
   const RenderStats& LastFrameStats() const;
   // GPU copies not drawn for this many frames are released.
   void SetRetainFrames(std::uint32_t frames);
+  // Whether each kind of batch is drawn with a program specialised for what it uses (the
+  // default: a software renderer then shades far less) or every batch with the generic one.
+  // Both draw the same pixels.
+  void SetSpecialisedPrograms(bool on);
 
 private:
   struct Impl;

@@ -51,8 +51,25 @@ const char* const kVertexShader =
 // Matrices arrive as our row-vector matrices; read column-major they are transposed, so
 // M * v here is v x M there. The lit colour is clamped before texturing, as fixed-function
 // lighting does. A zero-length normal lights with emission and ambient only.
+const char* const kFragmentShaderVersion = "#version 330 core\n";
+
+// The generic program reads every feature from uniforms; a specialised one is the same source
+// with some of these names defined as constants first (ShaderFeatures), so that llvmpipe,
+// which shades every pixel of a branch it cannot rule out, only runs what a batch uses.
+const char* const kGenericFeatures =
+    "#define LIGHT_COUNT uLightCount\n"
+    "#define HAS_SPOT 1\n"
+    "#define V_LIGHTING uFlags.x\n"
+    "#define V_SPECULAR 1\n"
+    "#define V_COLOURS uFlags.z\n"
+    "#define V_ALPHA_TEST uFlags.w\n"
+    "#define V_BASE_MODE uTextures.x\n"
+    "#define V_BASE_SET uTextures.w\n"
+    "#define V_LIGHT_MAP uTextures.y\n"
+    "#define V_LAYERS uTextures.z\n"
+    "#define V_FOG (uFogEnabled != 0 && uFlags.y != 0)\n";
+
 const char* const kFragmentShader =
-    "#version 330 core\n"
     PASEO_BATCH_BLOCK
     "uniform int uLightCount;\n"
     "uniform vec4 uLightPosition[8];\n"
@@ -80,7 +97,7 @@ const char* const kFragmentShader =
     "\n"
     "vec4 Lit(vec3 n, vec4 ambient, vec4 diffuse, vec4 specular, vec4 emission, float shininess) {\n"
     "  vec3 colour = emission.rgb + uSceneAmbient.rgb * ambient.rgb;\n"
-    "  for (int i = 0; i < uLightCount; ++i) {\n"
+    "  for (int i = 0; i < LIGHT_COUNT; ++i) {\n"
     "    vec3 l;\n"
     "    float attenuation = 1.0;\n"
     "    if (uLightPosition[i].w == 0.0) {\n"
@@ -91,14 +108,14 @@ const char* const kFragmentShader =
     "      l = d > 0.0 ? toLight / d : vec3(0.0, 0.0, 1.0);\n"
     "      vec3 k = uLightAttenuation[i];\n"
     "      attenuation = 1.0 / max(k.x + k.y * d + k.z * d * d, 1e-6);\n"
-    "      if (uSpotCutoffCos[i] >= -1.0) {\n"
+    "      if (HAS_SPOT != 0 && uSpotCutoffCos[i] >= -1.0) {\n"
     "        float c = dot(-l, normalize(uSpotDirection[i]));\n"
     "        attenuation = c < uSpotCutoffCos[i] ? 0.0 : attenuation * pow(max(c, 0.0), uSpotExponent[i]);\n"
     "      }\n"
     "    }\n"
     "    float nDotL = max(dot(n, l), 0.0);\n"
     "    vec3 term = uLightAmbient[i].rgb * ambient.rgb + nDotL * uLightDiffuse[i].rgb * diffuse.rgb;\n"
-    "    if (nDotL > 0.0) {\n"
+    "    if (V_SPECULAR != 0 && nDotL > 0.0) {\n"
     "      float nDotH = max(dot(n, normalize(l + vec3(0.0, 0.0, 1.0))), 0.0);\n"
     "      float highlight = shininess > 0.0 ? pow(nDotH, shininess) : 1.0;\n"
     "      term += highlight * uLightSpecular[i].rgb * specular.rgb;\n"
@@ -134,12 +151,12 @@ const char* const kFragmentShader =
     "  bool front = gl_FrontFacing;\n"
     "  vec4 ambient = front ? uFrontAmbient : uBackAmbient;\n"
     "  vec4 diffuse = front ? uFrontDiffuse : uBackDiffuse;\n"
-    "  if (uFlags.z != 0) {\n"
+    "  if (V_COLOURS != 0) {\n"
     "    ambient = vColour;\n"
     "    diffuse = vColour;\n"
     "  }\n"
     "  vec4 colour;\n"
-    "  if (uFlags.x != 0) {\n"
+    "  if (V_LIGHTING != 0) {\n"
     "    float len = length(vEyeNormal);\n"
     "    vec3 n = len > 0.0 ? vEyeNormal / len : vec3(0.0);\n"
     "    if (!front) n = -n;\n"
@@ -148,15 +165,15 @@ const char* const kFragmentShader =
     "  } else {\n"
     "    colour = clamp(diffuse, 0.0, 1.0);\n"
     "  }\n"
-    "  if (uTextures.x >= 0)\n"
-    "    colour = Combine(uTextures.x, colour, texture(uBaseTexture, Coords(uTextures.w, uBaseTransform)));\n"
-    "  if (uTextures.y != 0)\n"
+    "  if (V_BASE_MODE >= 0)\n"
+    "    colour = Combine(V_BASE_MODE, colour, texture(uBaseTexture, Coords(V_BASE_SET, uBaseTransform)));\n"
+    "  if (V_LIGHT_MAP != 0)\n"
     "    colour.rgb *= texture(uLightMap, vLightMapCoord * uLightMapTransform.xy + uLightMapTransform.zw).rgb;\n"
-    "  for (int i = 0; i < uTextures.z; ++i)\n"
+    "  for (int i = 0; i < V_LAYERS; ++i)\n"
     "    colour = Combine(uLayerMode[i], colour, SampleLayer(i, Coords(uLayerCoordSet[i], uLayerTransform[i])));\n"
-    "  if (uFlags.w == 1 && !(colour.a > 0.5)) discard;\n"
-    "  if (uFlags.w == 2 && !(colour.a >= 1.0)) discard;\n"
-    "  if (uFogEnabled != 0 && uFlags.y != 0) {\n"
+    "  if (V_ALPHA_TEST == 1 && !(colour.a > 0.5)) discard;\n"
+    "  if (V_ALPHA_TEST == 2 && !(colour.a >= 1.0)) discard;\n"
+    "  if (V_FOG) {\n"
     "    float z = abs(vEyePosition.z);\n"
     "    float f = uFogEnd > uFogStart ? (uFogEnd - z) / (uFogEnd - uFogStart) : (z <= uFogStart ? 1.0 : 0.0);\n"
     "    colour.rgb = mix(uFogColour.rgb, colour.rgb, clamp(f, 0.0, 1.0));\n"
