@@ -174,10 +174,8 @@ protected:
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     static const bool registered = (RegisterModelFormats(), true);
     (void)registered;
-    const char* source = std::getenv("PASEO_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(source) + "/samples", error))
+    for (const auto& entry : std::filesystem::directory_iterator(PASEO_SAMPLES_DIR, error))
       if (entry.path().extension() == ".scn") description_ = entry.path().string();
     if (description_.empty()) GTEST_SKIP() << "no bundled walkthrough in samples/";
   }
