@@ -99,13 +99,14 @@ struct Program {
   std::uint64_t frame = 0;  // the frame whose lights and fog it holds
 };
 
-// What a specialised fragment program is made for, packed in bits: the frame's light count
-// and whether any is a spot, and the batch's lighting, vertex colours, alpha test, base
-// texture mode and coordinate set, light map, layer count, fog, and whether it has a
-// specular colour at all (black adds nothing, and the highlight is the costly part).
-std::uint32_t VariantKey(int lightCount, bool anySpot, bool frameFog, const BatchBlock& b) {
-  std::uint32_t key = static_cast<std::uint32_t>(lightCount);
-  key |= (anySpot ? 1u : 0u) << 4;
+// What a specialised fragment program is made for, packed in bits: the frame's lights (their
+// count, whether any is a spot, which are positional and which fade with distance), and the
+// batch's lighting, vertex colours, alpha test, base texture mode and coordinate set, light
+// map, layer count, fog, and whether it has a specular colour at all (black adds nothing, and
+// the highlight is the costly part).
+std::uint64_t VariantKey(std::uint32_t frameLights, bool frameFog, const BatchBlock& b) {
+  std::uint64_t key = frameLights & 0x1Fu;
+  key |= static_cast<std::uint64_t>(frameLights >> 5) << 20;
   key |= (b.flags[0] != 0 ? 1u : 0u) << 5;
   key |= (b.flags[2] != 0 ? 1u : 0u) << 6;
   key |= static_cast<std::uint32_t>(b.flags[3] & 3) << 7;
@@ -119,10 +120,17 @@ std::uint32_t VariantKey(int lightCount, bool anySpot, bool frameFog, const Batc
   return key;
 }
 
+// The frame's part of a key: light count (4 bits), any spot (1), which lights are positional
+// (8) and which fade with distance (8).
+std::uint32_t FrameLightBits(int count, bool anySpot, std::uint32_t positional, std::uint32_t fading) {
+  return static_cast<std::uint32_t>(count) | (anySpot ? 1u : 0u) << 4 | positional << 5 | fading << 13;
+}
+
 // The constants of a key, in the names the fragment shader reads its features by.
-std::string VariantFeatures(std::uint32_t key) {
-  const auto field = [key](int shift, std::uint32_t mask) { return std::to_string((key >> shift) & mask); };
-  return "#define LIGHT_COUNT " + field(0, 15) + "\n#define HAS_SPOT " + field(4, 1) + "\n#define V_LIGHTING " +
+std::string VariantFeatures(std::uint64_t key) {
+  const auto field = [key](int shift, std::uint64_t mask) { return std::to_string((key >> shift) & mask); };
+  return "#define LIGHT_COUNT " + field(0, 15) + "\n#define LIGHT_POSITIONAL(i) (((" + field(20, 255) +
+         " >> (i)) & 1) != 0)\n#define LIGHT_FADES(i) (((" + field(28, 255) + " >> (i)) & 1) != 0)" + "\n#define HAS_SPOT " + field(4, 1) + "\n#define V_LIGHTING " +
          field(5, 1) + "\n#define V_SPECULAR " + field(19, 1) + "\n#define V_COLOURS " + field(6, 1) + "\n#define V_ALPHA_TEST " + field(7, 3) +
          "\n#define V_BASE_MODE (" + field(9, 7) + " - 1)\n#define V_BASE_SET " + field(12, 3) +
          "\n#define V_LIGHT_MAP " + field(14, 1) + "\n#define V_LAYERS " + field(15, 7) + "\n#define V_FOG (" +
@@ -133,7 +141,7 @@ std::string VariantFeatures(std::uint32_t key) {
 
 struct GlRenderer::Impl {
   Program generic;
-  std::unordered_map<std::uint32_t, Program> variants;
+  std::unordered_map<std::uint64_t, Program> variants;
   bool specialise = true;
   Program* current = nullptr;
   GLuint batchBuffer = 0;
@@ -145,7 +153,7 @@ struct GlRenderer::Impl {
   struct FrameUniforms {
     float projection[16] = {};
     int lightCount = 0;
-    bool anySpot = false;
+    std::uint32_t lightBits = 0;  // FrameLightBits
     float position[kMaxLights][4] = {}, ambient[kMaxLights][4] = {}, diffuse[kMaxLights][4] = {},
           specular[kMaxLights][4] = {}, attenuation[kMaxLights][3] = {}, spot[kMaxLights][3] = {},
           cutoff[kMaxLights] = {}, exponent[kMaxLights] = {};
@@ -176,7 +184,7 @@ struct GlRenderer::Impl {
     std::size_t item;
     std::size_t batch;
     std::size_t slot;
-    std::uint32_t variant;
+    std::uint64_t variant;
     GLuint units[kUnitCount];  // texture names by unit, in the order the block reads them
   };
   std::vector<Pending> opaque, blended;
@@ -260,7 +268,7 @@ struct GlRenderer::Impl {
 
   // The program for a kind of batch, linked on first use; the generic one when variants are
   // off or one does not build (it draws the same pixels, only slower).
-  Program& ProgramFor(std::uint32_t key) {
+  Program& ProgramFor(std::uint64_t key) {
     if (!specialise) return generic;
     const auto found = variants.find(key);
     if (found != variants.end()) return found->second;
@@ -305,7 +313,8 @@ struct GlRenderer::Impl {
     std::memcpy(u.projection, &list.view.projection.m[0][0], sizeof u.projection);
     const int count = static_cast<int>(std::min<std::size_t>(list.lights.size(), kMaxLights));
     u.lightCount = count;
-    u.anySpot = false;
+    bool anySpot = false;
+    std::uint32_t positional = 0, fading = 0;
     for (int i = 0; i < count; ++i) {
       const DrawLight& light = list.lights[static_cast<std::size_t>(i)];
       if (light.kind == LightKind::Parallel) {
@@ -329,8 +338,11 @@ struct GlRenderer::Impl {
       const bool isSpot = light.kind == LightKind::Spot && light.spotCutoff < 180.0f;
       u.cutoff[i] = isSpot ? std::cos(DegToRad(std::clamp(light.spotCutoff, 0.0f, 90.0f))) : -2.0f;
       u.exponent[i] = std::clamp(light.spotExponent, 0.0f, 128.0f);
-      u.anySpot = u.anySpot || isSpot;
+      anySpot = anySpot || isSpot;
+      if (light.kind != LightKind::Parallel) positional |= 1u << i;
+      if (light.linearAttenuation != 0 || light.quadraticAttenuation != 0) fading |= 1u << i;
     }
+    u.lightBits = FrameLightBits(count, anySpot, positional, fading);
     u.sceneAmbient = list.view.sceneAmbient;
     u.fog = list.view.fog;
     u.fogColour = list.view.fogColour;
@@ -490,7 +502,7 @@ struct GlRenderer::Impl {
         FillBlock(block, m, modelView, normalMatrix, prepared[i]->hasColours, p.units[kBaseUnit], p.units[kLightMapUnit],
                   layerIds);
         std::memcpy(blocks.data() + slot * static_cast<std::size_t>(blockStride), &block, sizeof block);
-        p.variant = VariantKey(frameUniforms.lightCount, frameUniforms.anySpot, frameUniforms.fog, block);
+        p.variant = VariantKey(frameUniforms.lightBits, frameUniforms.fog, block);
         (IsBlended(m.blend) ? blended : opaque).push_back(p);
         ++slot;
       }
@@ -532,7 +544,9 @@ struct GlRenderer::Impl {
       glFrontFace(item.invertWinding ? GL_CW : GL_CCW);
       state.frontFace = frontFace;
     }
-    Use(ProgramFor(p.variant));
+    Program& program = ProgramFor(p.variant);
+    Use(program);
+    if (&program != &generic) ++stats.specialisedDraws;
     SetFill(m.fill);
     SetBlend(m.blend);
     for (GLuint unit = 0; unit < kUnitCount; ++unit)

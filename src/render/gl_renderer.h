@@ -14,6 +14,7 @@ struct RenderStats {
   std::int32_t dynamicUploads = 0;   // positions and normals refreshed in place
   std::int32_t textureUploads = 0;
   std::int64_t uploadedBytes = 0;
+  std::int32_t specialisedDraws = 0;  // draw calls made with a program specialised for their batch
   std::uint32_t glError = 0;  // the first OpenGL error the frame raised, 0 for none
 };
 

@@ -106,8 +106,10 @@ TEST_F(GlRendererTest, SpecialisedProgramsDrawWhatTheGenericOneDraws) {
   AddShape(list, floor, At(0, -0.6f, 0), tiles);
   AddShape(list, sphere, At(-1.2f, 0, 0, 0.6f), shiny);
   AddShape(list, quad, At(1.2f, 0, 0, 0.6f), cutOut);
+  // Dim lights, so that no colour reaches its clamp and every term shows.
   DrawLight omni;
   omni.position = {-2, 2, 2};
+  omni.diffuse = {0.4f, 0.4f, 0.4f, 1};
   omni.linearAttenuation = 0.1f;
   DrawLight spot;
   spot.kind = LightKind::Spot;
@@ -115,6 +117,7 @@ TEST_F(GlRendererTest, SpecialisedProgramsDrawWhatTheGenericOneDraws) {
   spot.direction = {0, -1, 0};
   spot.spotCutoff = 20;
   spot.spotExponent = 4;
+  spot.diffuse = {0.2f, 0.3f, 0.4f, 1};
   DrawLight sun;
   sun.kind = LightKind::Parallel;
   sun.direction = {1, -1, -0.5f};
@@ -123,6 +126,7 @@ TEST_F(GlRendererTest, SpecialisedProgramsDrawWhatTheGenericOneDraws) {
                                                std::vector<DrawLight>{omni, spot, sun}}) {
     list.lights = lights;
     const RgbaImage specialised = harness.Draw(list, 96, 64);
+    EXPECT_EQ(harness.Renderer().LastFrameStats().specialisedDraws, harness.Renderer().LastFrameStats().drawCalls);
     harness.Renderer().SetSpecialisedPrograms(false);
     const RgbaImage generic = harness.Draw(list, 96, 64);
     harness.Renderer().SetSpecialisedPrograms(true);
