@@ -1,6 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "archive/persistent_object_list.h"
 
@@ -42,9 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   (void)registered;
   paseo::TPersistentObjectList list;
+  // Only the errors the archive documents for bad data; anything else (an assertion above all)
+  // reaches the fuzzer.
   try {
     list.LoadArchiveFromString(std::string(reinterpret_cast<const char*>(data), size));
-  } catch (const paseo::Exception&) {
+  } catch (const paseo::EFilerException&) {  // read errors, unknown versions, unknown classes
+  } catch (const paseo::EAssertionFailed&) {
+    throw;
+  } catch (const paseo::Exception& e) {
+    if (std::string_view(e.what()) != "Broken ObjectList archive") throw;
   }
   return 0;
 }

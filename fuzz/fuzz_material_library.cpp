@@ -3,6 +3,7 @@
 #include <string>
 
 #include "archive/material_library_file.h"
+#include "platform/materials/picture.h"
 
 // Reads the input as a material library file, once replacing and once merging. Whatever reads
 // must write and read back to the same bytes.
@@ -16,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     library.SetMergeOnLoad(true);
     input.SetPosition(0);
     paseo::ReadLibraryStream(library, input);
-  } catch (const paseo::Exception&) {
+  } catch (const paseo::EFilerException&) {  // read errors and unknown versions
+    return 0;
+  } catch (const paseo::EInvalidGraphic&) {  // picture bytes that are no bitmap
     return 0;
   }
   paseo::TMemoryStream written;

@@ -1,6 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "models/base_mesh.h"
 #include "models/models_startup.h"
@@ -18,9 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mesh.SetAutoScaling({2, 1, 0.5f, 1});
   mesh.SetAutoCentering(paseo::macCenterX | paseo::macCenterZ);
   paseo::TMemoryStream stream(std::string_view(reinterpret_cast<const char*>(data), size));
+  // Only the errors the native reader documents for bad data; an assertion error or anything
+  // else reaches the fuzzer.
   try {
     mesh.LoadModelStream("fuzz.glsm", stream);
-  } catch (const paseo::Exception&) {
+  } catch (const paseo::EFilerException&) {  // read errors, unknown versions, unknown classes
+    return 0;
+  } catch (const paseo::EAssertionFailed&) {
+    throw;
+  } catch (const paseo::Exception& e) {
+    if (std::string_view(e.what()) != "Broken ObjectList archive") throw;
     return 0;
   }
   paseo::TMeshObjectList& list = mesh.MeshObjects;
@@ -36,8 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       list.ApplyTargetAll(targets - 1);
       (void)list.CollectAllTriangles(&tex, &normals);
     }
-  } catch (const paseo::EAssertionFailed&) {
-    // Targets of one object may disagree in their counts; the blend refuses them.
+  } catch (const paseo::EAssertionFailed& e) {
+    // The one assertion the model defines for readable data: a quad list with corner texture
+    // points cannot be split into triangles.
+    if (std::string_view(e.what()).find("Primitive != fgpQuadList") == std::string_view::npos) throw;
   }
   return 0;
 }

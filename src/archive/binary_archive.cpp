@@ -1,5 +1,6 @@
 #include "archive/binary_archive.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/core/code_page.h"
@@ -11,7 +12,8 @@ namespace paseo {
 void TVirtualReader::CheckCount(std::int64_t count, std::int64_t itemSize, const char* what) {
   if (count < 0)
     throw EReadError(std::string(ClassName()) + ": negative " + what + " " + std::to_string(count));
-  if (itemSize > 0 && count > stream_.Remaining() / itemSize)
+  // An item size below 1 counts as 1: every item takes at least a byte, so the count is bounded.
+  if (count > stream_.Remaining() / std::max<std::int64_t>(itemSize, 1))
     throw EReadError(std::string(ClassName()) + ": " + what + " " + std::to_string(count) +
                      " runs past the end of the data");
 }
@@ -27,8 +29,8 @@ std::uint8_t TBinaryReader::ReadTag() {
 void TBinaryReader::ReadTypeError() { throw EReadError(std::string(ClassName()) + ", read type error"); }
 
 std::uint8_t TBinaryReader::PeekTag() {
-  const std::uint8_t tag = ReadTag();
-  stream_.Seek(-1, soCurrent);
+  std::uint8_t tag = 0;
+  if (!stream_.PeekByte(tag)) throw EReadError("Stream read error: the data ends early");
   return tag;
 }
 

@@ -44,8 +44,8 @@ public:
   virtual bool AtListEnd() = 0;
 
   // A count that announces that many items of itemSize bytes each: raises EReadError unless it
-  // is not negative and that many bytes can still follow in the stream. Guards allocations
-  // sized from the data.
+  // is not negative and that many bytes can still follow in the stream (an item size below 1
+  // counts as 1). Guards allocations sized from the data.
   void CheckCount(std::int64_t count, std::int64_t itemSize, const char* what);
 
 protected:

@@ -49,6 +49,7 @@ void TPersistentObject::LoadArchiveFromStream(TStream& stream, TReaderClass read
 void TPersistentObject::SaveArchiveToFile(const std::string& fileName, TWriterClass writerClass) {
   auto file = CreateFileForWriting(fileName);
   SaveArchiveToStream(*file, writerClass ? writerClass : DefaultWriterClass());
+  file->Close();
 }
 
 void TPersistentObject::LoadArchiveFromFile(const std::string& fileName, TReaderClass readerClass) {

@@ -1,5 +1,6 @@
 #include "archive/persistent_object_list.h"
 
+#include <algorithm>
 #include <typeindex>
 
 namespace paseo {
@@ -84,7 +85,10 @@ void TPersistentObjectList::SetCapacity(int capacity) {
   PASEO_ASSERT(capacity >= 0);
   if (capacity < Count()) items_.resize(static_cast<std::size_t>(capacity));
   capacity_ = capacity;
-  items_.reserve(static_cast<std::size_t>(capacity));
+  // The reported capacity grows by GrowthDelta; the storage at least doubles, so that n
+  // appends cost O(n).
+  const auto wanted = static_cast<std::size_t>(capacity);
+  if (wanted > items_.capacity()) items_.reserve(std::max(wanted, items_.capacity() * 2));
 }
 
 void TPersistentObjectList::Clear() {

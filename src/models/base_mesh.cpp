@@ -74,6 +74,7 @@ void TBaseMesh::SaveModelFile(const std::string& fileName) {
   writer->SetSourceName(fileName);
   const std::unique_ptr<TFileStream> file = CreateFileForWriting(fileName);
   writer->WriteModelStream(*file);
+  file->Close();
 }
 
 void TBaseMesh::MeshExtents(TAffineVector& min, TAffineVector& max) const {

@@ -128,6 +128,17 @@ public:
   TOctree* Octree() const { return octree_.get(); }
   void SetOctree(std::shared_ptr<TOctree> octree) { octree_ = std::move(octree); }
 
+  // (Re)builds the octree over the mesh's extents from all its triangles, to the given depth
+  // (freeform_octree.cpp). A later change of the mesh leaves it as it is until the next build.
+  void BuildTriangleOctree(int depth = 3);
+  // Whether a mesh triangle, carried into the box's frame, touches the box given in that frame;
+  // boxMatrix carries the box's frame into the world, inverseBoxMatrix back. Raises Exception
+  // "Octree must have been prepared and setup before use." without an octree.
+  bool MeshBoxIntersect(const TAABB& box, const TMatrix& boxMatrix, const TMatrix& inverseBoxMatrix);
+  // Whether the world triangle (a, b, c) meets a mesh triangle of the leaves it reaches. Same
+  // error without an octree.
+  bool MeshTriangleIntersect(const TAffineVector& a, const TAffineVector& b, const TAffineVector& c);
+
 private:
   // Shared only so that this module needs no complete octree type; the freeform is its one owner.
   std::shared_ptr<TOctree> octree_;

@@ -165,6 +165,9 @@ void TFGIndexTexCoordList::AddCorner(std::int32_t index, float s, float t) {
 void TFGIndexTexCoordList::CollectTriangles(TAffineVectorList* posOut, TAffineVectorList* texOut,
                                             TAffineVectorList* normalsOut) {
   const TMeshObject& mesh = RequireOwnerMesh(*this);
+  // Corner texture points cannot follow the quads' split; refused whether or not they are asked
+  // for, so that a group gives the same answer to every caller.
+  PASEO_ASSERT(Primitive != fgpQuadList || PositionIndices.Count() < 3);
   ExpandCorners(mesh.Positions, posOut, PositionIndices, Primitive);
   ExpandCornerItems(CornerTexturePoints, texOut, PositionIndices.Count(), Primitive);
   ExpandCorners(mesh.VertexNormals, normalsOut, PositionIndices, Primitive);

@@ -209,15 +209,24 @@ void TMeshObject::ReadArchive(TVirtualReader* reader) {
   if (layout < 0 || layout >= kMeshLayoutCount)
     throw EReadError(std::string(ClassName()) + ": unknown layout " + std::to_string(layout));
   Layout = static_cast<TMeshLayout>(layout);
-  PASEO_ASSERT(reader->ReadInt() == 1);
+  // The record's rules make these assertions; coming from a file they are read errors that say
+  // what is wrong.
+  const std::int32_t optionBytes = reader->ReadInt();
+  if (optionBytes != 1)
+    throw EReadError(std::string(ClassName()) + ": draw options take " + std::to_string(optionBytes) +
+                     " bytes, expected 1");
   reader->ReadBytes(&DrawOptions, 1);
   if (version < 2) return;
   const std::int32_t sets = reader->ReadInt();
-  // Each set record takes at least eight bytes.
-  reader->CheckCount(sets, 8, "extra texture set count");
+  // A negative count reads no sets, as the record's rules say; each set takes at least eight bytes.
+  if (sets > 0) reader->CheckCount(sets, 8, "extra texture set count");
   for (int i = 0; i < sets; ++i) ReadListRecord(*reader, ExtraTexturePoints(i));
-  SetAuxSetIndexA(reader->ReadInt());
-  SetAuxSetIndexB(reader->ReadInt());
+  const std::int32_t auxA = reader->ReadInt();
+  const std::int32_t auxB = reader->ReadInt();
+  if (auxA < 0 || auxB < 0)
+    throw EReadError(std::string(ClassName()) + ": negative auxiliary set index " + std::to_string(std::min(auxA, auxB)));
+  SetAuxSetIndexA(auxA);
+  SetAuxSetIndexB(auxB);
 }
 
 void TMeshObject::IndexLimits(int& positions, int& normals) const {

@@ -105,6 +105,14 @@ void TMorphableMeshObject::ReadArchive(TVirtualReader* reader) {
   const std::int32_t version = reader->ReadInt();
   if (version != 0) RaiseUnknownVersion(version);
   TargetList.ReadArchive(reader);
+  // Blending and applying targets need them all of one length.
+  for (int i = 1; i < TargetList.Count(); ++i) {
+    const int first = TargetList.ItemAt(0)->Positions.Count();
+    const int here = TargetList.ItemAt(i)->Positions.Count();
+    if (here != first)
+      throw EReadError(std::string(ClassName()) + ": morph target " + std::to_string(i) + " has " +
+                       std::to_string(here) + " positions, the first has " + std::to_string(first));
+  }
 }
 
 void TMorphableMeshObject::IndexLimits(int& positions, int& normals) const {

@@ -30,6 +30,7 @@ void TDataFile::LoadFromNamedFile(const std::string& name) {
 void TDataFile::SaveToNamedFile(const std::string& name) {
   const std::unique_ptr<TFileStream> file = CreateFileForWriting(name);
   WriteModelStream(*file);
+  file->Close();
 }
 
 void TDataFile::WriteModelStream(TStream& stream) {

@@ -23,8 +23,8 @@ struct TInfoKind {
 bool ClaimsModel(const std::string& fileName, const TInfoOptions& options);
 void DescribeModel(const std::string& fileName, const TInfoOptions& options, nlohmann::ordered_json& out);
 
-// A single-precision number as JSON, written with the fewest digits that read back to it;
-// null when it is not finite.
+// A single-precision number as JSON, written with the fewest digits that read back to it; a
+// whole number as an integer; "Infinity", "-Infinity" or "NaN" when it is not finite.
 nlohmann::ordered_json JsonNumber(float value);
 nlohmann::ordered_json JsonVector(const TAffineVector& v);
 nlohmann::ordered_json JsonVector(const TVector& v);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "platform/core/code_page.h"
 #include "platform/core/vector_types.h"
 #include "tools/info_kinds.h"
 
@@ -21,7 +22,12 @@ const TInfoKind kInfoKinds[] = {
 }  // namespace
 
 nlohmann::ordered_json JsonNumber(float value) {
-  if (!std::isfinite(value)) return nullptr;
+  // JSON has no infinities or NaN: they are written as the strings JavaScript names them.
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  // Whole numbers as integers (-1, not -1.0); -0 keeps its sign as a float.
+  if (value == std::trunc(value) && std::fabs(value) < 9007199254740992.0f && !(value == 0 && std::signbit(value)))
+    return static_cast<std::int64_t>(value);
   char text[32];
   const auto result = std::to_chars(text, text + sizeof text, value);
   return std::strtod(std::string(text, result.ptr).c_str(), nullptr);
@@ -37,17 +43,21 @@ nlohmann::ordered_json JsonVector(const TVector& v) {
 
 nlohmann::ordered_json DescribeFile(const std::string& fileName, const TInfoOptions& options) {
   nlohmann::ordered_json entry = nlohmann::ordered_json::object();
-  entry["file"] = fileName;
+  entry["file"] = MessageToUtf8(fileName);
+  if (fileName.empty()) {
+    entry["error"] = "Empty file name";
+    return entry;
+  }
   for (const TInfoKind& kind : kInfoKinds) {
     if (!kind.claims(fileName, options)) continue;
     nlohmann::ordered_json described = nlohmann::ordered_json::object();
-    described["file"] = fileName;
+    described["file"] = MessageToUtf8(fileName);
     described["kind"] = kind.name;
     try {
       kind.describe(fileName, options, described);
       return described;
     } catch (const std::exception& e) {
-      entry["error"] = e.what();
+      entry["error"] = MessageToUtf8(e.what());
       return entry;
     }
   }

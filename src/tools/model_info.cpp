@@ -84,7 +84,10 @@ void DescribeModel(const std::string& fileName, const TInfoOptions& options, nlo
   out["triangles"] = mesh->MeshObjects.CountTriangles();
   TAffineVector min, max;
   mesh->MeshExtents(min, max);
-  out["bounds"] = {{"min", JsonVector(min)}, {"max", JsonVector(max)}};
+  nlohmann::ordered_json minJson = JsonVector(min), maxJson = JsonVector(max);
+  for (int axis = 0; axis < 3; ++axis)
+    if (min[axis] > max[axis]) minJson[axis] = maxJson[axis] = nullptr;  // no position on this axis
+  out["bounds"] = {{"min", std::move(minJson)}, {"max", std::move(maxJson)}};
   nlohmann::ordered_json materials = nlohmann::ordered_json::array();
   for (const auto& material : library.Materials()) materials.push_back(MaterialJson(*material));
   out["materials"] = std::move(materials);

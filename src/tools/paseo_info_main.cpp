@@ -7,6 +7,7 @@
 
 #include "tools/info_report.h"
 #include "tools/program_start.h"
+#include "tools/tool_output.h"
 
 // paseo-info [--actor] FILE...: one JSON array describing each file (docs/paseo-info.md).
 int main(int argc, char** argv) {
@@ -21,5 +22,6 @@ int main(int argc, char** argv) {
   bool allRead = false;
   const nlohmann::ordered_json report = paseo::DescribeFiles(files, options, allRead);
   std::cout << report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+  if (!paseo::StandardOutputWritten("paseo-info")) return 1;
   return allRead ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 
 #include "tools/program_start.h"
 #include "tools/snapshot.h"
+#include "tools/tool_output.h"
 
 // paseo-snapshot SCENEFILE OUT.png [--size=WxH] [--camera=NAME] [--model=OBJECT=FILE]...
 int main(int argc, char** argv) {
@@ -27,8 +28,8 @@ int main(int argc, char** argv) {
     paseo::RegisterModelFormats();
     paseo::TakeSnapshot(options);
   } catch (const std::exception& e) {
-    std::cerr << "paseo-snapshot: " << e.what() << '\n';
+    paseo::ReportToolError("paseo-snapshot", e.what());
     return 1;
   }
-  return 0;
+  return paseo::StandardOutputWritten("paseo-snapshot") ? 0 : 1;
 }

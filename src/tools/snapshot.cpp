@@ -10,6 +10,7 @@
 #include "platform/scene/scene.h"
 #include "render/image.h"
 #include "render/scene_renderer.h"
+#include "tools/tool_output.h"
 
 namespace paseo {
 
@@ -45,12 +46,14 @@ void ParseSnapshotSize(std::string_view text, std::int32_t& width, std::int32_t&
 
 std::pair<std::string, std::string> ParseModelAssignment(std::string_view text) {
   const std::size_t eq = text.find('=');
-  if (eq == std::string_view::npos || eq == 0)
+  if (eq == std::string_view::npos || eq == 0 || eq + 1 == text.size())
     throw EConvertError("A model is given as OBJECT=FILE: \"" + std::string(text) + "\"");
   return {std::string(text.substr(0, eq)), std::string(text.substr(eq + 1))};
 }
 
 void TakeSnapshot(const SnapshotOptions& options) {
+  RequireFileName(options.sceneFile, "the scene file");
+  RequireFileName(options.outFile, "the picture");
   TMaterialLibrary materials;
   TComponentResolver components;
   components.Register<TMaterialLibrary>("MaterialLibrary1", &materials);
@@ -61,7 +64,12 @@ void TakeSnapshot(const SnapshotOptions& options) {
   for (const auto& [objectName, fileName] : options.models) {
     auto* mesh = dynamic_cast<TBaseMesh*>(scene.FindSceneObject(objectName));
     if (mesh == nullptr) throw Exception("No mesh object named \"" + objectName + "\" in the scene");
-    mesh->LoadModelFile(fileName);
+    try {
+      mesh->LoadModelFile(fileName);
+    } catch (const Exception& e) {
+      // Several models may be loaded: say which one failed.
+      throw Exception(objectName + ": " + fileName + ": " + e.what());
+    }
   }
 
   TCamera* camera = nullptr;

@@ -152,6 +152,11 @@ TEST(BinaryReader, DataThatEndsEarlyOrAnnouncesTooMuchIsRejected) {
     TBinaryReader reader(stream);
     EXPECT_THROW(c.read(reader), EReadError) << "case of " << c.bytes.size() << " bytes";
   }
+  // Items of no size still each need a byte: a count is always bounded by the data.
+  TMemoryStream three(Bytes({1, 2, 3}));
+  TBinaryReader reader(three);
+  reader.CheckCount(3, 0, "items");
+  EXPECT_THROW(reader.CheckCount(4, 0, "items"), EReadError);
 }
 
 TEST(ExtendedFloat, EncodesExactlyAndRoundTrips) {

@@ -251,6 +251,14 @@ TEST_F(ArchiveTest, FilesRoundTripAndAMissingFileIsNamed) {
   } catch (const EFOpenError& e) {
     EXPECT_EQ(e.what(), "File not found: \"" + dir.File("none.bin") + "\"");
   }
+  // A save whose buffered data cannot be written (a full disk) fails instead of returning.
+  object.name = std::string(1000, 'x');
+  try {
+    object.SaveArchiveToFile("/dev/full");
+    FAIL() << "a lost write was reported as success";
+  } catch (const EStreamError& e) {
+    EXPECT_STREQ(e.what(), "Cannot write file \"/dev/full\"");
+  }
 }
 
 TEST_F(ArchiveTest, ListRegistersItselfByName) {

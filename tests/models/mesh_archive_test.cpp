@@ -243,8 +243,8 @@ TEST_F(MeshArchiveTest, MalformedRecordsFailWithClearErrors) {
   };
   const Case cases[] = {
       {"layout", ListOf("TMeshObject", badLayout), "TMeshObject: unknown layout 3"},
-      {"draw options size", ListOf("TMeshObject", badSize), "Assertion failure"},
-      {"negative aux index", ListOf("TMeshObject", badAux), "Assertion failure"},
+      {"draw options size", ListOf("TMeshObject", badSize), "TMeshObject: draw options take 2 bytes, expected 1"},
+      {"negative aux index", ListOf("TMeshObject", badAux), "TMeshObject: negative auxiliary set index -1"},
       {"base version", ListOf("TMeshObject", badVersion), "TMeshObject : unknown archive version 2"},
       {"mesh version", ListOf("TMeshObject", badMeshVersion), "TMeshObject : unknown archive version 3"},
       {"morph target as mesh object", ListOf("TMeshMorphTarget", MeshRecord{}),
@@ -265,11 +265,40 @@ TEST_F(MeshArchiveTest, MalformedRecordsFailWithClearErrors) {
     try {
       list.LoadArchiveFromString(c.bytes);
       ADD_FAILURE() << "accepted";
+    } catch (const EAssertionFailed& e) {
+      ADD_FAILURE() << "file data reached an assertion: " << e.what();
     } catch (const Exception& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
     EXPECT_EQ(list.Count(), 0);
   }
+}
+
+TEST_F(MeshArchiveTest, ANegativeExtraSetCountReadsNoSetsAndGoesOn) {
+  MeshRecord record;
+  record.extraSets = -5;
+  TMeshObjectList list;
+  list.LoadArchiveFromString(ListOf("TMeshObject", record));
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.ItemAt(0)->ExtraTextureSetCount(), 0);
+  EXPECT_EQ(list.ItemAt(0)->AuxSetIndexA(), 2);
+  EXPECT_EQ(list.ItemAt(0)->AuxSetIndexB(), 1);
+}
+
+TEST_F(MeshArchiveTest, MorphTargetsOfDifferentLengthsAreRefused) {
+  TMeshObjectList list;
+  TMorphableMeshObject& mesh = TMorphableMeshObject::CreateAttached(list);
+  TMeshMorphTarget::CreateAttached(mesh.TargetList).Positions.SetCount(3);
+  TMeshMorphTarget::CreateAttached(mesh.TargetList).Positions.SetCount(3);
+  TMeshMorphTarget::CreateAttached(mesh.TargetList).Positions.SetCount(2);
+  TMeshObjectList copy;
+  try {
+    copy.LoadArchiveFromString(list.SaveArchiveToString());
+    ADD_FAILURE() << "accepted";
+  } catch (const EReadError& e) {
+    EXPECT_STREQ(e.what(), "TMorphableMeshObject: morph target 2 has 2 positions, the first has 3");
+  }
+  EXPECT_EQ(copy.Count(), 0);
 }
 
 TEST_F(MeshArchiveTest, IndicesAreCheckedAgainstTheMorphTargetsToo) {

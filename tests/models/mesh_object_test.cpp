@@ -253,6 +253,8 @@ TEST(CollectTrianglesTest, IndexTexCoordListTakesCornerTexturePointsInCornerOrde
   for (int i = 0; i < 4; ++i) quads.AddCorner(i, 0, 0);
   TAffineVectorList tex;
   EXPECT_THROW(quads.CollectTriangles(nullptr, &tex, nullptr), EAssertionFailed);
+  TAffineVectorList positions;  // the same answer when texture points are not asked for
+  EXPECT_THROW(quads.CollectTriangles(&positions, nullptr, nullptr), EAssertionFailed);
 }
 
 TEST(CollectTrianglesTest, CollectAllTrianglesAppendsEveryObjectShownOrNot) {

@@ -39,6 +39,7 @@ TEST(SnapshotOptionsTest, ModelsAreObjectEqualsFile) {
   EXPECT_EQ(ParseModelAssignment("a=b=c"), (std::pair<std::string, std::string>{"a", "b=c"}));
   EXPECT_THROW(ParseModelAssignment("=level.3ds"), EConvertError);
   EXPECT_THROW(ParseModelAssignment("level.3ds"), EConvertError);
+  EXPECT_THROW(ParseModelAssignment("Nivel="), EConvertError);  // no file: nothing would load
 }
 
 // A red ball above a floor whose model comes from a native mesh file.
@@ -120,6 +121,17 @@ TEST_F(SnapshotTest, ErrorsNameWhatIsWrong) {
   EXPECT_THROW(TakeSnapshot(bad), Exception);
   bad = options;
   bad.models = {{"floor", dir.File("missing.glsm")}};
+  try {
+    TakeSnapshot(bad);
+    ADD_FAILURE() << "a missing model was accepted";
+  } catch (const Exception& e) {  // the failing model is named first
+    EXPECT_EQ(e.what(), "floor: " + dir.File("missing.glsm") + ": File not found: \"" + dir.File("missing.glsm") + "\"");
+  }
+  bad = options;
+  bad.outFile = "/dev/full";  // a picture that cannot be written is an error, not a cut-off file
+  EXPECT_THROW(TakeSnapshot(bad), EStreamError);
+  bad = options;
+  bad.sceneFile = "";
   EXPECT_THROW(TakeSnapshot(bad), EFOpenError);
   bad = options;
   bad.sceneFile = dir.Write("empty.json", R"({"format": "paseo-scene", "version": 1, "objects": []})");

@@ -1,6 +1,9 @@
 #include "tools/info_report.h"
+#include "tools/info_kinds.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -53,6 +56,31 @@ TEST_F(InfoReportTest, NativeModelIsDescribedObjectByObject) {
   const nlohmann::ordered_json actual = DescribeFile(file, {});
   EXPECT_EQ(actual, expected) << actual.dump(2);
   EXPECT_EQ(actual.dump().find("0.10000000149"), std::string::npos);  // not in the output
+  EXPECT_NE(actual.dump().find("\"min\":[-1,0,-3]"), std::string::npos) << "whole numbers without .0";
+}
+
+TEST_F(InfoReportTest, InfiniteBoundsAreToldApartFromAnAxisWithoutPositions) {
+  TFreeForm mesh;
+  const float inf = INFINITY;
+  test::AddTriangleObject(mesh.MeshObjects, {{-inf, 0, 0}, {inf, 1, 0}, {0, 2, 0}});
+  const std::string file = dir_.File("far.glsm");
+  mesh.SaveModelFile(file);
+  const nlohmann::ordered_json bounds = DescribeFile(file, {})["bounds"];
+  EXPECT_EQ(bounds["min"], nlohmann::ordered_json::parse(R"(["-Infinity", 0, 0])"));
+  EXPECT_EQ(bounds["max"], nlohmann::ordered_json::parse(R"(["Infinity", 2, 0])"));
+  EXPECT_EQ(JsonNumber(NAN), "NaN");
+  EXPECT_EQ(JsonNumber(-0.0f).dump(), "-0.0");
+  EXPECT_EQ(JsonNumber(0.5f).dump(), "0.5");
+}
+
+TEST_F(InfoReportTest, EmptyNamesAndUnshowableBytesInMessages) {
+  bool allRead = true;
+  const nlohmann::ordered_json report = DescribeFiles({""}, {}, allRead);
+  EXPECT_FALSE(allRead);
+  EXPECT_EQ(report[0]["error"], "Empty file name");
+  const std::string odd = dir_.Write("odd.glsm", std::string("\x02\x00\x01\x06\x06TM\xc9s\x00h", 11));
+  const std::string error = DescribeFile(odd, {})["error"];
+  EXPECT_EQ(error, "Class TM\xc3\x89s\\x00h not found");  // UTF-8, the zero byte kept visibly
 }
 
 TEST_F(InfoReportTest, FilesThatCannotBeReadCarryPaseosMessage) {
@@ -72,7 +100,8 @@ TEST_F(InfoReportTest, FilesThatCannotBeReadCarryPaseosMessage) {
       "Unknown file extension (Obj), maybe you forgot to add the support unit to your uses? (FileOBJ?)";
   EXPECT_EQ(report[0], unknownEntry);
   EXPECT_EQ(report[1]["kind"], "model");
-  EXPECT_EQ(report[1]["bounds"]["min"][0], nullptr);  // no positions: +inf is not a JSON number
+  EXPECT_EQ(report[1]["bounds"]["min"][0], nullptr);  // no positions on the axis
+  EXPECT_EQ(report[1]["bounds"]["max"][2], nullptr);
   EXPECT_EQ(report[2]["error"], "File not found: \"" + missing + "\"");
   EXPECT_EQ(report[3]["error"], "TMeshObjectList : unknown archive version 1");
 
@@ -82,6 +111,8 @@ TEST_F(InfoReportTest, FilesThatCannotBeReadCarryPaseosMessage) {
 
 TEST(TextEncodingTest, Windows1252BecomesUtf8) {
   EXPECT_EQ(Cp1252ToUtf8("a\xe9\x80\x81\xff"), "a\xc3\xa9\xe2\x82\xac\xef\xbf\xbd\xc3\xbf");
+  // Messages: bytes that cannot be shown become \xNN instead of U+FFFD or a raw byte.
+  EXPECT_EQ(MessageToUtf8(std::string("a\xe9\x80\x81\x01\tb\x00", 8)), "a\xc3\xa9\xe2\x82\xac\\x81\\x01\tb\\x00");
 }
 
 }  // namespace

@@ -47,6 +47,27 @@ std::string Cp1252ToUtf8(std::string_view text) {
   return out;
 }
 
+std::string MessageToUtf8(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    const bool control = (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7F;
+    const bool undefined = byte >= 0x80 && byte < 0xA0 && kHigh1252[byte - 0x80] == 0;
+    if (control || undefined) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else if (byte >= 0x80 && byte < 0xA0) {
+      AppendUtf8(out, kHigh1252[byte - 0x80]);
+    } else {
+      AppendUtf8(out, byte);
+    }
+  }
+  return out;
+}
+
 std::string Utf16ToCp1252(const std::vector<std::uint16_t>& units) {
   std::string out;
   out.reserve(units.size());

@@ -15,5 +15,9 @@ std::string Utf16ToCp1252(const std::vector<std::uint16_t>& units);
 std::string Utf8ToCp1252(std::string_view utf8);
 // Always valid UTF-8: the five bytes Windows-1252 leaves undefined become U+FFFD.
 std::string Cp1252ToUtf8(std::string_view text);
+// A message on its way out of the program (standard error, JSON, a message box): UTF-8, with
+// each byte that cannot be shown (control bytes other than tab and line ends, the five
+// undefined bytes) written as \xNN, so that a person sees what the file held.
+std::string MessageToUtf8(std::string_view text);
 
 }  // namespace paseo

@@ -5,10 +5,14 @@
 
 namespace paseo {
 
-// Root of every error Paseo raises; the message is what the user sees.
+// Root of every error Paseo raises; the message is what the user sees. A zero byte in it (from
+// a name in a file) is kept as the text \x00, since what() would otherwise end there.
 class Exception : public std::runtime_error {
 public:
-  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  explicit Exception(const std::string& message) : std::runtime_error(KeepZeroBytes(message)) {}
+
+private:
+  static std::string KeepZeroBytes(const std::string& message);
 };
 
 // A broken contract (index out of range, lists of different length, ...). The text always

@@ -1,6 +1,8 @@
 #include "platform/core/matrix.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace paseo {
 
@@ -75,13 +77,36 @@ float Determinant(const TMatrix& m) {
   return d;
 }
 
+// The determinant's terms taken without their signs (the permanent of |m|): the scale the
+// determinant's rounding error is measured against. It scales with the matrix as the
+// determinant does, so the test below holds for a world matrix of scale 0.001 as for one of
+// scale 1000, while entries that no term uses (the translation of an affine matrix) count for
+// nothing.
+double AbsoluteTermSum(const TMatrix& m) {
+  double sum = 0;
+  int p[4] = {0, 1, 2, 3};
+  do {
+    double term = 1;
+    for (int i = 0; i < 4; ++i) term *= std::fabs(static_cast<double>(m.m[i][p[i]]));
+    sum += term;
+  } while (std::next_permutation(p, p + 4));
+  return sum;
+}
+
+// Singular when the determinant is not clearly above what rounding single-precision products
+// can leave of a zero (a few units in the last place of the term sum), or is not a number.
+bool DeterminantIsNoise(const TMatrix& m, float det) {
+  constexpr double kNoise = 16.0 * std::numeric_limits<float>::epsilon();
+  return !(std::fabs(static_cast<double>(det)) > kNoise * AbsoluteTermSum(m)) || !std::isfinite(det);
+}
+
 }  // namespace
 
-bool IsSingular(const TMatrix& m) { return std::fabs(Determinant(m)) < 1e-20f; }
+bool IsSingular(const TMatrix& m) { return DeterminantIsNoise(m, Determinant(m)); }
 
 TMatrix InvertMatrix(const TMatrix& m) {
   const float det = Determinant(m);
-  if (std::fabs(det) < 1e-20f) return IdentityMatrix();
+  if (DeterminantIsNoise(m, det)) return IdentityMatrix();
   TMatrix r;
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j)

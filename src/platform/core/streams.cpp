@@ -20,6 +20,12 @@ void TStream::WriteBuffer(const void* buffer, std::size_t count) {
   if (Write(buffer, count) != count) throw EStreamError("Stream write error");
 }
 
+bool TStream::PeekByte(std::uint8_t& byte) {
+  if (Read(&byte, 1) != 1) return false;
+  Seek(-1, soCurrent);
+  return true;
+}
+
 std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
   if (position_ >= data_.size()) return 0;
   const std::size_t n = std::min(count, data_.size() - position_);
@@ -51,29 +57,64 @@ void TMemoryStream::Clear() {
   position_ = 0;
 }
 
-TFileStream::~TFileStream() { std::fclose(file_); }
+TFileStream::TFileStream(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {
+  // Known once here; reads and writes keep both up to date from now on.
+  position_ = static_cast<std::int64_t>(ftello(file_));
+  if (position_ < 0) position_ = 0;
+  if (fseeko(file_, 0, SEEK_END) == 0) size_ = static_cast<std::int64_t>(ftello(file_));
+  if (size_ < position_) size_ = position_;
+  fseeko(file_, static_cast<off_t>(position_), SEEK_SET);
+}
+
+TFileStream::~TFileStream() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void TFileStream::Close() {
+  if (file_ == nullptr) return;
+  const bool flushed = std::fflush(file_) == 0;
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  if (write_failed_ || !flushed || !closed) throw EStreamError("Cannot write file \"" + name_ + "\"");
+}
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-  return std::fread(buffer, 1, count, file_);
+  if (file_ == nullptr) throw EStreamError("Stream read error: \"" + name_ + "\" is closed");
+  const std::size_t n = std::fread(buffer, 1, count, file_);
+  position_ += static_cast<std::int64_t>(n);
+  return n;
 }
 
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
-  return std::fwrite(buffer, 1, count, file_);
+  if (file_ == nullptr) throw EStreamError("Stream write error: \"" + name_ + "\" is closed");
+  const std::size_t n = std::fwrite(buffer, 1, count, file_);
+  if (n != count) write_failed_ = true;
+  position_ += static_cast<std::int64_t>(n);
+  size_ = std::max(size_, position_);
+  return n;
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-  const int whence = origin == soBeginning ? SEEK_SET : (origin == soCurrent ? SEEK_CUR : SEEK_END);
-  if (fseeko(file_, static_cast<off_t>(offset), whence) != 0)
+  if (file_ == nullptr) throw EStreamError("Stream seek error: \"" + name_ + "\" is closed");
+  const std::int64_t base = origin == soBeginning ? 0 : (origin == soCurrent ? position_ : size_);
+  const std::int64_t target = base + offset;
+  if (target < 0) throw EStreamError("Stream seek error in \"" + name_ + "\"");
+  if (target == position_) return position_;
+  if (fseeko(file_, static_cast<off_t>(target), SEEK_SET) != 0)
     throw EStreamError("Stream seek error in \"" + name_ + "\"");
-  return static_cast<std::int64_t>(ftello(file_));
+  position_ = target;
+  return position_;
 }
 
-std::int64_t TFileStream::Size() {
-  const off_t here = ftello(file_);
-  fseeko(file_, 0, SEEK_END);
-  const off_t size = ftello(file_);
-  fseeko(file_, here, SEEK_SET);
-  return static_cast<std::int64_t>(size);
+std::int64_t TFileStream::Size() { return size_; }
+
+bool TFileStream::PeekByte(std::uint8_t& byte) {
+  if (file_ == nullptr) throw EStreamError("Stream read error: \"" + name_ + "\" is closed");
+  const int c = std::getc(file_);
+  if (c == EOF) return false;
+  std::ungetc(c, file_);
+  byte = static_cast<std::uint8_t>(c);
+  return true;
 }
 
 }  // namespace paseo

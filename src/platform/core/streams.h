@@ -29,6 +29,8 @@ public:
 
   void ReadBuffer(void* buffer, std::size_t count);
   void WriteBuffer(const void* buffer, std::size_t count);
+  // The next byte without moving past it; false at the end.
+  virtual bool PeekByte(std::uint8_t& byte);
 };
 
 // A stream over bytes held in memory; writing past the end grows it.
@@ -51,10 +53,13 @@ private:
   std::size_t position_ = 0;
 };
 
-// A stream over an open file; closes it when destroyed.
+// A stream over an open file; closes it when destroyed. The stream keeps its own position and
+// size, so that asking for them (as every count check does) costs no seek and keeps stdio's
+// buffer; only a move to another place seeks.
 class TFileStream : public TStream {
 public:
-  TFileStream(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
+  TFileStream(std::FILE* file, std::string name);
+  // Closes without reporting: a save must call Close, which does.
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
@@ -63,11 +68,20 @@ public:
   std::size_t Write(const void* buffer, std::size_t count) override;
   std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
   std::int64_t Size() override;
+  // Through stdio's own push-back, so that peeking keeps the buffer and makes no system call.
+  bool PeekByte(std::uint8_t& byte) override;
   const std::string& FileName() const { return name_; }
+  // Writes what is buffered and closes the file; raises EStreamError "Cannot write file \"name\""
+  // when the data could not be written (a full disk), so that a failed save is never taken for
+  // a good one. Further use of the stream is an error.
+  void Close();
 
 private:
   std::FILE* file_;
   std::string name_;
+  std::int64_t position_ = 0;
+  std::int64_t size_ = 0;
+  bool write_failed_ = false;
 };
 
 }  // namespace paseo

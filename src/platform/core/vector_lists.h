@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/core/exceptions.h"
@@ -11,7 +12,9 @@ namespace paseo {
 
 // A growable list with an explicit count and capacity: raising the count fills new items with
 // zeros, an append into a full list grows the capacity by GrowthDelta items, Clear releases
-// everything, and assignment copies count and items exactly.
+// everything, and assignment copies count and items exactly. The capacity is the one the list
+// reports; the storage underneath grows at least geometrically, so that n appends cost O(n)
+// rather than one reallocation per GrowthDelta items.
 template <class T>
 class TGrowableList {
 public:
@@ -23,11 +26,24 @@ public:
     if (this != &other) Assign(other);
     return *this;
   }
-  TGrowableList(TGrowableList&&) noexcept = default;
-  TGrowableList& operator=(TGrowableList&&) noexcept = default;
+  // A move leaves the source empty (no count without storage).
+  TGrowableList(TGrowableList&& other) noexcept
+      : items_(std::move(other.items_)), count_(std::exchange(other.count_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)) {
+    other.items_.clear();
+  }
+  TGrowableList& operator=(TGrowableList&& other) noexcept {
+    if (this != &other) {
+      items_ = std::move(other.items_);
+      other.items_.clear();
+      count_ = std::exchange(other.count_, 0);
+      capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+  }
 
   int Count() const { return count_; }
-  int Capacity() const { return static_cast<int>(items_.size()); }
+  int Capacity() const { return capacity_; }
   bool Empty() const { return count_ == 0; }
 
   // Raising the count grows the capacity to at least the count; new items are zero.
@@ -41,11 +57,15 @@ public:
   // A capacity below the count cuts the count.
   void SetCapacity(int n) {
     PASEO_ASSERT(n >= 0);
-    if (n == Capacity()) return;
-    std::vector<T> grown(static_cast<std::size_t>(n));
     if (count_ > n) count_ = n;
-    for (int i = 0; i < count_; ++i) grown[static_cast<std::size_t>(i)] = items_[static_cast<std::size_t>(i)];
-    items_.swap(grown);
+    capacity_ = n;
+    const std::size_t wanted = static_cast<std::size_t>(n);
+    if (wanted > items_.size()) {
+      items_.resize(std::max(wanted, items_.size() * 2));
+    } else if (wanted < items_.size() / 2) {
+      // Asked to shrink well below the storage: give the memory back.
+      std::vector<T>(items_.begin(), items_.begin() + n).swap(items_);
+    }
   }
 
   int Add(const T& item) {
@@ -78,12 +98,13 @@ public:
     items_.clear();
     items_.shrink_to_fit();
     count_ = 0;
+    capacity_ = 0;
   }
 
   // An exact copy of count and items. The capacity only grows, so that copying into a list
   // again and again (an animation applying frames) never reallocates.
   void Assign(const TGrowableList& other) {
-    if (Capacity() < other.count_) items_.resize(static_cast<std::size_t>(other.count_));
+    if (Capacity() < other.count_) SetCapacity(other.count_);
     std::copy(other.items_.begin(), other.items_.begin() + other.count_, items_.begin());
     count_ = other.count_;
   }
@@ -113,8 +134,9 @@ public:
   }
 
 private:
-  std::vector<T> items_;  // size() is the capacity
+  std::vector<T> items_;  // size() is the storage, never below the capacity
   int count_ = 0;
+  int capacity_ = 0;
 };
 
 class TAffineVectorList : public TGrowableList<TAffineVector> {

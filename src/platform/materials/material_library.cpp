@@ -27,7 +27,7 @@ void TLibMaterial::SetName(const std::string& name) {
     return;
   }
   TLibMaterials& list = library_->Materials();
-  list.Rename(*this, list.NameIsFree(name, this) ? name : list.FreeNameFrom(name));
+  list.Rename(*this, list.NameIsFree(name, this) ? name : list.FreeNameFrom(name, this));
 }
 
 void TLibMaterial::SetTextureOffset(const TAffineVector& offset) {
@@ -67,11 +67,13 @@ bool TLibMaterials::NameIsFree(std::string_view name, const TLibMaterial* except
   return count <= 0;
 }
 
-std::string TLibMaterials::FreeNameFrom(const std::string& base) {
+std::string TLibMaterials::FreeNameFrom(const std::string& base, const TLibMaterial* except) {
   std::int64_t& suffix = suffixHint_.try_emplace(base, 1).first->second;
   for (;; ++suffix) {
     std::string candidate = base + std::to_string(suffix);
-    if (!nameCount_.contains(candidate)) return candidate;
+    // The material's own (temporary) name counts as free: the hint stays, since the name is
+    // still taken by it afterwards.
+    if (NameIsFree(candidate, except)) return candidate;
   }
 }
 

@@ -98,8 +98,8 @@ public:
 
 private:
   friend class TLibMaterial;
-  // The first free name among base + 1, base + 2, ...
-  std::string FreeNameFrom(const std::string& base);
+  // The first free name among base + 1, base + 2, ...; a name only except carries is free.
+  std::string FreeNameFrom(const std::string& base, const TLibMaterial* except = nullptr);
   void Rename(TLibMaterial& material, std::string name);
   // Keeps the suffix hints true when no material carries name any more.
   void NameFreed(const std::string& name);

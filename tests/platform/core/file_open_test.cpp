@@ -35,6 +35,38 @@ TEST(FileOpen, WindowsNamesResolveWithBackslashesAndAnyLetterCase) {
   EXPECT_THROW(OpenFileForReading("texturas"), EFOpenError);
 }
 
+TEST(Streams, FileStreamsKeepTheirSizeAndPositionAndPeek) {
+  test::TempDir dir;
+  {
+    auto out = CreateFileForWriting(dir.File("f.bin"));
+    out->WriteBuffer("abcdef", 6);
+    EXPECT_EQ(out->Size(), 6);
+    out->SetPosition(2);
+    out->WriteBuffer("XY", 2);
+    EXPECT_EQ(out->Position(), 4);
+    EXPECT_EQ(out->Size(), 6);
+    out->Seek(0, soEnd);
+    out->WriteBuffer("g", 1);
+    EXPECT_EQ(out->Size(), 7);
+    out->Close();
+    EXPECT_THROW(out->WriteBuffer("h", 1), EStreamError);
+  }
+  auto in = OpenFileForReading(dir.File("f.bin"));
+  EXPECT_EQ(in->Size(), 7);
+  std::uint8_t byte = 0;
+  ASSERT_TRUE(in->PeekByte(byte));
+  EXPECT_EQ(byte, 'a');
+  EXPECT_EQ(in->Position(), 0);
+  char buf[7];
+  in->ReadBuffer(buf, 7);
+  EXPECT_EQ(std::string(buf, 7), "abXYefg");
+  EXPECT_EQ(in->Remaining(), 0);
+  EXPECT_FALSE(in->PeekByte(byte));
+  in->Seek(-2, soCurrent);
+  in->ReadBuffer(buf, 2);
+  EXPECT_EQ(std::string(buf, 2), "fg");
+}
+
 TEST(Streams, ShortReadIsAReadErrorAndMemoryStreamsGrow) {
   TMemoryStream m("ab");
   char buf[3];

@@ -57,5 +57,28 @@ TEST(Vectors, CrossProductIsRightHandedAndZeroNormalisesToZero) {
   ExpectNear(Normalized({3, 0, 4}), {0.6f, 0, 0.8f});
 }
 
+TEST(Matrix, SmallButInvertibleScalesInvertAndSingularOnesAnswerTheIdentity) {
+  // An object of scale 0.001 under two frames of scale 0.01: the determinant is about 1e-21.
+  const TMatrix frame = CreateScaleMatrix({0.01f, 0.01f, 0.01f}) * CreateRotationMatrix({0, 1, 0}, 0.4f) *
+                        CreateTranslationMatrix({5, -2, 7});
+  const TMatrix world = CreateScaleMatrix({0.001f, 0.001f, 0.001f}) * frame * frame;
+  EXPECT_FALSE(IsSingular(world));
+  const TAffineVector p{0.3f, -0.2f, 0.1f};
+  const TAffineVector back = TransformPoint(TransformPoint(p, InvertMatrix(world)), world);
+  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(back[axis], p[axis], 1e-5f) << axis;
+  // Large scales too, and one axis much smaller than the others.
+  const TMatrix large = CreateScaleMatrix({1e4f, 1e4f, 1e4f}) * CreateTranslationMatrix({1e5f, 0, 0});
+  EXPECT_FALSE(IsSingular(large));
+  EXPECT_FALSE(IsSingular(CreateScaleMatrix({1, 1, 1e-6f})));
+
+  const TMatrix flat = CreateScaleMatrix({2, 0, 3}) * CreateRotationMatrix({1, 1, 0}, 0.7f);
+  TMatrix dependent = CreateRotationMatrix({0, 0, 1}, 0.3f);
+  dependent.SetRow(2, dependent.Row(0) * 0.5f + dependent.Row(1) * 0.25f, 0);
+  for (const TMatrix& m : {flat, dependent, CreateScaleMatrix({0, 0, 0})}) {
+    EXPECT_TRUE(IsSingular(m));
+    EXPECT_EQ(InvertMatrix(m), IdentityMatrix());
+  }
+}
+
 }  // namespace
 }  // namespace paseo

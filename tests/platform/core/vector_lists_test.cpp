@@ -18,6 +18,36 @@ TEST(GrowableList, AppendGrowsCapacityBySixteenWhenFull) {
   EXPECT_EQ(list[0], (TAffineVector{1, 2, 3}));
 }
 
+TEST(GrowableList, ManyAppendsStillReportGrowthBySixteen) {
+  TIntegerList list;
+  for (int i = 0; i < 1000; ++i) list.Add(i);
+  EXPECT_EQ(list.Capacity(), 1008);
+  EXPECT_EQ(list[999], 999);
+  list.SetCapacity(3);
+  EXPECT_EQ(list.Capacity(), 3);
+  list.SetCount(5);
+  EXPECT_EQ(list.Capacity(), 5);
+  EXPECT_EQ(list[2], 2);
+  EXPECT_EQ(list[4], 0);
+}
+
+TEST(GrowableList, MoveLeavesTheSourceEmptyAndUsable) {
+  TIntegerList a;
+  a.AddSerie(1, 20);
+  TIntegerList b(std::move(a));
+  EXPECT_EQ(b.Count(), 20);
+  EXPECT_EQ(a.Count(), 0);  // NOLINT(bugprone-use-after-move): the moved-from state is the point
+  EXPECT_EQ(a.Capacity(), 0);
+  a.Add(5);
+  EXPECT_EQ(a[0], 5);
+  TIntegerList c;
+  c = std::move(b);
+  EXPECT_EQ(c.Count(), 20);
+  EXPECT_EQ(b.Count(), 0);
+  b.Add(6);
+  EXPECT_EQ(b[0], 6);
+}
+
 TEST(GrowableList, RaisingTheCountFillsZerosEvenOverOldItems) {
   TIntegerList list;
   list.Add(7);

@@ -157,6 +157,16 @@ TEST(MaterialLibraryTest, RenamingToATakenNameAppendsTheFirstFreeNumber) {
   EXPECT_EQ(b.NameHashKey(), NameHashKey("Floor"));
 }
 
+TEST(MaterialLibraryTest, ADefaultNameTakenAgainGetsOneNotTwo) {
+  // The second material's temporary name is LibMaterial1 itself; it is not taken by another.
+  TMaterialLibrary library;
+  library.Materials().Add();
+  TLibMaterial& second = library.Materials().Add();
+  second.SetName("LibMaterial");
+  EXPECT_EQ(second.Name(), "LibMaterial1");
+  EXPECT_EQ(library.Materials().Add().Name(), "LibMaterial2");
+}
+
 TEST(MaterialLibraryTest, AFreedNameIsFoundAgainUnderEveryBaseItExtends) {
   TMaterialLibrary library;
   std::vector<TLibMaterial*> walls;

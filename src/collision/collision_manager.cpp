@@ -1,0 +1,186 @@
+#include "collision/collision_manager.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "collision/overlap_tests.h"
+#include "platform/core/exceptions.h"
+#include "platform/scene/base_scene_object.h"
+
+namespace paseo {
+
+namespace {
+
+std::vector<TCollisionManager*>& ManagerRegistry() {
+  static std::vector<TCollisionManager*> managers;
+  return managers;
+}
+
+// The sort key of a node: its minimum z as an unsigned integer whose order is the float order
+// (negative numbers turned round, positive ones lifted above them). NaN never gets here.
+std::uint32_t SortKey(float z) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(z);
+  return (bits & 0x80000000u) != 0 ? ~bits : (bits | 0x80000000u);
+}
+
+}  // namespace
+
+TCollisionManager::TCollisionManager(std::string name) : name_(std::move(name)) {
+  ManagerRegistry().push_back(this);
+}
+
+TCollisionManager::~TCollisionManager() {
+  DetachAllBehaviours();
+  std::erase(ManagerRegistry(), this);
+}
+
+TCollisionManager* FindManagerByName(std::string_view name) {
+  for (TCollisionManager* manager : ManagerRegistry())
+    if (manager->Name() == name) return manager;
+  return nullptr;
+}
+
+void TCollisionManager::AttachBehaviour(TBCollision* behaviour) {
+  if (behaviour == nullptr || std::find(clients_.begin(), clients_.end(), behaviour) != clients_.end()) return;
+  // A behaviour stands in one manager's list at most: left in its old manager's list, it
+  // would be checked there and, once destroyed, leave a dangling entry behind.
+  if (behaviour->manager_ != nullptr) behaviour->manager_->DetachBehaviour(behaviour);
+  clients_.push_back(behaviour);
+  behaviour->manager_ = this;
+}
+
+void TCollisionManager::DetachBehaviour(TBCollision* behaviour) {
+  if (behaviour == nullptr) return;
+  if (behaviour->manager_ == this) behaviour->manager_ = nullptr;
+  std::erase(clients_, behaviour);
+  // A handler may destroy objects in the middle of a check: their nodes drop out of it.
+  for (std::vector<TCollisionNode>* nodes : running_)
+    for (TCollisionNode& node : *nodes)
+      if (node.Behaviour == behaviour) node.Behaviour = nullptr;
+}
+
+void TCollisionManager::DetachAllBehaviours() {
+  for (TBCollision* behaviour : clients_)
+    if (behaviour->manager_ == this) behaviour->manager_ = nullptr;
+  clients_.clear();
+  for (std::vector<TCollisionNode>* nodes : running_)
+    for (TCollisionNode& node : *nodes) node.Behaviour = nullptr;
+}
+
+TBCollision& TCollisionManager::Clients(int index) const {
+  PASEO_ASSERT(index >= 0 && index < ClientCount());
+  return *clients_[static_cast<std::size_t>(index)];
+}
+
+void TCollisionManager::CheckAllCollisions() {
+  // 1. Nobody listens: nothing to compute.
+  if (!OnCollision) return;
+  // A check started by a handler of this one must not reuse the list being swept.
+  std::vector<TCollisionNode> nested;
+  std::vector<TCollisionNode>& nodes = running_.empty() ? nodes_ : nested;
+  running_.push_back(&nodes);
+  try {
+    // 2-3. The participating behaviours with their world boxes; fewer than two: done.
+    BuildNodes(nodes);
+    if (nodes.size() >= 2) {
+      // 4-5. Sort along z and sweep.
+      SortNodes(nodes);
+      Sweep(nodes);
+    }
+  } catch (...) {
+    running_.pop_back();
+    nodes.clear();
+    throw;
+  }
+  running_.pop_back();
+  // 6. Release the nodes; the list keeps its capacity for the next check.
+  nodes.clear();
+}
+
+void TCollisionManager::BuildNodes(std::vector<TCollisionNode>& nodes) const {
+  nodes.clear();
+  for (TBCollision* behaviour : clients_) {
+    if (behaviour->GroupIndex() < 0) continue;
+    // A behaviour that belongs to no object has nothing to test (the walkthrough never leaves
+    // one so; a program that builds behaviours by hand may, between creating and adding one).
+    TBaseSceneObject* object = behaviour->OwnerBaseSceneObject();
+    if (object == nullptr) continue;
+    const TAABB local = object->LocalBox();
+    // A box without depth along z takes no part (written so that NaN takes none either).
+    if (!(local.min.z < local.max.z)) continue;
+    const TAABB world = TransformBox(local, object->WorldMatrix());
+    TCollisionNode node;
+    node.Behaviour = behaviour;
+    node.Object = object;
+    node.Mode = behaviour->BoundingMode();
+    node.Group = behaviour->GroupIndex();
+    node.WorldBox[0] = world.min.x;
+    node.WorldBox[1] = world.min.y;
+    node.WorldBox[2] = world.min.z;
+    node.WorldBox[3] = world.max.x;
+    node.WorldBox[4] = world.max.y;
+    node.WorldBox[5] = world.max.z;
+    // A box with a NaN (a broken matrix) overlaps nothing, and its minimum z has no place in
+    // the order the sweep relies on.
+    bool finite = true;
+    for (const float v : node.WorldBox) finite = finite && !std::isnan(v);
+    if (finite) nodes.push_back(node);
+  }
+}
+
+// Ascending by minimum z, equal ones in registration order. A radix sort of the z keys, one
+// byte per pass, skipping the passes where every key has the same byte: linear in the node
+// count, where the sweep must not cost more than the boxes it looks at.
+void TCollisionManager::SortNodes(std::vector<TCollisionNode>& nodes) {
+  const std::size_t n = nodes.size();
+  if (n < 32) {
+    for (std::size_t i = 1; i < n; ++i) {
+      const TCollisionNode node = nodes[i];
+      std::size_t j = i;
+      for (; j > 0 && nodes[j - 1].WorldBox[2] > node.WorldBox[2]; --j) nodes[j] = nodes[j - 1];
+      nodes[j] = node;
+    }
+    return;
+  }
+  sort_buffer_.resize(n);
+  std::vector<TCollisionNode>* from = &nodes;
+  std::vector<TCollisionNode>* to = &sort_buffer_;
+  for (int shift = 0; shift < 32; shift += 8) {
+    std::size_t counts[257] = {};
+    for (const TCollisionNode& node : *from) ++counts[((SortKey(node.WorldBox[2]) >> shift) & 0xFFu) + 1];
+    bool oneBucket = false;
+    for (std::size_t b = 1; b <= 256; ++b)
+      if (counts[b] == n) oneBucket = true;
+    if (oneBucket) continue;
+    for (std::size_t b = 1; b <= 256; ++b) counts[b] += counts[b - 1];
+    for (const TCollisionNode& node : *from) (*to)[counts[(SortKey(node.WorldBox[2]) >> shift) & 0xFFu]++] = node;
+    std::swap(from, to);
+  }
+  if (from != &nodes) nodes.swap(sort_buffer_);
+}
+
+void TCollisionManager::Sweep(std::vector<TCollisionNode>& nodes) {
+  // A copy, so that a handler that assigns a new one does not replace the one being called.
+  const TObjectCollisionEvent onCollision = OnCollision;
+  const std::size_t n = nodes.size();
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const TCollisionNode& a = nodes[i];
+      const TCollisionNode& b = nodes[j];
+      if (a.Behaviour == nullptr) break;  // detached by a handler during this check
+      // No later node starts before this one ends along z.
+      if (b.WorldBox[2] > a.WorldBox[5]) break;
+      if (b.Behaviour == nullptr) continue;
+      // A positive group never meets itself; group 0 meets everything.
+      if (a.Group != 0 && a.Group == b.Group) continue;
+      // x and y overlap, bounds included (z is assured by the order and the stop above).
+      if (!(b.WorldBox[0] <= a.WorldBox[3] && b.WorldBox[1] <= a.WorldBox[4] && b.WorldBox[3] >= a.WorldBox[0] &&
+            b.WorldBox[4] >= a.WorldBox[1]))
+        continue;
+      if (OverlapTest(a.Mode, b.Mode)(*a.Object, *b.Object)) onCollision(*this, *a.Object, *b.Object);
+    }
+  }
+}
+
+}  // namespace paseo

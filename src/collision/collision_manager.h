@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "collision/collision_behaviour.h"
+
+namespace paseo {
+
+class TBaseSceneObject;
+class TCollisionManager;
+
+// Called once per overlapping pair and check; object1's world box starts lower along z.
+using TObjectCollisionEvent =
+    std::function<void(TCollisionManager& sender, TBaseSceneObject& object1, TBaseSceneObject& object2)>;
+
+// One participating behaviour during a check, with its owner's world box.
+struct TCollisionNode {
+  TBCollision* Behaviour = nullptr;
+  TBaseSceneObject* Object = nullptr;
+  TCollisionBoundingMode Mode = cbmPoint;
+  std::int32_t Group = 0;
+  float WorldBox[6] = {};  // minimum x, y, z, then maximum x, y, z
+};
+
+// Finds every overlapping pair of the behaviours linked to it, on demand, and reports each
+// through OnCollision. It keeps nothing between checks but the capacity of its working lists.
+// A live manager stands in a process-wide registry, so that scene files find it by name.
+class TCollisionManager {
+public:
+  explicit TCollisionManager(std::string name = {});
+  // Leaves every behaviour without a manager, then leaves the registry.
+  ~TCollisionManager();
+  TCollisionManager(const TCollisionManager&) = delete;
+  TCollisionManager& operator=(const TCollisionManager&) = delete;
+
+  // The component name scene files use ("CollisionManager1").
+  const std::string& Name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+
+  // Ignored for none or a behaviour already listed; otherwise appends it and sets its manager.
+  void AttachBehaviour(TBCollision* behaviour);
+  // Ignored for none; otherwise clears its manager and removes it from the list.
+  void DetachBehaviour(TBCollision* behaviour);
+  void DetachAllBehaviours();
+  int ClientCount() const { return static_cast<int>(clients_.size()); }
+  // An index outside 0 .. ClientCount() - 1 raises EAssertionFailed.
+  TBCollision& Clients(int index) const;
+
+  // One collision pass: nothing without an OnCollision handler; otherwise the behaviours of
+  // non-negative groups that belong to an object whose box has depth along z, sorted by the
+  // minimum z of their world boxes, swept along z, filtered by groups and x/y box overlap and
+  // decided by the exact test of their two bounding modes. An error of the handler or a test
+  // ends the check and propagates.
+  void CheckAllCollisions();
+
+  TObjectCollisionEvent OnCollision;
+
+private:
+  void BuildNodes(std::vector<TCollisionNode>& nodes) const;
+  void SortNodes(std::vector<TCollisionNode>& nodes);
+  void Sweep(std::vector<TCollisionNode>& nodes);
+
+  std::string name_;
+  std::vector<TBCollision*> clients_;
+  // The working list keeps its capacity between checks, so a check allocates nothing once the
+  // scene has settled; a check started from inside a handler uses a list of its own.
+  std::vector<TCollisionNode> nodes_;
+  std::vector<TCollisionNode> sort_buffer_;
+  std::vector<std::vector<TCollisionNode>*> running_;  // the node lists of the checks under way
+};
+
+// The first live manager whose name is exactly name; none otherwise.
+TCollisionManager* FindManagerByName(std::string_view name);
+
+}  // namespace paseo

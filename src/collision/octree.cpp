@@ -1,0 +1,215 @@
+#include "collision/octree.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "collision/box_tests.h"
+#include "collision/triangle_tests.h"
+
+namespace paseo {
+
+namespace {
+
+// The corners of the six cell faces, each a choice of the cell's minimum (bit clear) or
+// maximum (bit set) per axis: x bit 1, y bit 2, z bit 4. Faces: z = max, z = min, y = max,
+// y = min, x = min, x = max.
+constexpr int kCellFaces[6][4] = {{6, 7, 5, 4}, {2, 3, 1, 0}, {6, 7, 3, 2},
+                                  {4, 5, 1, 0}, {6, 4, 0, 2}, {5, 7, 3, 1}};
+
+TAffineVector CellCorner(const TOctreeNode& cell, int bits) {
+  return {(bits & 1) ? cell.CellMax.x : cell.CellMin.x, (bits & 2) ? cell.CellMax.y : cell.CellMin.y,
+          (bits & 4) ? cell.CellMax.z : cell.CellMin.z};
+}
+
+bool InsideCell(const TOctreeNode& cell, const TAffineVector& p) {
+  return p.x >= cell.CellMin.x && p.x <= cell.CellMax.x && p.y >= cell.CellMin.y && p.y <= cell.CellMax.y &&
+         p.z >= cell.CellMin.z && p.z <= cell.CellMax.z;
+}
+
+bool Finite(const TAffineVector& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// The face's two triangles, (corner 2, corner 1, corner 0) and (corner 0, corner 3, corner 2).
+bool TriangleMeetsFace(const TOctreeNode& cell, int face, const TAffineVector& a, const TAffineVector& b,
+                       const TAffineVector& c) {
+  const TAffineVector q0 = CellCorner(cell, kCellFaces[face][0]);
+  const TAffineVector q1 = CellCorner(cell, kCellFaces[face][1]);
+  const TAffineVector q2 = CellCorner(cell, kCellFaces[face][2]);
+  const TAffineVector q3 = CellCorner(cell, kCellFaces[face][3]);
+  return TrianglesIntersect(a, b, c, q2, q1, q0) || TrianglesIntersect(a, b, c, q0, q3, q2);
+}
+
+// The shortcut of TOctreeNode::FacePlanes. TrianglesIntersect takes the plane of the face
+// triangle as (normal, offset) and the triangle's distances to it as normal . p + offset. For
+// an axis-aligned face the normal has two zero components, and for finite p their products
+// only add zeros: the distance is coefficient * p[axis] + offset, the same float, up to the
+// sign of a zero (which the epsilon step erases). When both face triangles give the same
+// plane, one rejection here stands for both TrianglesIntersect calls.
+TOctreeNode::FacePlane MakeFacePlane(const TOctreeNode& cell, int face) {
+  const TAffineVector q0 = CellCorner(cell, kCellFaces[face][0]);
+  const TAffineVector q1 = CellCorner(cell, kCellFaces[face][1]);
+  const TAffineVector q2 = CellCorner(cell, kCellFaces[face][2]);
+  const TAffineVector q3 = CellCorner(cell, kCellFaces[face][3]);
+  const TTrianglePlane first = TrianglePlane(q2, q1, q0);
+  const TTrianglePlane second = TrianglePlane(q0, q3, q2);
+  TOctreeNode::FacePlane plane;
+  if (!(first.normal == second.normal) || first.offset != second.offset) return plane;
+  int zeros = 0, axis = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (first.normal[k] == 0.0f)
+      ++zeros;
+    else
+      axis = k;
+  }
+  if (zeros != 2 || !std::isfinite(first.normal[axis]) || !std::isfinite(first.offset)) return plane;
+  plane.usable = true;
+  plane.axis = static_cast<std::uint8_t>(axis);
+  plane.coefficient = first.normal[axis];
+  plane.offset = first.offset;
+  return plane;
+}
+
+float FaceDistance(const TOctreeNode::FacePlane& plane, const TAffineVector& p) {
+  const float d = plane.coefficient * p[plane.axis] + plane.offset;
+  return std::fabs(d) < kTriangleEpsilon ? 0.0f : d;
+}
+
+bool TriangleReachesCell(const TOctreeNode& cell, const TAffineVector& a, const TAffineVector& b,
+                         const TAffineVector& c, bool finite) {
+  if (InsideCell(cell, a) || InsideCell(cell, b) || InsideCell(cell, c)) return true;
+  for (int face = 0; face < 6; ++face) {
+    const TOctreeNode::FacePlane& plane = cell.FacePlanes[static_cast<std::size_t>(face)];
+    if (finite && plane.usable &&
+        AllOnOneSide(FaceDistance(plane, a), FaceDistance(plane, b), FaceDistance(plane, c)))
+      continue;
+    if (TriangleMeetsFace(cell, face, a, b, c)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool TOctree::TriangleReachesCellPlainly(const TOctreeNode& cell, const TAffineVector& a, const TAffineVector& b,
+                                         const TAffineVector& c) {
+  if (InsideCell(cell, a) || InsideCell(cell, b) || InsideCell(cell, c)) return true;
+  for (int face = 0; face < 6; ++face)
+    if (TriangleMeetsFace(cell, face, a, b, c)) return true;
+  return false;
+}
+
+void TOctree::BuildOctree(const TAffineVector& worldMin, const TAffineVector& worldMax, int depth,
+                          const TAffineVectorList& corners) {
+  PASEO_ASSERT(depth <= kMaxOctreeDepth);
+  ClearOctree();
+  // 1. The box and a copy of the corners.
+  world_min_ = worldMin;
+  world_max_ = worldMax;
+  triangle_corners_ = corners;
+  // 2-3. The root and its complete subdivision.
+  root_ = std::make_unique<TOctreeNode>();
+  root_->CellMin = worldMin;
+  root_->CellMax = worldMax;
+  max_depth_ = depth;
+  Subdivide(*root_, 0);
+  // 4. Fill: each triangle, with its corners in the order k, k + 2, k + 1, goes into every leaf
+  // it reaches.
+  const int count = triangle_corners_.Count();
+  const TAffineVector* p = triangle_corners_.Data();
+  for (int k = 0; k + 2 < count; k += 3) {
+    CellsReachedBy(p[k], p[k + 2], p[k + 1]);
+    for (TOctreeNode* leaf : reached_cells_) leaf->TriangleOffsets.push_back(k);
+  }
+}
+
+void TOctree::Subdivide(TOctreeNode& cell, int level) {
+  for (int face = 0; face < 6; ++face) cell.FacePlanes[static_cast<std::size_t>(face)] = MakeFacePlane(cell, face);
+  if (level >= max_depth_) return;
+  const TAffineVector& m = cell.CellMin;
+  const TAffineVector& M = cell.CellMax;
+  // The midpoint as M/2 + m/2: halving first cannot overflow for huge extents.
+  const TAffineVector mid{M.x / 2 + m.x / 2, M.y / 2 + m.y / 2, M.z / 2 + m.z / 2};
+  for (int i = 0; i < 8; ++i) {
+    auto child = std::make_unique<TOctreeNode>();
+    const bool upperX = (i & 1) != 0;
+    const bool upperY = i < 4;
+    const bool upperZ = (i & 2) == 0;
+    child->CellMin = {upperX ? mid.x : m.x, upperY ? mid.y : m.y, upperZ ? mid.z : m.z};
+    child->CellMax = {upperX ? M.x : mid.x, upperY ? M.y : mid.y, upperZ ? M.z : mid.z};
+    cell.Children[static_cast<std::size_t>(i)] = std::move(child);
+  }
+  for (auto& child : cell.Children) Subdivide(*child, level + 1);
+}
+
+void TOctree::ClearOctree() {
+  root_.reset();  // each cell frees its children before itself
+  triangle_corners_.Clear();
+  reached_cells_.clear();
+  candidates_.clear();
+  taken_in_query_.clear();
+}
+
+void TOctree::CellsReachedBy(const TAffineVector& a, const TAffineVector& b, const TAffineVector& c) {
+  reached_cells_.clear();
+  if (root_) WalkReached(*root_, a, b, c, Finite(a) && Finite(b) && Finite(c));
+}
+
+void TOctree::WalkReached(TOctreeNode& cell, const TAffineVector& a, const TAffineVector& b, const TAffineVector& c,
+                          bool finite) {
+  if (!TriangleReachesCell(cell, a, b, c, finite)) return;
+  if (cell.IsLeaf()) {
+    reached_cells_.push_back(&cell);
+    return;
+  }
+  for (auto& child : cell.Children) WalkReached(*child, a, b, c, finite);
+}
+
+bool TOctree::TriangleHitsStored(const TAffineVector& a, const TAffineVector& b, const TAffineVector& c) {
+  CellsReachedBy(a, b, c);
+  const TAffineVector* p = triangle_corners_.Data();
+  for (const TOctreeNode* leaf : reached_cells_)
+    for (const std::int32_t k : leaf->TriangleOffsets)
+      if (TrianglesIntersect(a, b, c, p[k + 2], p[k + 1], p[k])) return true;
+  return false;
+}
+
+const std::vector<std::int32_t>& TOctree::CandidateOffsetsInBox(const TAABB& box, const TMatrix& frameToMesh,
+                                                                const TMatrix& meshToFrame) {
+  candidates_.clear();
+  if (!root_) return candidates_;
+  const std::size_t triangles = static_cast<std::size_t>(triangle_corners_.Count() / 3);
+  if (taken_in_query_.size() != triangles) taken_in_query_.assign(triangles, 0);
+  if (++query_number_ == 0) {  // the counter wrapped: old marks could pass for new ones
+    std::fill(taken_in_query_.begin(), taken_in_query_.end(), 0);
+    query_number_ = 1;
+  }
+  WalkBox(*root_, box, frameToMesh, meshToFrame);
+  std::sort(candidates_.begin(), candidates_.end());
+  return candidates_;
+}
+
+void TOctree::WalkBox(const TOctreeNode& cell, const TAABB& box, const TMatrix& frameToMesh,
+                      const TMatrix& meshToFrame) {
+  // The query box first, in its own frame; the cell second, in the mesh's.
+  if (!OrientedBoxesOverlap(box, {cell.CellMin, cell.CellMax}, frameToMesh, meshToFrame)) return;
+  if (!cell.IsLeaf()) {
+    for (const auto& child : cell.Children) WalkBox(*child, box, frameToMesh, meshToFrame);
+    return;
+  }
+  for (const std::int32_t k : cell.TriangleOffsets) {
+    std::uint32_t& taken = taken_in_query_[static_cast<std::size_t>(k / 3)];
+    if (taken == query_number_) continue;
+    taken = query_number_;
+    candidates_.push_back(k);
+  }
+}
+
+TAffineVectorList TOctree::CandidateTrianglesInBox(const TAABB& box, const TMatrix& frameToMesh,
+                                                   const TMatrix& meshToFrame) {
+  TAffineVectorList points;
+  const std::vector<std::int32_t>& offsets = CandidateOffsetsInBox(box, frameToMesh, meshToFrame);
+  points.SetCapacity(static_cast<int>(offsets.size()) * 3);
+  for (const std::int32_t k : offsets)
+    for (int i = 0; i < 3; ++i) points.Add(triangle_corners_[k + i]);
+  return points;
+}
+
+}  // namespace paseo

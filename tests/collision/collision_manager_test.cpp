@@ -1,0 +1,367 @@
+#include "collision/collision_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "collision/collision_startup.h"
+#include "collision/collision_fixtures.h"
+#include "platform/scene/component_resolver.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/scene_file.h"
+#include "platform/scene/scene_properties.h"
+
+namespace paseo {
+namespace {
+
+using test::AddCollision;
+using test::MakeCube;
+
+// A manager that records its events as pairs of names.
+struct Recorder {
+  TCollisionManager manager{"CollisionManager1"};
+  std::vector<std::pair<std::string, std::string>> events;
+  Recorder() {
+    manager.OnCollision = [this](TCollisionManager& sender, TBaseSceneObject& a, TBaseSceneObject& b) {
+      EXPECT_EQ(&sender, &manager);
+      events.emplace_back(a.Name(), b.Name());
+    };
+  }
+};
+
+struct Placed {
+  std::unique_ptr<TBaseSceneObject> object;
+  TBCollision* behaviour;
+};
+
+Placed Place(Recorder& r, const char* name, const TAffineVector& position, TCollisionBoundingMode mode, int group,
+             float half = 1) {
+  auto object = MakeCube(position, half);
+  object->SetName(name);
+  TBCollision& b = AddCollision(*object, mode, group);
+  b.SetManager(&r.manager);
+  return {std::move(object), &b};
+}
+
+TEST(CollisionManager, NoHandlerTestsNothing) {
+  Recorder r;
+  auto a = Place(r, "a", {0, 0, 0}, cbmCube, 0);
+  auto b = Place(r, "b", {0, 0, 0}, cbmCube, 0);
+  r.manager.OnCollision = nullptr;
+  r.manager.CheckAllCollisions();  // must not reach a handler that is not there
+  EXPECT_TRUE(r.events.empty());
+}
+
+TEST(CollisionManager, OneOverlappingPairGivesOneEventLowerZFirst) {
+  Recorder r;
+  auto upper = Place(r, "upper", {0, 0, 1.5f}, cbmCube, 0);
+  auto lower = Place(r, "lower", {0, 0, 0}, cbmCube, 0);
+  r.manager.CheckAllCollisions();
+  ASSERT_EQ(r.events.size(), 1u);
+  EXPECT_EQ(r.events[0], std::make_pair(std::string("lower"), std::string("upper")));
+  r.manager.CheckAllCollisions();  // nothing is remembered between checks
+  EXPECT_EQ(r.events.size(), 2u);
+}
+
+TEST(CollisionManager, GroupRules) {
+  struct Case {
+    int group1, group2;
+    bool tested;
+  } cases[] = {
+      {1, 1, false},  {0, 0, true},  {0, 1, true},   {1, 0, true},   {1, 2, true},
+      {-1, 0, false}, {0, -1, false}, {-1, -1, false}, {2, 2, false}, {-3, 3, false},
+  };
+  for (const Case& c : cases) {
+    Recorder r;
+    auto a = Place(r, "a", {0, 0, 0}, cbmCube, c.group1);
+    auto b = Place(r, "b", {0.5f, 0, 0}, cbmSphere, c.group2);
+    r.manager.CheckAllCollisions();
+    EXPECT_EQ(r.events.size(), c.tested ? 1u : 0u) << c.group1 << " against " << c.group2;
+  }
+}
+
+TEST(CollisionManager, OneOrNoParticipantTestsNothing) {
+  Recorder r;
+  r.manager.CheckAllCollisions();
+  auto a = Place(r, "a", {0, 0, 0}, cbmCube, 0);
+  auto b = Place(r, "b", {0, 0, 0}, cbmCube, -1);
+  r.manager.CheckAllCollisions();
+  EXPECT_TRUE(r.events.empty());
+}
+
+TEST(CollisionManager, FlatObjectsAlongZTakeNoPart) {
+  Recorder r;
+  auto a = Place(r, "a", {0, 0, 0}, cbmCube, 0);
+  auto flat = test::MakeBox({0, 0, 0}, {1, 1, 0});
+  flat->SetName("flat");
+  AddCollision(*flat, cbmCube).SetManager(&r.manager);
+  r.manager.CheckAllCollisions();
+  EXPECT_TRUE(r.events.empty());
+  // A child with depth gives the flat object a box with depth.
+  flat->AddChild(MakeCube({0, 0, 0}, 0.5f));
+  r.manager.CheckAllCollisions();
+  EXPECT_EQ(r.events.size(), 1u);
+}
+
+TEST(CollisionManager, BoxStagePassesTouchingBoxesAndTheExactTestDecides) {
+  // Unit cubes (half 1) touching face to face at x = 1: the boxes touch, and the box test
+  // counts touching.
+  Recorder r;
+  auto a = Place(r, "a", {0, 0, 0}, cbmCube, 0);
+  auto b = Place(r, "b", {2, 0, 0}, cbmCube, 0);
+  r.manager.CheckAllCollisions();
+  EXPECT_EQ(r.events.size(), 1u);
+  // Points at those two places: boxes touch, the exact test says apart.
+  a.behaviour->SetBoundingMode(cbmPoint);
+  b.behaviour->SetBoundingMode(cbmPoint);
+  r.manager.CheckAllCollisions();
+  EXPECT_EQ(r.events.size(), 1u);
+  // Apart by a little more than touching along z (the sweep's stop rule) and along x, y.
+  for (const TAffineVector& p : {TAffineVector{2.001f, 0, 0}, TAffineVector{0, 2.001f, 0}, TAffineVector{0, 0, 2.001f}}) {
+    b.object->SetPosition(p);
+    a.behaviour->SetBoundingMode(cbmCube);
+    b.behaviour->SetBoundingMode(cbmCube);
+    r.manager.CheckAllCollisions();
+    EXPECT_EQ(r.events.size(), 1u) << p.x << " " << p.y << " " << p.z;
+  }
+}
+
+TEST(CollisionManager, SweepFindsEveryPairOfAChainAlongZ) {
+  // Cubes of half 1 every 1.5 along z: each meets its neighbours only, and a long one spanning
+  // all meets every one. Checks the stop rule does not end a scan too early.
+  Recorder r;
+  std::vector<Placed> placed;
+  const char* names[] = {"c0", "c1", "c2", "c3", "c4", "c5"};
+  for (int i = 0; i < 6; ++i)
+    placed.push_back(Place(r, names[i], {0, 0, 1.5f * static_cast<float>(5 - i)}, cbmCube, 1));
+  auto longBox = test::MakeBox({0, 0, 3.75f}, {1, 1, 5});
+  longBox->SetName("long");
+  AddCollision(*longBox, cbmCube, 2).SetManager(&r.manager);
+  r.manager.CheckAllCollisions();
+  // Group 1 never meets itself; the long box (group 2) meets all six.
+  EXPECT_EQ(r.events.size(), 6u);
+  for (auto& p : placed) p.behaviour->SetGroupIndex(0);
+  r.events.clear();
+  r.manager.CheckAllCollisions();
+  EXPECT_EQ(r.events.size(), 6u + 5u);  // and now each neighbour pair once
+}
+
+TEST(CollisionManager, AttachDetachAndTheInvariant) {
+  TCollisionManager a("A"), b("B");
+  auto object = MakeCube({0, 0, 0}, 1);
+  TBCollision& behaviour = AddCollision(*object, cbmCube);
+  a.AttachBehaviour(&behaviour);
+  a.AttachBehaviour(&behaviour);
+  a.AttachBehaviour(nullptr);
+  EXPECT_EQ(a.ClientCount(), 1);
+  EXPECT_EQ(behaviour.Manager(), &a);
+  behaviour.SetManager(&b);
+  EXPECT_EQ(a.ClientCount(), 0);
+  EXPECT_EQ(b.ClientCount(), 1);
+  EXPECT_EQ(&b.Clients(0), &behaviour);
+  // Attaching straight to another manager moves it too (a behaviour in two lists would be left
+  // dangling in one of them once destroyed).
+  a.AttachBehaviour(&behaviour);
+  EXPECT_EQ(b.ClientCount(), 0);
+  EXPECT_EQ(behaviour.Manager(), &a);
+  a.DetachBehaviour(&behaviour);
+  a.DetachBehaviour(nullptr);
+  EXPECT_EQ(a.ClientCount(), 0);
+  EXPECT_EQ(behaviour.Manager(), nullptr);
+  EXPECT_THROW(a.Clients(0), EAssertionFailed);
+}
+
+TEST(CollisionManager, DestroyingEitherSideUnlinks) {
+  auto object = MakeCube({0, 0, 0}, 1);
+  TBCollision& first = AddCollision(*object, cbmCube);
+  TBCollision& second = AddCollision(*object, cbmSphere);
+  {
+    TCollisionManager manager("M");
+    first.SetManager(&manager);
+    second.SetManager(&manager);
+    object->Behaviours().Delete(0);
+    EXPECT_EQ(manager.ClientCount(), 1);
+    EXPECT_EQ(&manager.Clients(0), &second);
+  }
+  EXPECT_EQ(second.Manager(), nullptr);
+}
+
+TEST(CollisionManager, RegistryFindsLiveManagersByExactName) {
+  EXPECT_EQ(FindManagerByName("Registry1"), nullptr);
+  {
+    TCollisionManager first("Registry1"), second("Registry1");
+    EXPECT_EQ(FindManagerByName("Registry1"), &first);
+    EXPECT_EQ(FindManagerByName("registry1"), nullptr);
+  }
+  EXPECT_EQ(FindManagerByName("Registry1"), nullptr);
+}
+
+TEST(CollisionManager, HandlerErrorsPropagateAndTheNextCheckStartsClean) {
+  Recorder r;
+  auto a = Place(r, "a", {0, 0, 0}, cbmCube, 0);
+  auto b = Place(r, "b", {0, 0, 0}, cbmCube, 0);
+  r.manager.OnCollision = [](TCollisionManager&, TBaseSceneObject&, TBaseSceneObject&) {
+    throw std::runtime_error("handler failed");
+  };
+  EXPECT_THROW(r.manager.CheckAllCollisions(), std::runtime_error);
+  int calls = 0;
+  r.manager.OnCollision = [&](TCollisionManager&, TBaseSceneObject&, TBaseSceneObject&) { ++calls; };
+  r.manager.CheckAllCollisions();
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(CollisionManager, HandlerMayDestroyObjectsAndCheckAgain) {
+  // The first event destroys the last object and starts a check of its own: the outer sweep
+  // must neither touch the destroyed object nor lose its place.
+  Recorder r;
+  std::vector<Placed> placed;
+  for (int i = 0; i < 4; ++i) placed.push_back(Place(r, "o", {0, 0, 0.1f * static_cast<float>(i)}, cbmCube, 0));
+  const TBaseSceneObject* destroyed = placed[3].object.get();
+  int outer = 0, inner = 0;
+  bool inside = false, gone = false;
+  r.manager.OnCollision = [&](TCollisionManager& sender, TBaseSceneObject& a, TBaseSceneObject& b) {
+    if (gone) {
+      EXPECT_TRUE(&a != destroyed && &b != destroyed);
+    }
+    if (inside) {
+      ++inner;
+      return;
+    }
+    ++outer;
+    if (outer == 1) {
+      placed[3].object.reset();
+      gone = true;
+      inside = true;
+      sender.CheckAllCollisions();
+      inside = false;
+    }
+  };
+  r.manager.CheckAllCollisions();
+  EXPECT_EQ(inner, 3);  // the three that are left, pairwise
+  EXPECT_GE(outer, 3);
+  EXPECT_EQ(r.manager.ClientCount(), 3);
+}
+
+TEST(CollisionBehaviour, DefaultsNamesAndCopy) {
+  TBCollision b;
+  EXPECT_EQ(b.BoundingMode(), cbmPoint);
+  EXPECT_EQ(b.Manager(), nullptr);
+  EXPECT_EQ(b.GroupIndex(), 0);
+  EXPECT_TRUE(b.PendingManagerName().empty());
+  EXPECT_EQ(b.FriendlyName(), "Collision");
+  EXPECT_EQ(b.FriendlyDescription(), "Collision-detection registration");
+  EXPECT_THROW(b.SetBoundingMode(static_cast<TCollisionBoundingMode>(5)), EAssertionFailed);
+
+  TCollisionManager manager("M");
+  TBCollision source;
+  source.SetBoundingMode(cbmFaces);
+  source.SetGroupIndex(7);
+  source.SetManager(&manager);
+  b.SetGroupIndex(2);
+  b.CopyFrom(source);
+  EXPECT_EQ(b.Manager(), &manager);
+  EXPECT_EQ(b.BoundingMode(), cbmFaces);
+  EXPECT_EQ(b.GroupIndex(), 2);  // the group is not copied
+  EXPECT_EQ(manager.ClientCount(), 2);
+}
+
+// Scene files: the behaviour's record, its versions and the manager found after loading.
+class CollisionSceneFile : public ::testing::Test {
+protected:
+  void SetUp() override { RegisterCollisionModule(); }
+
+  static std::string File(const std::string& behaviour) {
+    std::string text = R"({"format": "paseo-scene", "version": 1, "objects": [
+      {"class": "TCube", "name": "Wall", "behaviours": [)";
+    text.append(behaviour);
+    text.append("]}]}");
+    return text;
+  }
+
+  std::unique_ptr<TBaseSceneObject> Read(const std::string& text, const TComponentResolver* components) {
+    return ReadSceneTree(text, "level.json", components);
+  }
+
+  static TBCollision& BehaviourOf(TBaseSceneObject& root) {
+    return dynamic_cast<TBCollision&>(root.Children(0).Behaviours()[0]);
+  }
+};
+
+TEST_F(CollisionSceneFile, RoundTripThroughTheResolver) {
+  TCollisionManager manager("CollisionManager1");
+  TComponentResolver components;
+  components.Register("CollisionManager1", &manager);
+  auto root = Read(File(R"({"class": "TBCollision", "version": 1, "manager": "CollisionManager1",
+                             "boundingMode": 3, "groupIndex": 1})"),
+                   &components);
+  TBCollision& b = BehaviourOf(*root);
+  EXPECT_EQ(b.Manager(), &manager);
+  EXPECT_EQ(b.BoundingMode(), cbmCube);
+  EXPECT_EQ(b.GroupIndex(), 1);
+  EXPECT_TRUE(b.PendingManagerName().empty());
+  const std::string written = WriteSceneTree(*root);
+  EXPECT_NE(written.find("\"manager\": \"CollisionManager1\""), std::string::npos) << written;
+  auto again = Read(written, &components);
+  EXPECT_EQ(WriteSceneTree(*again), written);
+  EXPECT_EQ(manager.ClientCount(), 2);
+  root.reset();
+  again.reset();
+  EXPECT_EQ(manager.ClientCount(), 0);
+}
+
+TEST_F(CollisionSceneFile, RegistryFindsManagersTheResolverDoesNotKnow) {
+  TCollisionManager manager("Registered");
+  auto root = Read(File(R"({"class": "TBCollision", "version": 1, "manager": "Registered",
+                             "boundingMode": 1, "groupIndex": 0})"),
+                   nullptr);
+  EXPECT_EQ(BehaviourOf(*root).Manager(), &manager);
+}
+
+TEST_F(CollisionSceneFile, UnknownManagerLeavesNoneButKeepsTheNameForWriting) {
+  auto root = Read(File(R"({"class": "TBCollision", "version": 1, "manager": "Nobody",
+                             "boundingMode": 1, "groupIndex": 4})"),
+                   nullptr);
+  TBCollision& b = BehaviourOf(*root);
+  EXPECT_EQ(b.Manager(), nullptr);
+  EXPECT_TRUE(b.PendingManagerName().empty());
+  EXPECT_NE(WriteSceneTree(*root).find("\"manager\": \"Nobody\""), std::string::npos);
+  // Setting a manager (here none) replaces the name read.
+  b.SetManager(nullptr);
+  EXPECT_NE(WriteSceneTree(*root).find("\"manager\": \"\""), std::string::npos);
+}
+
+TEST_F(CollisionSceneFile, VersionsAndBadRecords) {
+  auto root = Read(File(R"({"class": "TBCollision", "version": 0, "manager": "", "boundingMode": 4})"), nullptr);
+  EXPECT_EQ(BehaviourOf(*root).GroupIndex(), 0);
+  EXPECT_EQ(BehaviourOf(*root).BoundingMode(), cbmFaces);
+
+  const auto failure = [&](const std::string& record) {
+    try {
+      Read(File(record), nullptr);
+    } catch (const Exception& e) {
+      return std::string(e.what());
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(failure(R"({"class": "TBCollision", "version": 2, "manager": "", "boundingMode": 1, "groupIndex": 0})")
+                .rfind("Assertion failure", 0),
+            0u);
+  EXPECT_EQ(failure(R"({"class": "TBCollision", "version": 1, "manager": "", "boundingMode": 1})"),
+            "Scene file \"level.json\": object \"Wall\", behaviour 1 (TBCollision), field \"groupIndex\": "
+            "missing field");
+  EXPECT_NE(failure(R"({"class": "TBCollision", "version": 1, "manager": "", "boundingMode": 5, "groupIndex": 0})")
+                .find("field \"boundingMode\": out of range"),
+            std::string::npos);
+  EXPECT_NE(failure(R"({"class": "TBCollision", "version": 1, "manager": "", "boundingMode": 260, "groupIndex": 0})")
+                .find("out of range"),
+            std::string::npos);
+  // Version 0 has no group: one given is a field nobody reads.
+  EXPECT_NE(failure(R"({"class": "TBCollision", "version": 0, "manager": "", "boundingMode": 1, "groupIndex": 0})")
+                .find("groupIndex"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace paseo

@@ -1,0 +1,284 @@
+#include "collision/octree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "collision/box_tests.h"
+#include "collision/geometry_oracles.h"
+#include "collision/triangle_tests.h"
+#include "models/base_mesh.h"
+
+namespace paseo {
+namespace {
+
+using test::GeometryRandom;
+using test::Triangle;
+
+TAffineVectorList Corners(std::initializer_list<Triangle> triangles) {
+  TAffineVectorList list;
+  for (const Triangle& t : triangles)
+    for (const TAffineVector& p : t) list.Add(p);
+  return list;
+}
+
+// The leaves that the plain rule reaches, in the walk's order.
+void PlainlyReached(const TOctreeNode& cell, const Triangle& t, std::vector<const TOctreeNode*>& out) {
+  if (!TOctree::TriangleReachesCellPlainly(cell, t[0], t[1], t[2])) return;
+  if (cell.IsLeaf()) {
+    out.push_back(&cell);
+    return;
+  }
+  for (const auto& child : cell.Children) PlainlyReached(*child, t, out);
+}
+
+std::vector<const TOctreeNode*> Reached(TOctree& octree, const Triangle& t) {
+  octree.CellsReachedBy(t[0], t[1], t[2]);
+  return {octree.ReachedCells().begin(), octree.ReachedCells().end()};
+}
+
+int CountCells(const TOctreeNode& cell) {
+  int n = 1;
+  if (!cell.IsLeaf())
+    for (const auto& child : cell.Children) n += CountCells(*child);
+  return n;
+}
+
+const TAffineVector kMin{0, 0, 0}, kMax{2, 2, 2};
+
+TEST(Octree, DepthZeroIsOneLeafHoldingWhatTouchesTheBox) {
+  TOctree octree;
+  const TAffineVectorList corners = Corners({
+      {TAffineVector{0.5f, 0.5f, 0.5f}, {1, 0.5f, 0.5f}, {0.5f, 1, 0.5f}},  // inside
+      {TAffineVector{2, 1, 1}, {3, 1, 1}, {3, 2, 1}},                       // a corner on the face x = 2
+      {TAffineVector{-1, 1, -1}, {3, 1, -1}, {1, 1, 3}},                    // through the box, corners outside
+      {TAffineVector{2.01f, 1, 1}, {3, 1, 1}, {3, 2, 1}},                   // outside
+  });
+  octree.BuildOctree(kMin, kMax, 0, corners);
+  ASSERT_NE(octree.RootCell(), nullptr);
+  EXPECT_TRUE(octree.RootCell()->IsLeaf());
+  EXPECT_EQ(octree.RootCell()->TriangleOffsets, (std::vector<std::int32_t>{0, 3, 6}));
+  EXPECT_EQ(octree.TriangleCorners(), corners);
+  octree.ClearOctree();
+  EXPECT_EQ(octree.RootCell(), nullptr);
+  EXPECT_EQ(octree.TriangleCorners().Count(), 0);
+}
+
+TEST(Octree, DepthOnePlacesTrianglesInTheChildOrder) {
+  TOctree octree;
+  octree.BuildOctree(kMin, kMax, 1, Corners({}));
+  const TOctreeNode& root = *octree.RootCell();
+  // The child order on the halves: x lower/upper alternating, y upper for the first four, z
+  // upper for 0, 1, 4, 5.
+  EXPECT_EQ(root.Children[0]->CellMin, (TAffineVector{0, 1, 1}));
+  EXPECT_EQ(root.Children[3]->CellMin, (TAffineVector{1, 1, 0}));
+  EXPECT_EQ(root.Children[6]->CellMax, (TAffineVector{1, 1, 1}));
+  EXPECT_EQ(root.Children[7]->CellMin, (TAffineVector{1, 0, 0}));
+  EXPECT_EQ(root.Children[5]->CellMax, (TAffineVector{2, 1, 2}));
+
+  const auto leaves = [&](const Triangle& t) {
+    std::vector<int> children;
+    for (const TOctreeNode* cell : Reached(octree, t))
+      for (int i = 0; i < 8; ++i)
+        if (root.Children[static_cast<std::size_t>(i)].get() == cell) children.push_back(i);
+    return children;
+  };
+  EXPECT_EQ(leaves({TAffineVector{0.2f, 0.2f, 0.2f}, {0.8f, 0.3f, 0.2f}, {0.3f, 0.8f, 0.7f}}), (std::vector<int>{6}));
+  // Across the midplane x = 1: both x halves of the lower y, lower z quarter.
+  EXPECT_EQ(leaves({TAffineVector{0.5f, 0.2f, 0.2f}, {1.5f, 0.3f, 0.3f}, {0.5f, 0.5f, 0.5f}}), (std::vector<int>{6, 7}));
+  // A corner on the centre point touches all eight.
+  EXPECT_EQ(leaves({TAffineVector{1, 1, 1}, {0.5f, 0.5f, 0.5f}, {0.6f, 0.5f, 0.5f}}),
+            (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+  // A corner on the face between children 6 and 7 (x = 1), the rest in 6.
+  EXPECT_EQ(leaves({TAffineVector{1, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.6f, 0.2f, 0.5f}}), (std::vector<int>{6, 7}));
+  EXPECT_TRUE(leaves({TAffineVector{3, 3, 3}, {4, 3, 3}, {3, 4, 3}}).empty());
+}
+
+TEST(Octree, FillStoresOffsetsInEveryReachedLeaf) {
+  TOctree octree;
+  const TAffineVectorList corners = Corners({
+      {TAffineVector{0.2f, 0.2f, 0.2f}, {0.8f, 0.3f, 0.2f}, {0.3f, 0.8f, 0.7f}},
+      {TAffineVector{0.5f, 0.2f, 0.2f}, {1.5f, 0.3f, 0.3f}, {0.5f, 0.5f, 0.5f}},
+      {TAffineVector{5, 5, 5}, {6, 5, 5}, {5, 6, 5}},
+  });
+  octree.BuildOctree(kMin, kMax, 1, corners);
+  const TOctreeNode& root = *octree.RootCell();
+  EXPECT_TRUE(root.TriangleOffsets.empty());  // only leaves hold triangles
+  EXPECT_EQ(root.Children[6]->TriangleOffsets, (std::vector<std::int32_t>{0, 3}));
+  EXPECT_EQ(root.Children[7]->TriangleOffsets, (std::vector<std::int32_t>{3}));
+  for (int i : {0, 1, 2, 3, 4, 5}) EXPECT_TRUE(root.Children[static_cast<std::size_t>(i)]->TriangleOffsets.empty());
+}
+
+TEST(Octree, SubdivisionIsCompleteAndBounded) {
+  TOctree octree;
+  octree.BuildOctree(kMin, kMax, 3, Corners({}));
+  EXPECT_EQ(CountCells(*octree.RootCell()), 1 + 584);
+  EXPECT_EQ(octree.MaxDepth(), 3);
+  EXPECT_THROW(octree.BuildOctree(kMin, kMax, kMaxOctreeDepth + 1, Corners({})), EAssertionFailed);
+  octree.BuildOctree(kMin, kMax, -2, Corners({}));
+  EXPECT_TRUE(octree.RootCell()->IsLeaf());
+}
+
+// The walk's face-plane shortcut must reach exactly the leaves of the plain rule: on random
+// triangles, on triangles whose corners sit on the cell grid (in faces, along edges, on
+// corners), on tiny and sliver triangles (whose 1e-6 band is wide) and on degenerate ones.
+TEST(Octree, ShortcutReachesTheCellsOfThePlainRule) {
+  TOctree octree;
+  octree.BuildOctree({-1, -2, 0}, {3, 2, 4}, 3, Corners({}));
+  GeometryRandom random(21);
+  const auto onGrid = [&] {
+    return TAffineVector{-1 + 0.5f * static_cast<float>(random.Integer(-1, 9)),
+                         -2 + 0.5f * static_cast<float>(random.Integer(-1, 9)),
+                         0.5f * static_cast<float>(random.Integer(-1, 9))};
+  };
+  int reachedSomething = 0;
+  for (int n = 0; n < 6000; ++n) {
+    Triangle t;
+    switch (n % 6) {
+      case 0: t = random.TriangleIn(-2, 5); break;
+      case 1: t = random.SmallTriangle(-1, 4, 0.3f); break;
+      case 2: t = {onGrid(), onGrid(), onGrid()}; break;
+      case 3: {  // two corners on the grid, one anywhere
+        t = {onGrid(), onGrid(), random.Point(-1, 4)};
+        break;
+      }
+      case 4: t = random.SmallTriangle(-1, 4, 1e-4f); break;
+      default: {  // a sliver: the third corner almost on the line of the first two
+        const TAffineVector a = random.Point(-1, 4), b = random.Point(-1, 4);
+        t = {a, b, Lerp(a, b, 0.3f) + random.Point(-1e-5f, 1e-5f)};
+      }
+    }
+    std::vector<const TOctreeNode*> plain;
+    PlainlyReached(*octree.RootCell(), t, plain);
+    ASSERT_EQ(Reached(octree, t), plain) << "triangle " << n;
+    if (!plain.empty()) ++reachedSomething;
+  }
+  EXPECT_GT(reachedSomething, 3000);
+}
+
+TEST(Octree, CandidatesAreAscendingUniqueAndCoverEveryTouchingTriangle) {
+  GeometryRandom random(22);
+  TAffineVectorList corners;
+  for (int n = 0; n < 400; ++n)
+    for (const TAffineVector& p : random.SmallTriangle(0, 10, 0.8f)) corners.Add(p);
+  TOctree octree;
+  octree.BuildOctree({0, 0, 0}, {10, 10, 10}, 3, corners);
+  for (int q = 0; q < 200; ++q) {
+    // A small box turned and placed somewhere in the mesh.
+    const TMatrix frameToMesh =
+        CreateRotationMatrix(random.Point(-1, 1), random.Uniform(0, 3)) * CreateTranslationMatrix(random.Point(1, 9));
+    const TMatrix meshToFrame = InvertMatrix(frameToMesh);
+    const float h = random.Uniform(0.1f, 0.5f);
+    const TAABB box{{-h, -h, -h}, {h, h, h}};
+    const std::vector<std::int32_t> offsets = octree.CandidateOffsetsInBox(box, frameToMesh, meshToFrame);
+    ASSERT_TRUE(std::is_sorted(offsets.begin(), offsets.end()));
+    ASSERT_TRUE(std::adjacent_find(offsets.begin(), offsets.end()) == offsets.end());
+    for (int k = 0; k < corners.Count(); k += 3) {
+      const bool touches = TriangleBoxOverlap(TransformPoint(corners[k], meshToFrame),
+                                              TransformPoint(corners[k + 1], meshToFrame),
+                                              TransformPoint(corners[k + 2], meshToFrame), box);
+      if (touches) {
+        ASSERT_TRUE(std::binary_search(offsets.begin(), offsets.end(), k)) << "query " << q << " triangle " << k;
+      }
+    }
+    const TAffineVectorList points = octree.CandidateTrianglesInBox(box, frameToMesh, meshToFrame);
+    ASSERT_EQ(points.Count(), static_cast<int>(offsets.size()) * 3);
+    for (std::size_t i = 0; i < offsets.size(); ++i) ASSERT_EQ(points[static_cast<int>(i) * 3 + 1], corners[offsets[i] + 1]);
+  }
+}
+
+// A freeform of random small triangles in 0 .. 10, one mesh object per half.
+void FillRandomMesh(TFreeForm& mesh, GeometryRandom& random, int triangles) {
+  for (int part = 0; part < 2; ++part) {
+    TMeshObject& object = TMeshObject::CreateAttached(mesh.MeshObjects);
+    for (int n = 0; n < triangles / 2; ++n)
+      for (const TAffineVector& p : random.SmallTriangle(0, 10, 0.8f)) object.Positions.Add(p);
+  }
+  mesh.NotifyStructureChanged();
+}
+
+TEST(FreeFormOctree, QueriesNeedAnOctree) {
+  TFreeForm mesh;
+  const char* message = "Octree must have been prepared and setup before use.";
+  try {
+    mesh.MeshTriangleIntersect({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), message);
+  }
+  EXPECT_THROW(mesh.MeshBoxIntersect({{0, 0, 0}, {1, 1, 1}}, IdentityMatrix(), IdentityMatrix()), Exception);
+  // An empty mesh builds an octree with nothing in it.
+  mesh.BuildTriangleOctree(3);
+  ASSERT_NE(mesh.Octree(), nullptr);
+  EXPECT_FALSE(mesh.MeshBoxIntersect({{-1e6f, -1e6f, -1e6f}, {1e6f, 1e6f, 1e6f}}, IdentityMatrix(), IdentityMatrix()));
+  EXPECT_FALSE(mesh.MeshTriangleIntersect({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+}
+
+TEST(FreeFormOctree, BuildTakesEveryTriangleOverTheMeshExtents) {
+  GeometryRandom random(23);
+  TFreeForm mesh;
+  FillRandomMesh(mesh, random, 100);
+  mesh.BuildTriangleOctree(2);
+  const TOctree& octree = *mesh.Octree();
+  TAffineVector min, max;
+  mesh.MeshExtents(min, max);
+  EXPECT_EQ(octree.WorldMin(), min);
+  EXPECT_EQ(octree.WorldMax(), max);
+  EXPECT_EQ(octree.MaxDepth(), 2);
+  EXPECT_EQ(octree.TriangleCorners().Count(), 300);
+  // Every triangle lies in the box, so every one is stored somewhere.
+  std::vector<bool> stored(100, false);
+  const std::function<void(const TOctreeNode&)> visit = [&](const TOctreeNode& cell) {
+    for (const std::int32_t k : cell.TriangleOffsets) stored[static_cast<std::size_t>(k / 3)] = true;
+    if (!cell.IsLeaf())
+      for (const auto& child : cell.Children) visit(*child);
+  };
+  visit(*octree.RootCell());
+  EXPECT_TRUE(std::all_of(stored.begin(), stored.end(), [](bool b) { return b; }));
+}
+
+TEST(FreeFormOctree, MeshQueriesAgreeWithBruteForce) {
+  GeometryRandom random(24);
+  TFreeForm mesh;
+  FillRandomMesh(mesh, random, 600);
+  mesh.SetPosition({5, -3, 2});
+  mesh.SetDirection({1, 0, 1});
+  mesh.SetScale({1, 2, 1});
+  mesh.BuildTriangleOctree(3);
+  const TMatrix world = mesh.WorldMatrix(), inverse = mesh.InverseWorldMatrix();
+  const TAffineVectorList& corners = mesh.Octree()->TriangleCorners();
+  int boxHits = 0, triangleHits = 0;
+  for (int q = 0; q < 300; ++q) {
+    // A small turned box somewhere over the mesh, given by its matrix into the world.
+    const TAffineVector centre = TransformPoint(random.Point(0, 10), world);
+    const TMatrix boxMatrix =
+        CreateRotationMatrix(random.Point(-1, 1), random.Uniform(0, 3)) * CreateTranslationMatrix(centre);
+    const TMatrix inverseBox = InvertMatrix(boxMatrix);
+    const float h = random.Uniform(0.05f, 0.4f);
+    const TAABB box{{-h, -h, -h}, {h, h, h}};
+    const TMatrix meshToFrame = world * inverseBox;
+    bool expected = false;
+    for (int k = 0; k < corners.Count() && !expected; k += 3)
+      expected = TriangleBoxOverlap(TransformPoint(corners[k], meshToFrame), TransformPoint(corners[k + 1], meshToFrame),
+                                    TransformPoint(corners[k + 2], meshToFrame), box);
+    ASSERT_EQ(mesh.MeshBoxIntersect(box, boxMatrix, inverseBox), expected) << "box " << q;
+    boxHits += expected;
+
+    // A small world triangle near the mesh, against every stored triangle.
+    const Triangle t = random.SmallTriangle(0, 10, 0.6f);
+    const Triangle w{TransformPoint(t[0], world), TransformPoint(t[1], world), TransformPoint(t[2], world)};
+    const Triangle local{TransformPoint(w[0], inverse), TransformPoint(w[1], inverse), TransformPoint(w[2], inverse)};
+    bool hit = false;
+    for (int k = 0; k < corners.Count() && !hit; k += 3)
+      hit = TrianglesIntersect(local[0], local[1], local[2], corners[k + 2], corners[k + 1], corners[k]);
+    ASSERT_EQ(mesh.MeshTriangleIntersect(w[0], w[1], w[2]), hit) << "triangle " << q;
+    triangleHits += hit;
+  }
+  EXPECT_GT(boxHits, 30);
+  EXPECT_GT(triangleHits, 30);
+}
+
+}  // namespace
+}  // namespace paseo
