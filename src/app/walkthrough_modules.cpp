@@ -1,21 +1,46 @@
 #include "app/walkthrough_modules.h"
 
+#include "collision/collision_behaviour.h"
+#include "collision/collision_manager.h"
 #include "models/base_mesh.h"
+#include "platform/scene/component_resolver.h"
 
 namespace paseo {
 
 namespace {
 
-// Until the actor and collision modules are part of the build: no object is an actor and
-// nothing collides, so walkthroughs without a character load and walk as they will with them.
-class StandInModules final : public WalkthroughModules {
+// The program's modules: the window's collision manager "CollisionManager1" and its collision
+// behaviours. No object is an actor until the actor class is part of the build, so a
+// walkthrough with a character stops at the character with its message.
+class ProgramModules final : public WalkthroughModules {
 public:
-  void RegisterComponents(TComponentResolver&) override {}
-  void UnregisterComponents(TComponentResolver&) override {}
-  void SetOnCollision(CollisionHandler handler) override { on_collision_ = std::move(handler); }
-  void AttachCollision(TBaseSceneObject&, CollisionShape, std::int32_t) override {}
-  void BuildTriangleOctree(TFreeForm&, std::int32_t) override {}
-  void CheckAllCollisions() override {}
+  ProgramModules() : manager_("CollisionManager1") {}
+
+  void RegisterComponents(TComponentResolver& components) override {
+    components.Register<TCollisionManager>(manager_.Name(), &manager_);
+  }
+  void UnregisterComponents(TComponentResolver& components) override { components.Unregister(manager_.Name()); }
+
+  void SetOnCollision(CollisionHandler handler) override {
+    if (!handler) {
+      manager_.OnCollision = nullptr;
+      return;
+    }
+    manager_.OnCollision = [handler = std::move(handler)](TCollisionManager&, TBaseSceneObject& object1,
+                                                           TBaseSceneObject& object2) { handler(object1, object2); };
+  }
+
+  void AttachCollision(TBaseSceneObject& object, CollisionShape shape, std::int32_t group) override {
+    auto behaviour = std::make_unique<TBCollision>();
+    behaviour->SetBoundingMode(shape == CollisionShape::sphere ? cbmSphere : cbmCube);
+    behaviour->SetGroupIndex(group);
+    behaviour->SetManager(&manager_);
+    object.Behaviours().Add(std::move(behaviour));
+  }
+
+  void BuildTriangleOctree(TFreeForm& freeform, std::int32_t depth) override { freeform.BuildTriangleOctree(depth); }
+  void CheckAllCollisions() override { manager_.CheckAllCollisions(); }
+
   TBaseMesh* AsActor(TBaseSceneObject*) const override { return nullptr; }
   void LoadAnimationsFile(TBaseMesh&, const std::string&) override {}
   void SetAnimationModeLoop(TBaseMesh&) override {}
@@ -25,11 +50,11 @@ public:
   std::int32_t CurrentFrame(const TBaseMesh&) const override { return 0; }
 
 private:
-  CollisionHandler on_collision_;
+  TCollisionManager manager_;
 };
 
 }  // namespace
 
-std::unique_ptr<WalkthroughModules> MakeWalkthroughModules() { return std::make_unique<StandInModules>(); }
+std::unique_ptr<WalkthroughModules> MakeWalkthroughModules() { return std::make_unique<ProgramModules>(); }
 
 }  // namespace paseo

@@ -257,6 +257,32 @@ TEST_F(WalkthroughTest, TicksDuringTheLoadsPumpsAreHarmless) {
   EXPECT_TRUE(walk_->Cadencer1.Enabled());
 }
 
+// The program's own modules: the level's boxes, and a sphere that the scene file links to the
+// window's collision manager by name.
+TEST(ProgramModulesTest, TheLoadedLevelCollidesThroughCollisionManager1) {
+  static const bool registered = (RegisterModelFormats(), true);
+  (void)registered;
+  WalkthroughFiles files;
+  files.description =
+      "[General]\nFile=escena.json\nMaterials=materiales.mat\nNumber_of_Mallas=1\n[Malla0]\nFile=pared.glsm\nName=Pared1\n";
+  files.extraObjects = {R"({"class": "TDummyCube", "name": "Bola", "position": [0, 0, 4.5], "behaviours": [
+      {"class": "TBCollision", "version": 1, "manager": "CollisionManager1", "boundingMode": 1, "groupIndex": 0}]})"};
+  Walkthrough walk;
+  const std::string description = files.Write();
+  {
+    const ScopedWorkingDir cd(files.dir.path());
+    walk.LoadDescription(description);
+  }
+  TBaseSceneObject& bola = *walk.Scene1.FindSceneObject("Bola");
+  // Pared1 is a box of half 1 about (0, 0, 6); Bola's sphere has a radius of about 0.87.
+  for (const float z : {4.5f, 0.0f}) {
+    bola.SetPosition({0, 0, z});
+    walk.HitDetected = false;
+    walk.Modules().CheckAllCollisions();
+    EXPECT_EQ(walk.HitDetected, z > 4) << z;
+  }
+}
+
 // Character control --------------------------------------------------------------------------
 
 class CharacterControlTest : public WalkthroughTest {
