@@ -6,4 +6,9 @@ namespace paseo::bench {
 // allocation_counter.cpp counts every allocation.
 long AllocationCount();
 
+// Bytes held through operator new now, and the most held since the last ResetPeakBytes.
+long LiveBytes();
+long PeakBytes();
+void ResetPeakBytes();
+
 }  // namespace paseo::bench

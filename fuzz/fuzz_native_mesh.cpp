@@ -45,9 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)list.CollectAllTriangles(&tex, &normals);
     }
   } catch (const paseo::EAssertionFailed& e) {
-    // The one assertion the model defines for readable data: a quad list with corner texture
-    // points cannot be split into triangles.
-    if (std::string_view(e.what()).find("Primitive != fgpQuadList") == std::string_view::npos) throw;
+    // The assertions the model defines for readable data: a quad list with corner texture
+    // points cannot be split into triangles, and targets whose normal lists differ in length
+    // (one may have none) cannot be blended.
+    const std::string_view what = e.what();
+    if (what.find("Primitive != fgpQuadList") == std::string_view::npos &&
+        what.find("a.Count() == b.Count()") == std::string_view::npos)
+      throw;
   }
   return 0;
 }

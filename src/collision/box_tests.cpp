@@ -10,6 +10,39 @@ bool InsideBox(const TAffineVector& p, const TAffineVector& min, const TAffineVe
   return WithinRange(p.x, min.x, max.x) && WithinRange(p.y, min.y, max.y) && WithinRange(p.z, min.z, max.z);
 }
 
+// Whether an edge of the box with corners edges (carried into the other box's frame) passes
+// through a face of the other box, whose own corners are faces. Each face lies in the plane
+// through its first three corners; the other box is axis-aligned in its frame, so that plane
+// is "axis = value" and the crossing is found by one division along the axis. The crossing
+// point is put on the plane exactly: recomputed, its coordinate there could round off the face
+// and miss a contact that the face's own bounds must decide.
+bool EdgeThroughFace(const TAffineVector (&edges)[8], const TAffineVector (&faces)[8]) {
+  for (const auto& edge : kBoxEdges) {
+    const TAffineVector& a = edges[edge[0]];
+    const TAffineVector& b = edges[edge[1]];
+    const TAffineVector d = b - a;
+    for (const auto& face : kBoxFaces) {
+      const TAffineVector& f0 = faces[face[0]];
+      const TAffineVector& f1 = faces[face[1]];
+      const TAffineVector& f2 = faces[face[2]];
+      // The face's axis is the one on which its first three corners agree; when they agree on
+      // two (a box flat along one axis), they span no plane.
+      int axis = -1, agreeing = 0;
+      for (int k = 0; k < 3; ++k)
+        if (f0[k] == f1[k] && f0[k] == f2[k]) {
+          axis = k;
+          ++agreeing;
+        }
+      if (agreeing != 1 || d[axis] == 0.0f) continue;  // no plane, or the edge parallel to it
+      const float t = (f0[axis] - a[axis]) / d[axis];
+      TAffineVector p = a + d * t;
+      p[axis] = f0[axis];
+      if (InsideBox(p, MinVector(a, b), MaxVector(a, b)) && InsideBox(p, f0, f2)) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 TAffineVector BoxCorner(const TAffineVector& min, const TAffineVector& max, int i) {
@@ -18,6 +51,34 @@ TAffineVector BoxCorner(const TAffineVector& min, const TAffineVector& max, int 
   const bool pz = i >= 4;
   return {px ? max.x : min.x, py ? max.y : min.y, pz ? max.z : min.z};
 }
+
+// The sums in TransformPoint's order, ((x * m0 + y * m1) + z * m2) + m3, from products made
+// once per choice of x, y and z; corners in TransformBox's order, folded with its comparisons.
+TAABB CarryBox(const TAABB& box, const TMatrix& m) {
+  float px[2][3], py[2][3], pz[2][3];
+  for (int j = 0; j < 3; ++j) {
+    px[0][j] = box.min.x * m.m[0][j];
+    px[1][j] = box.max.x * m.m[0][j];
+    py[0][j] = box.min.y * m.m[1][j];
+    py[1][j] = box.max.y * m.m[1][j];
+    pz[0][j] = box.min.z * m.m[2][j];
+    pz[1][j] = box.max.z * m.m[2][j];
+  }
+  TAABB r;
+  for (int i = 0; i < 8; ++i) {
+    const int ix = i & 1, iy = (i >> 1) & 1, iz = (i >> 2) & 1;
+    const TAffineVector p{px[ix][0] + py[iy][0] + pz[iz][0] + m.m[3][0], px[ix][1] + py[iy][1] + pz[iz][1] + m.m[3][1],
+                          px[ix][2] + py[iy][2] + pz[iz][2] + m.m[3][2]};
+    if (i == 0) {
+      r.min = r.max = p;
+    } else {
+      r.min = MinVector(r.min, p);
+      r.max = MaxVector(r.max, p);
+    }
+  }
+  return r;
+}
+
 
 bool SegmentCrossesBox(const TAffineVector& a, const TAffineVector& b, const TAffineVector& h) {
   const TAffineVector d = b - a;
@@ -43,44 +104,24 @@ bool OrientedBoxesOverlap(const TAABB& box1, const TAABB& box2, const TMatrix& m
     c1[i] = BoxCorner(box1.min, box1.max, i);
     c2[i] = BoxCorner(box2.min, box2.max, i);
   }
-  // 2. A corner of box2 inside box1.
-  for (const auto& c : c2)
-    if (InsideBox(TransformPoint(c, m21), box1.min, box1.max)) return true;
+  // 2. A corner of box2 inside box1; the carried corners are kept for the edges.
+  TAffineVector carried2[8];
+  for (int i = 0; i < 8; ++i) {
+    carried2[i] = TransformPoint(c2[i], m21);
+    if (InsideBox(carried2[i], box1.min, box1.max)) return true;
+  }
   // 3. A corner of box1 inside box2; the carried corners are kept for the edges.
   TAffineVector carried[8];
   for (int i = 0; i < 8; ++i) {
     carried[i] = TransformPoint(c1[i], m12);
     if (InsideBox(carried[i], box2.min, box2.max)) return true;
   }
-  // 4-5. An edge of box1 through a face of box2. Each face lies in the plane through its first
-  // three corners; box2's faces are axis-aligned in frame 2, so that plane is "axis = value"
-  // and the crossing is found by one division along the axis. The crossing point is put on
-  // the plane exactly: recomputed, its coordinate there could round off the face and miss a
-  // contact that the face's own bounds must decide.
-  for (const auto& edge : kBoxEdges) {
-    const TAffineVector& a = carried[edge[0]];
-    const TAffineVector& b = carried[edge[1]];
-    const TAffineVector d = b - a;
-    for (const auto& face : kBoxFaces) {
-      const TAffineVector& f0 = c2[face[0]];
-      const TAffineVector& f2 = c2[face[2]];
-      // The face's axis is the one on which its first three corners agree; when they agree on
-      // two (a box flat along one axis), they span no plane.
-      const TAffineVector& f1 = c2[face[1]];
-      int axis = -1, agreeing = 0;
-      for (int k = 0; k < 3; ++k)
-        if (f0[k] == f1[k] && f0[k] == f2[k]) {
-          axis = k;
-          ++agreeing;
-        }
-      if (agreeing != 1 || d[axis] == 0.0f) continue;  // no plane, or the edge parallel to it
-      const float t = (f0[axis] - a[axis]) / d[axis];
-      TAffineVector p = a + d * t;
-      p[axis] = f0[axis];
-      if (InsideBox(p, MinVector(a, b), MaxVector(a, b)) && InsideBox(p, f0, f2)) return true;
-    }
-  }
-  return false;
+  // 4-5. An edge of box1 through a face of box2, then (6) an edge of box2 through a face of
+  // box1: with only the first, two boxes crossing like a thick and a thin bar (no corner of
+  // either inside the other, the thin one's edges through the thick one's faces) were apart
+  // one way round and touching the other, and the octree's cells missed a query box laid flat
+  // across them.
+  return EdgeThroughFace(carried, c2) || EdgeThroughFace(carried2, c1);
 }
 
 }  // namespace paseo

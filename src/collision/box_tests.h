@@ -22,13 +22,17 @@ TAffineVector BoxCorner(const TAffineVector& min, const TAffineVector& max, int 
 // Inclusive range test whichever way round the bounds are given.
 inline bool WithinRange(float v, float a, float b) { return a < b ? (a <= v && v <= b) : (b <= v && v <= a); }
 
+// TransformBox's result, float for float (NaN included), for a fraction of the products: the
+// collision check carries every participant's box on every check.
+TAABB CarryBox(const TAABB& box, const TMatrix& m);
+
 // Whether the segment a-b crosses a face of the box from -h to +h (a segment wholly inside
 // crosses nothing).
 bool SegmentCrossesBox(const TAffineVector& a, const TAffineVector& b, const TAffineVector& h);
 
 // Whether two boxes, each axis-aligned in its own frame, touch: a corner of either inside the
-// other, or an edge of box1 through a face of box2. m12 carries frame 1 into frame 2, m21 the
-// other way. Box2's edges are not tried against box1's faces.
+// other, or an edge of either through a face of the other. m12 carries frame 1 into frame 2,
+// m21 the other way.
 bool OrientedBoxesOverlap(const TAABB& box1, const TAABB& box2, const TMatrix& m12, const TMatrix& m21);
 
 }  // namespace paseo

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "collision/box_tests.h"
 #include "collision/overlap_tests.h"
 #include "platform/core/exceptions.h"
 #include "platform/scene/base_scene_object.h"
@@ -109,7 +110,7 @@ void TCollisionManager::BuildNodes(std::vector<TCollisionNode>& nodes) const {
     const TAABB local = object->LocalBox();
     // A box without depth along z takes no part (written so that NaN takes none either).
     if (!(local.min.z < local.max.z)) continue;
-    const TAABB world = TransformBox(local, object->WorldMatrix());
+    const TAABB world = CarryBox(local, object->WorldMatrix());
     TCollisionNode node;
     node.Behaviour = behaviour;
     node.Object = object;
@@ -129,9 +130,10 @@ void TCollisionManager::BuildNodes(std::vector<TCollisionNode>& nodes) const {
   }
 }
 
-// Ascending by minimum z, equal ones in registration order. A radix sort of the z keys, one
-// byte per pass, skipping the passes where every key has the same byte: linear in the node
-// count, where the sweep must not cost more than the boxes it looks at.
+// Ascending by minimum z, equal ones in registration order. A radix sort of (key, index) pairs,
+// one byte of the z key per pass, skipping the passes where every key has the same byte, then
+// one gather of the nodes: linear in the node count, where the sweep must not cost more than
+// the boxes it looks at.
 void TCollisionManager::SortNodes(std::vector<TCollisionNode>& nodes) {
   const std::size_t n = nodes.size();
   if (n < 32) {
@@ -143,37 +145,51 @@ void TCollisionManager::SortNodes(std::vector<TCollisionNode>& nodes) {
     }
     return;
   }
-  sort_buffer_.resize(n);
-  std::vector<TCollisionNode>* from = &nodes;
-  std::vector<TCollisionNode>* to = &sort_buffer_;
+  sort_keys_.resize(n);
+  sort_keys_spare_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) sort_keys_[i] = {SortKey(nodes[i].WorldBox[2]), static_cast<std::uint32_t>(i)};
   for (int shift = 0; shift < 32; shift += 8) {
     std::size_t counts[257] = {};
-    for (const TCollisionNode& node : *from) ++counts[((SortKey(node.WorldBox[2]) >> shift) & 0xFFu) + 1];
+    for (const SortEntry& e : sort_keys_) ++counts[((e.key >> shift) & 0xFFu) + 1];
     bool oneBucket = false;
     for (std::size_t b = 1; b <= 256; ++b)
       if (counts[b] == n) oneBucket = true;
     if (oneBucket) continue;
     for (std::size_t b = 1; b <= 256; ++b) counts[b] += counts[b - 1];
-    for (const TCollisionNode& node : *from) (*to)[counts[(SortKey(node.WorldBox[2]) >> shift) & 0xFFu]++] = node;
-    std::swap(from, to);
+    for (const SortEntry& e : sort_keys_) sort_keys_spare_[counts[(e.key >> shift) & 0xFFu]++] = e;
+    sort_keys_.swap(sort_keys_spare_);
   }
-  if (from != &nodes) nodes.swap(sort_buffer_);
+  sort_buffer_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) sort_buffer_[i] = nodes[sort_keys_[i].index];
+  nodes.swap(sort_buffer_);
 }
 
 void TCollisionManager::Sweep(std::vector<TCollisionNode>& nodes) {
+  const std::size_t n = nodes.size();
+  // Runs of one group, from the back: a level is mostly its own group's pieces, and a piece's
+  // scan along z would otherwise step through every other piece within its depth.
+  nodes[n - 1].NextInOtherGroup = static_cast<std::uint32_t>(n);
+  for (std::size_t j = n - 1; j-- > 0;)
+    nodes[j].NextInOtherGroup = nodes[j + 1].Group == nodes[j].Group ? nodes[j + 1].NextInOtherGroup
+                                                                    : static_cast<std::uint32_t>(j + 1);
   // A copy, so that a handler that assigns a new one does not replace the one being called.
   const TObjectCollisionEvent onCollision = OnCollision;
-  const std::size_t n = nodes.size();
   for (std::size_t i = 0; i + 1 < n; ++i) {
-    for (std::size_t j = i + 1; j < n; ++j) {
+    for (std::size_t j = i + 1; j < n;) {
       const TCollisionNode& a = nodes[i];
       const TCollisionNode& b = nodes[j];
       if (a.Behaviour == nullptr) break;  // detached by a handler during this check
       // No later node starts before this one ends along z.
       if (b.WorldBox[2] > a.WorldBox[5]) break;
+      // A positive group never meets itself (nor any of the run of its own that starts here:
+      // the stop rule above holds for the run's first node that follows as for the run's own);
+      // group 0 meets everything.
+      if (a.Group != 0 && a.Group == b.Group) {
+        j = b.NextInOtherGroup;
+        continue;
+      }
+      ++j;
       if (b.Behaviour == nullptr) continue;
-      // A positive group never meets itself; group 0 meets everything.
-      if (a.Group != 0 && a.Group == b.Group) continue;
       // x and y overlap, bounds included (z is assured by the order and the stop above).
       if (!(b.WorldBox[0] <= a.WorldBox[3] && b.WorldBox[1] <= a.WorldBox[4] && b.WorldBox[3] >= a.WorldBox[0] &&
             b.WorldBox[4] >= a.WorldBox[1]))

@@ -24,6 +24,9 @@ struct TCollisionNode {
   TCollisionBoundingMode Mode = cbmPoint;
   std::int32_t Group = 0;
   float WorldBox[6] = {};  // minimum x, y, z, then maximum x, y, z
+  // After sorting: the index of the next node in another group, so that a sweep from a node
+  // of group g > 0 passes over a run of g's own nodes (which it never meets) at once.
+  std::uint32_t NextInOtherGroup = 0;
 };
 
 // Finds every overlapping pair of the behaviours linked to it, on demand, and reports each
@@ -70,6 +73,11 @@ private:
   // scene has settled; a check started from inside a handler uses a list of its own.
   std::vector<TCollisionNode> nodes_;
   std::vector<TCollisionNode> sort_buffer_;
+  struct SortEntry {
+    std::uint32_t key;
+    std::uint32_t index;
+  };
+  std::vector<SortEntry> sort_keys_, sort_keys_spare_;
   std::vector<std::vector<TCollisionNode>*> running_;  // the node lists of the checks under way
 };
 

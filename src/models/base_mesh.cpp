@@ -130,6 +130,8 @@ void TBaseMesh::ApplyAutoCentering() {
       if ((auto_centering_ & axes[axis]) != 0 && min[axis] <= max[axis])
         delta[axis] = -(min[axis] + max[axis]) / 2;
   }
+  // Nothing to move (no centring asked for): an animated model is not walked target by target.
+  if (delta.x == 0 && delta.y == 0 && delta.z == 0) return;
   MeshObjects.ShiftAllBy(delta);
 }
 

@@ -45,6 +45,9 @@ public:
   // Writes the model through the writer of fileName's format.
   void SaveModelFile(const std::string& fileName);
 
+  // Runs right before the mesh is read for drawing; an actor sets its frame here.
+  virtual void DrawStep() {}
+
   // Per-axis bounds of every mesh object; +inf / -inf on each axis without positions.
   void MeshExtents(TAffineVector& min, TAffineVector& max) const;
   // The mean of every position; (0, 0, 0) without positions.
@@ -95,6 +98,9 @@ public:
 protected:
   // Runs after a successful read, scaling and centring; TActor extends it.
   virtual void AfterLoad() { NotifyStructureChanged(); }
+  // The positions moved without a change of structure (an actor's frames): only the cached
+  // extents go; resolved materials and the renderer's buffers stay.
+  void DropCachedExtents() { dimensions_.x = -1; }
 
 private:
   void ApplyAutoScaling();

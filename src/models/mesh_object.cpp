@@ -1,7 +1,9 @@
 #include "models/mesh_object.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <vector>
 
 #include "models/list_archive.h"
 #include "models/mesh_object_list.h"
@@ -41,22 +43,74 @@ void TBaseMeshObject::ClearGeometry() {
 
 void TBaseMeshObject::ShiftBy(const TAffineVector& delta) { Positions.Translate(delta); }
 
+namespace {
+
+// Normalized() over three columns of floats: the same single-precision steps (length, its
+// reciprocal, the product; a zero vector kept), in a loop the compiler turns into vector
+// instructions. Loading an animated model normalises every face and vertex of every frame.
+void NormalizeColumns(float* __restrict x, float* __restrict y, float* __restrict z, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const float xi = x[i], yi = y[i], zi = z[i];
+    const float length = std::sqrt(xi * xi + yi * yi + zi * zi);
+    const float inverse = 1.0f / length;
+    // A zero length keeps the vector: times 1, which changes no value (no branch either, so
+    // the loop stays one vector instruction stream).
+    const float factor = length == 0.0f ? 1.0f : inverse;
+    x[i] = xi * factor;
+    y[i] = yi * factor;
+    z[i] = zi * factor;
+  }
+}
+
+}  // namespace
+
 void TBaseMeshObject::RebuildNormals(const TIntegerList& indices, TMeshLayout layout) {
   VertexNormals.Clear();
   VertexNormals.SetCount(Positions.Count());
   PASEO_ASSERT(layout == mlTriangleList || layout == mlTriangleStrip);
-  const int step = layout == mlTriangleList ? 3 : 1;
-  for (int k = 0; k + 3 <= indices.Count(); k += step) {
-    const int a = indices[k];
-    int b = indices[k + 1];
-    int c = indices[k + 2];
-    if (layout == mlTriangleStrip && k % 2 == 1) std::swap(b, c);
-    const TAffineVector n = Normalized(Cross(Positions[b] - Positions[a], Positions[c] - Positions[a]));
-    VertexNormals[a] += n;
-    VertexNormals[b] += n;
-    VertexNormals[c] += n;
+  const bool list = layout == mlTriangleList;
+  // Every index a triangle reads is checked once here, so the loops below read without checks.
+  const int used = indices.Count() < 3 ? 0 : (list ? indices.Count() / 3 * 3 : indices.Count());
+  const auto limit = static_cast<unsigned>(Positions.Count());
+  const std::int32_t* index = indices.Data();
+  for (int k = 0; k < used; ++k) PASEO_ASSERT(static_cast<unsigned>(index[k]) < limit);
+  const std::size_t triangles = used == 0 ? 0 : static_cast<std::size_t>(list ? used / 3 : used - 2);
+  const auto corner = [&](std::size_t t, int c) {
+    const std::size_t k = list ? 3 * t : t;
+    // Odd triangles of a strip turn the other way round.
+    if (!list && t % 2 == 1 && c != 0) c = 3 - c;
+    return index[k + static_cast<std::size_t>(c)];
+  };
+
+  // Face normals in columns, normalised together, then added to their corners.
+  const TAffineVector* positions = Positions.Data();
+  const std::size_t columns = std::max(triangles, static_cast<std::size_t>(Positions.Count()));
+  std::vector<float> scratch(3 * columns);
+  float* x = scratch.data();
+  float* y = x + columns;
+  float* z = y + columns;
+  for (std::size_t t = 0; t < triangles; ++t) {
+    const TAffineVector& a = positions[corner(t, 0)];
+    const TAffineVector n = Cross(positions[corner(t, 1)] - a, positions[corner(t, 2)] - a);
+    x[t] = n.x;
+    y[t] = n.y;
+    z[t] = n.z;
   }
-  VertexNormals.Normalize();
+  NormalizeColumns(x, y, z, triangles);
+  TAffineVector* normals = VertexNormals.Data();
+  for (std::size_t t = 0; t < triangles; ++t) {
+    const TAffineVector n{x[t], y[t], z[t]};
+    for (int c = 0; c < 3; ++c) normals[corner(t, c)] += n;
+  }
+
+  const auto vertices = static_cast<std::size_t>(Positions.Count());
+  for (std::size_t v = 0; v < vertices; ++v) {
+    x[v] = normals[v].x;
+    y[v] = normals[v].y;
+    z[v] = normals[v].z;
+  }
+  NormalizeColumns(x, y, z, vertices);
+  for (std::size_t v = 0; v < vertices; ++v) normals[v] = {x[v], y[v], z[v]};
 }
 
 std::unique_ptr<TAffineVectorList> TBaseMeshObject::CollectTriangles(TAffineVectorList* texOut,

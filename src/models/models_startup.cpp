@@ -1,5 +1,6 @@
 #include "models/models_startup.h"
 
+#include "models/actor.h"
 #include "models/base_mesh.h"
 #include "models/mesh_classes.h"
 #include "models/model_formats.h"
@@ -11,6 +12,7 @@ namespace paseo {
 void RegisterModelsModule() {
   RegisterMeshClasses();
   RegisterSceneObjectClass<TFreeForm>();
+  RegisterSceneObjectClass<TActor>();
   RegisterModelFormat("glsm", "Native Mesh", TNativeMeshVectorFile::Class());
 }
 

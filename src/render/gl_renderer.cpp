@@ -553,7 +553,7 @@ struct GlRenderer::Impl {
       if (p.units[unit] != 0) BindTexture(unit, p.units[unit]);
     glBindBufferRange(GL_UNIFORM_BUFFER, kBatchBinding, batchBuffer,
                       static_cast<GLintptr>(p.slot * static_cast<std::size_t>(blockStride)), sizeof(BatchBlock));
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
+    glDrawElements(item.lines ? GL_LINES : GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(static_cast<std::uintptr_t>(batch.firstIndex) * sizeof(std::uint32_t)));
     ++stats.drawCalls;
   }

@@ -14,6 +14,7 @@
 #include "platform/scene/scene_object.h"
 #include "platform/scene/shapes.h"
 #include "platform/materials/revision.h"
+#include "render/collision_volumes.h"
 #include "render/draw_material.h"
 #include "render/view_math.h"
 
@@ -100,6 +101,7 @@ void SceneDrawListBuilder::Build(TScene& scene, const TCamera& camera, std::int3
   AddLights(scene.Objects(), out);
   TBaseSceneObject& root = scene.Objects();
   for (int i = 0; i < root.Count(); ++i) Walk(root.Children(i), out);
+  if (settings.collisionVolumes != nullptr) AddCollisionVolumes(*settings.collisionVolumes, out);
   FinishFrame();
 }
 
@@ -190,6 +192,7 @@ void SceneDrawListBuilder::AddMeshObjects(const MeshDrawSource& source, const TM
 }
 
 void SceneDrawListBuilder::AddMesh(TBaseMesh& mesh, const TMatrix& world, DrawList& out) {
+  mesh.DrawStep();
   if (meshDrawStep_) meshDrawStep_(mesh);
   MeshDrawSource source;
   source.owner = &mesh;

@@ -15,6 +15,7 @@ namespace paseo {
 class TBaseMesh;
 class TBaseSceneObject;
 class TCamera;
+class TCollisionManager;
 class TLibMaterial;
 class TMaterial;
 class TMaterialLibrary;
@@ -29,6 +30,8 @@ struct ViewSettings {
   float fogStart = 10;
   float fogEnd = 1000;
   TVector fogColour{0, 0, 0, 1};
+  // When given, the volumes of its behaviours are drawn over the scene as wireframes.
+  const TCollisionManager* collisionVolumes = nullptr;
 };
 
 // The model of a mesh scene object, as the walk draws it.
@@ -68,15 +71,16 @@ public:
                       DrawList& out);
   // Appends every shown mesh object of a model, one batch per face group.
   void AddMeshObjects(const MeshDrawSource& source, const TMatrix& world, DrawList& out);
-  // Appends a mesh scene object: its draw step first, then its face groups' materials resolved
-  // through the mesh, then its mesh objects (inverted winding with mnoInvert).
+  // Appends a mesh scene object: its own draw step first (an actor sets its frame), then the
+  // builder's, then its face groups' materials resolved through the mesh, then its mesh
+  // objects (inverted winding with mnoInvert).
   void AddMesh(TBaseMesh& mesh, const TMatrix& world, DrawList& out);
   // Appends a plane, cube or sphere; other objects add nothing.
   void AddShape(const TBaseSceneObject& object, const TMatrix& world, DrawList& out);
 
-  // Runs right before a mesh scene object is read for drawing, so that one whose geometry
-  // follows the clock (an actor blending its frames) brings it up to date; the morphable mesh
-  // objects it changed are then re-sent to the GPU without any rebuild.
+  // Runs right before a mesh scene object is read for drawing, after the mesh's own
+  // DrawStep (where an actor blends its frames), for callers that move geometry themselves;
+  // the morphable mesh objects changed are then re-sent to the GPU without any rebuild.
   using MeshDrawStep = std::function<void(TBaseMesh&)>;
   void SetMeshDrawStep(MeshDrawStep step) { meshDrawStep_ = std::move(step); }
 

@@ -18,6 +18,14 @@ struct TInfoKind {
   void (*describe)(const std::string& fileName, const TInfoOptions& options, nlohmann::ordered_json& out);
 };
 
+class TActorAnimations;
+// "name", "start", "end" and "reference" of each animation, in order.
+nlohmann::ordered_json AnimationsJson(const TActorAnimations& animations);
+
+// Actor animation lists (".aaf"): "animations", the list as read.
+bool ClaimsAnimationList(const std::string& fileName, const TInfoOptions& options);
+void DescribeAnimationList(const std::string& fileName, const TInfoOptions& options, nlohmann::ordered_json& out);
+
 // Models claim every file no other kind claims, so that an unknown extension is reported with
 // the model registry's message.
 bool ClaimsModel(const std::string& fileName, const TInfoOptions& options);

@@ -16,6 +16,7 @@ namespace {
 // In the order they are asked; a new kind of file is one more line here, before models, which
 // claim every file.
 const TInfoKind kInfoKinds[] = {
+    {"animations", &ClaimsAnimationList, &DescribeAnimationList},
     {"model", &ClaimsModel, &DescribeModel},
 };
 

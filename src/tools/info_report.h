@@ -8,7 +8,9 @@
 namespace paseo {
 
 struct TInfoOptions {
-  bool actor = false;  // load models into an actor
+  bool actor = false;  // load models into an actor (".md2" files always are)
+  bool time = false;         // each model's load time as "loadMilliseconds"
+  bool noMaterials = false;  // load models without a material library (no picture is read)
 };
 
 // What paseo-info prints about one file: {"file": ..., "kind": ..., ...} or

@@ -1,7 +1,11 @@
+#include <chrono>
 #include <memory>
 #include <string>
 
+#include "models/actor.h"
 #include "models/base_mesh.h"
+#include "models/model_formats.h"
+#include "platform/core/ascii.h"
 #include "models/morphable_mesh_object.h"
 #include "platform/materials/material_library.h"
 #include "tools/info_kinds.h"
@@ -11,10 +15,9 @@ namespace paseo {
 
 namespace {
 
-// The mesh a model loads into: a freeform; an actor for ".md2" files and with --actor once the
-// actor exists.
-std::unique_ptr<TBaseMesh> CreateModelMesh(const TInfoOptions& options) {
-  if (options.actor) throw Exception("--actor needs TActor, which this build does not have yet");
+// The mesh a model loads into: an actor for ".md2" files and with --actor, else a freeform.
+std::unique_ptr<TBaseMesh> CreateModelMesh(const std::string& fileName, const TInfoOptions& options) {
+  if (options.actor || SameText(ExtractFileExtension(fileName), "md2")) return std::make_unique<TActor>();
   return std::make_unique<TFreeForm>();
 }
 
@@ -73,10 +76,12 @@ bool ClaimsModel(const std::string&, const TInfoOptions&) { return true; }
 
 void DescribeModel(const std::string& fileName, const TInfoOptions& options, nlohmann::ordered_json& out) {
   TMaterialLibrary library;
-  const std::unique_ptr<TBaseMesh> mesh = CreateModelMesh(options);
-  mesh->SetMaterialLibrary(&library);
+  const std::unique_ptr<TBaseMesh> mesh = CreateModelMesh(fileName, options);
+  if (!options.noMaterials) mesh->SetMaterialLibrary(&library);
   mesh->SetIgnoreTextureErrors(true);
+  const auto start = std::chrono::steady_clock::now();
   mesh->LoadModelFile(fileName);
+  const std::chrono::duration<double, std::milli> loadTime = std::chrono::steady_clock::now() - start;
 
   nlohmann::ordered_json objects = nlohmann::ordered_json::array();
   for (int i = 0; i < mesh->MeshObjects.Count(); ++i) objects.push_back(MeshObjectJson(*mesh->MeshObjects.ItemAt(i)));
@@ -91,9 +96,11 @@ void DescribeModel(const std::string& fileName, const TInfoOptions& options, nlo
   nlohmann::ordered_json materials = nlohmann::ordered_json::array();
   for (const auto& material : library.Materials()) materials.push_back(MaterialJson(*material));
   out["materials"] = std::move(materials);
+  if (const auto* actor = dynamic_cast<const TActor*>(mesh.get())) out["animations"] = AnimationsJson(actor->Animations());
   nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
   for (const std::string& warning : mesh->LoadWarnings()) warnings.push_back(Cp1252ToUtf8(warning));
   out["warnings"] = std::move(warnings);
+  if (options.time) out["loadMilliseconds"] = loadTime.count();
 }
 
 }  // namespace paseo

@@ -9,12 +9,15 @@
 #include "tools/program_start.h"
 #include "tools/tool_output.h"
 
-// paseo-info [--actor] FILE...: one JSON array describing each file (docs/paseo-info.md).
+// paseo-info [--actor] [--time] [--no-materials] FILE...: one JSON array describing each file
+// (docs/paseo-info.md).
 int main(int argc, char** argv) {
   CLI::App app{"Describes Paseo's files as JSON"};
   paseo::TInfoOptions options;
   std::vector<std::string> files;
   app.add_flag("--actor", options.actor, "Load models into an actor");
+  app.add_flag("--time", options.time, "Report each model's load time in milliseconds");
+  app.add_flag("--no-materials", options.noMaterials, "Load models without a material library");
   app.add_option("FILE", files, "Files to describe")->required();
   CLI11_PARSE(app, argc, argv);
 

@@ -9,7 +9,7 @@
 #include "tools/snapshot.h"
 #include "tools/tool_output.h"
 
-// paseo-snapshot SCENEFILE OUT.png [--size=WxH] [--camera=NAME] [--model=OBJECT=FILE]...
+// paseo-snapshot SCENEFILE OUT.png [--size=WxH] [--camera=NAME] [--model=OBJECT=FILE]... [--show-collision]
 int main(int argc, char** argv) {
   CLI::App app{"Draws what a camera of a scene file sees into a PNG file"};
   paseo::SnapshotOptions options;
@@ -20,6 +20,9 @@ int main(int argc, char** argv) {
   app.add_option("--size", size, "Picture size, WIDTHxHEIGHT")->capture_default_str();
   app.add_option("--camera", options.camera, "The camera to look through (default: the first in the tree)");
   app.add_option("--model", models, "Load a model file into a mesh object: OBJECT=FILE (repeatable)");
+  app.add_flag("--show-collision", options.showCollision,
+               "Draw the collision volumes as wireframes (level meshes given by --model as boxes, "
+               "col_personaje as a sphere, unless the scene file gives them others)");
   CLI11_PARSE(app, argc, argv);
 
   try {

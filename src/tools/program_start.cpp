@@ -2,13 +2,14 @@
 
 #include "collision/collision_startup.h"
 #include "formats/3ds/vector_file_3ds.h"
+#include "formats/md2/md2_vector_file.h"
 #include "models/models_startup.h"
 
 namespace paseo {
 
 void RegisterModelFormats() {
   RegisterModelsModule();  // "glsm"
-  // The MD2 reader registers "md2" here.
+  RegisterMD2Module();        // "md2"
   Register3DSModule();        // "3ds", "prj"
   RegisterCollisionModule();  // TBCollision among the behaviour classes
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "collision/collision_manager.h"
 #include "models/base_mesh.h"
 #include "platform/core/exceptions.h"
 #include "platform/materials/material_library.h"
@@ -33,6 +34,17 @@ TCamera* FirstCamera(TBaseSceneObject& object) {
   return nullptr;
 }
 
+// The walkthrough's collision volume for an object that has none yet.
+void GiveCollision(TBaseSceneObject& object, TCollisionManager& manager, TCollisionBoundingMode mode,
+                   std::int32_t group) {
+  if (object.Behaviours().GetByClass<TBCollision>() != nullptr) return;
+  auto behaviour = std::make_unique<TBCollision>();
+  behaviour->SetBoundingMode(mode);
+  behaviour->SetGroupIndex(group);
+  behaviour->SetManager(&manager);
+  object.Behaviours().Add(std::move(behaviour));
+}
+
 }  // namespace
 
 void ParseSnapshotSize(std::string_view text, std::int32_t& width, std::int32_t& height) {
@@ -55,8 +67,10 @@ void TakeSnapshot(const SnapshotOptions& options) {
   RequireFileName(options.sceneFile, "the scene file");
   RequireFileName(options.outFile, "the picture");
   TMaterialLibrary materials;
+  TCollisionManager collisions("CollisionManager1");  // outlives the scene's behaviours
   TComponentResolver components;
   components.Register<TMaterialLibrary>("MaterialLibrary1", &materials);
+  components.Register<TCollisionManager>("CollisionManager1", &collisions);
   TScene scene;
   scene.SetComponentResolver(&components);
   scene.LoadSceneFile(options.sceneFile);
@@ -70,7 +84,11 @@ void TakeSnapshot(const SnapshotOptions& options) {
       // Several models may be loaded: say which one failed.
       throw Exception(objectName + ": " + fileName + ": " + e.what());
     }
+    if (options.showCollision) GiveCollision(*mesh, collisions, cbmCube, 1);
   }
+  if (options.showCollision)
+    if (TBaseSceneObject* character = scene.FindSceneObject("col_personaje"))
+      GiveCollision(*character, collisions, cbmSphere, 0);
 
   TCamera* camera = nullptr;
   if (options.camera.empty()) {
@@ -81,7 +99,9 @@ void TakeSnapshot(const SnapshotOptions& options) {
     if (camera == nullptr) throw Exception("No camera named \"" + options.camera + "\" in the scene");
   }
 
-  const RgbaImage image = RenderToImage(scene, *camera, options.width, options.height);
+  ViewSettings settings;
+  if (options.showCollision) settings.collisionVolumes = &collisions;
+  const RgbaImage image = RenderToImage(scene, *camera, options.width, options.height, settings);
   WritePng(options.outFile, image);
   scene.SetComponentResolver(nullptr);
 }

@@ -15,6 +15,8 @@ struct SnapshotOptions {
   std::int32_t height = 240;
   std::string camera;  // empty: the first camera in the tree
   std::vector<std::pair<std::string, std::string>> models;  // object name, model file
+  // Draw the collision volumes over the picture (see TakeSnapshot).
+  bool showCollision = false;
 };
 
 // "WxH" with both sides 1 .. 8192; raises EConvertError otherwise.
@@ -28,6 +30,10 @@ std::pair<std::string, std::string> ParseModelAssignment(std::string_view text);
 // The scene's references to "MaterialLibrary1" resolve to a library of the snapshot's own, so
 // that models can add their materials there. Raises an Exception with a message for the
 // person: a missing file, an object that is not a mesh, no camera, an unwritable picture.
+// "CollisionManager1" resolves to a collision manager of the snapshot's own. With
+// showCollision, the volumes of its behaviours are drawn as wireframes; objects are first given
+// the volumes the walkthrough gives them when the scene file does not: each mesh loaded by a
+// model assignment a box in group 1, and an object named "col_personaje" a sphere in group 0.
 void TakeSnapshot(const SnapshotOptions& options);
 
 }  // namespace paseo

@@ -250,6 +250,45 @@ TEST(MaterialLibraryFileTest, RecordsWithoutPictureAndRepeatedNames) {
   EXPECT_TRUE(library.Materials()[0].Material().Texture().Disabled());
   EXPECT_EQ(library.Materials()[0].Material().Texture().TextureMode(), tmDecal);
   EXPECT_FALSE(library.Materials()[1].Material().Texture().Disabled());
+
+  MaterialRecord defaultName;
+  defaultName.name = "LibMaterial";  // the name a new material holds for a moment itself
+  Read(library, MaterialLibraryFile(2, {defaultName, defaultName}));
+  EXPECT_EQ(Names(library), (std::vector<std::string>{"LibMaterial", "LibMaterial1"}));
+}
+
+TEST(MaterialLibraryFileTest, EveryPrefixAndEveryFlippedByteEndsInADocumentedError) {
+  TMaterialLibrary original;
+  TLibMaterial& stone = original.AddTextureMaterial("Stone", TestPattern(2, 1));
+  stone.Material().AddTextureEx().Texture().Image().SetPicture(TestPattern(1, 1));
+  stone.Material().TextureEx(0).Texture().SetDisabled(false);
+  original.Materials().Add().SetName("Plain");
+  const std::string bytes = Written(original);
+  // Only the errors the reader documents for bad data; never an assertion or another error.
+  const auto readFails = [](const std::string& data, std::string& unexpected) {
+    TMaterialLibrary library;
+    try {
+      Read(library, data);
+      return false;
+    } catch (const EFilerException&) {
+    } catch (const EInvalidGraphic&) {
+    } catch (const std::exception& e) {
+      unexpected = e.what();
+    }
+    return true;
+  };
+  for (std::size_t n = 0; n < bytes.size(); ++n) {
+    std::string unexpected;
+    EXPECT_TRUE(readFails(bytes.substr(0, n), unexpected)) << "a prefix of " << n << " bytes was accepted";
+    EXPECT_EQ(unexpected, "") << "prefix of " << n << " bytes";
+  }
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    std::string flipped = bytes;
+    flipped[at] = static_cast<char>(flipped[at] ^ 0xA5);
+    std::string unexpected;
+    readFails(flipped, unexpected);
+    EXPECT_EQ(unexpected, "") << "byte " << at << " flipped";
+  }
 }
 
 TEST(MaterialLibraryFileTest, VersionTwoWithNoMaterialsEmptiesTheLibrary) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <functional>
 #include <vector>
 
@@ -156,6 +158,21 @@ TEST(Octree, ShortcutReachesTheCellsOfThePlainRule) {
     if (!plain.empty()) ++reachedSomething;
   }
   EXPECT_GT(reachedSomething, 3000);
+}
+
+TEST(BoxRecipes, CarryBoxIsTransformBoxBitForBit) {
+  GeometryRandom random(25);
+  const float specials[] = {0.0f, -0.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                            1e30f, -1e-30f};
+  for (int n = 0; n < 5000; ++n) {
+    TMatrix m = CreateRotationMatrix(random.Point(-1, 1), random.Uniform(0, 6)) *
+                CreateScaleMatrix(random.Point(-3, 3)) * CreateTranslationMatrix(random.Point(-100, 100));
+    TAABB box{random.Point(-5, 0), random.Point(0, 5)};
+    if (n % 10 == 0) m.m[random.Integer(0, 3)][random.Integer(0, 2)] = specials[random.Integer(0, 5)];
+    if (n % 10 == 5) box.max[random.Integer(0, 2)] = specials[random.Integer(0, 5)];
+    const TAABB expected = TransformBox(box, m), actual = CarryBox(box, m);
+    ASSERT_EQ(std::memcmp(&expected, &actual, sizeof expected), 0) << n;
+  }
 }
 
 TEST(Octree, CandidatesAreAscendingUniqueAndCoverEveryTouchingTriangle) {

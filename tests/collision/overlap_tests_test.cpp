@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "collision/collision_fixtures.h"
+#include "collision/octree.h"
 #include "models/base_mesh.h"
 #include "platform/scene/dummy_cube.h"
 
@@ -138,6 +139,19 @@ TEST(Boxes, CornersEdgesAndContainment) {
   EXPECT_FALSE(OverlapBoxBox(*turned, *MakeCube({2.45f, 0, 0}, 1)));
 }
 
+TEST(Boxes, OrientedBoxesCrossingLikeBarsTouchEitherWayRound) {
+  // A thick bar along x and a thin one along y crossing it: no corner of either lies in the
+  // other, and only the thin bar's edges pass through the thick bar's faces. Trying the first
+  // box's edges alone would call them apart in one order.
+  auto thick = MakeBox({0, 0, 0}, {3, 0.5f, 0.5f});
+  auto thin = MakeBox({0, 0, 0}, {0.5f, 3, 0.25f});
+  EXPECT_TRUE(OverlapOrientedBoxes(*thick, *thin));
+  EXPECT_TRUE(OverlapOrientedBoxes(*thin, *thick));
+  thin->SetPosition({0, 0, 0.76f});
+  EXPECT_FALSE(OverlapOrientedBoxes(*thick, *thin));
+  EXPECT_FALSE(OverlapOrientedBoxes(*thin, *thick));
+}
+
 TEST(Boxes, OrientedBoxesIncludeChildren) {
   auto a = MakeCube({0, 0, 0}, 1);
   auto b = MakeCube({3, 0, 0}, 0.5f);
@@ -150,6 +164,49 @@ TEST(Boxes, OrientedBoxesIncludeChildren) {
   // Not a freeform: faces pairs fall back to these boxes.
   EXPECT_TRUE(OverlapTest(cbmCube, cbmFaces)(*b, *a));
   EXPECT_TRUE(OverlapTest(cbmFaces, cbmFaces)(*a, *b));
+}
+
+// A freeform holding one triangle list.
+std::unique_ptr<TFreeForm> MakeMesh(std::initializer_list<TAffineVector> corners, const TAffineVector& position) {
+  auto mesh = std::make_unique<TFreeForm>();
+  TMeshObject& object = TMeshObject::CreateAttached(mesh->MeshObjects);
+  for (const TAffineVector& p : corners) object.Positions.Add(p);
+  mesh->NotifyStructureChanged();
+  mesh->SetPosition(position);
+  return mesh;
+}
+
+TEST(Faces, BoxAgainstTheTrianglesNotTheirBox) {
+  // One triangle x + y <= 4 in the plane z = 0, its mesh moved up by 1.
+  auto mesh = MakeMesh({{0, 0, 0}, {4, 0, 0}, {0, 4, 0}}, {0, 0, 1});
+  auto touching = MakeCube({1, 1, 1.5f}, 0.5f);   // its bottom face lies on the triangle
+  auto above = MakeCube({1, 1, 1.51f}, 0.5f);
+  auto beside = MakeCube({3, 3, 1}, 0.5f);        // within the mesh's box, past the triangle's edge
+  EXPECT_EQ(mesh->Octree(), nullptr);
+  EXPECT_TRUE(OverlapBoxFaces(*touching, *mesh));
+  ASSERT_NE(mesh->Octree(), nullptr);  // built on first need, depth 3
+  EXPECT_EQ(mesh->Octree()->MaxDepth(), 3);
+  EXPECT_FALSE(OverlapBoxFaces(*above, *mesh));
+  EXPECT_FALSE(OverlapTest(cbmCube, cbmFaces)(*beside, *mesh));
+  EXPECT_FALSE(OverlapTest(cbmFaces, cbmCube)(*mesh, *beside));
+  // As a box, the mesh reaches the cube beside its triangle.
+  EXPECT_TRUE(OverlapTest(cbmCube, cbmCube)(*beside, *mesh));
+  // Points, spheres and ellipsoids meet a faces object as its box.
+  EXPECT_TRUE(OverlapTest(cbmSphere, cbmFaces)(*beside, *mesh));
+}
+
+TEST(Faces, FacesAgainstFaces) {
+  auto floor = MakeMesh({{0, 0, 0}, {4, 0, 0}, {0, 4, 0}}, {0, 0, 0});
+  // A standing triangle through the floor's plane, inside the floor's triangle.
+  auto post = MakeMesh({{0, 0, -1}, {0.5f, 0, 1}, {0, 0.5f, 1}}, {1, 1, 0});
+  EXPECT_TRUE(OverlapFacesFaces(*floor, *post));
+  EXPECT_TRUE(OverlapFacesFaces(*post, *floor));
+  post->SetPosition({3, 3, 0});  // past the floor triangle's long edge
+  EXPECT_FALSE(OverlapFacesFaces(*floor, *post));
+  EXPECT_FALSE(OverlapFacesFaces(*post, *floor));
+  // Standing on the floor: touching counts.
+  post->SetPosition({1, 1, 1});
+  EXPECT_TRUE(OverlapTest(cbmFaces, cbmFaces)(*post, *floor));
 }
 
 TEST(Dispatch, EveryEntryAnswersForEitherOrder) {

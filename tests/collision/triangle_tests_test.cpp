@@ -71,6 +71,58 @@ TEST(TrianglesIntersect, AgreesOnCoplanarPairs) {
   EXPECT_GT(misses, 500);
 }
 
+// The largest band that the 1e-6 treatment puts about either triangle's plane: whether some
+// corner of one lies within 1e-6 (in units of the unnormalised normal, as the test measures)
+// of the other's plane. Computed in double, with a margin for the test's own rounding.
+bool WithinEpsilonBand(const Triangle& a, const Triangle& b) {
+  const auto near = [](const Triangle& t, const Triangle& other) {
+    const double e1[3] = {double(t[1].x) - t[0].x, double(t[1].y) - t[0].y, double(t[1].z) - t[0].z};
+    const double e2[3] = {double(t[2].x) - t[0].x, double(t[2].y) - t[0].y, double(t[2].z) - t[0].z};
+    const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    for (const TAffineVector& p : other) {
+      const double d = n[0] * (double(p.x) - t[0].x) + n[1] * (double(p.y) - t[0].y) + n[2] * (double(p.z) - t[0].z);
+      if (std::fabs(d) < 2e-6) return true;
+    }
+    return false;
+  };
+  return near(a, b) || near(b, a);
+}
+
+TEST(TrianglesIntersect, AgreesOutsideTheBandOnThinAndNearlyTouchingPairs) {
+  // Slivers (whose band is wide: 1e-6 over twice a tiny area), nearly parallel pairs, and
+  // corners a little off the other's plane. Wherever no corner lies in the band and the pair is
+  // not within rounding of contact, the answer is the oracle's.
+  GeometryRandom random(14);
+  int compared = 0, hits = 0;
+  for (int n = 0; n < 30000; ++n) {
+    Triangle a = random.TriangleIn(-1, 1), b = random.TriangleIn(-1, 1);
+    switch (n % 3) {
+      case 0:  // a sliver
+        b[2] = Lerp(b[0], b[1], random.Uniform(0, 1)) + random.Point(-1e-3f, 1e-3f);
+        break;
+      case 1: {  // nearly parallel to a, a little above or below it, tilted a little
+        const TAffineVector normal = Normalized(Cross(a[1] - a[0], a[2] - a[0]));
+        const TAffineVector shift = random.Point(-0.5f, 0.5f) + normal * random.Uniform(-1e-2f, 1e-2f);
+        for (int i = 0; i < 3; ++i) b[i] = a[(i + 1) % 3] * 0.8f + shift + normal * random.Uniform(-5e-3f, 5e-3f);
+        break;
+      }
+      default: {  // a corner just off a's plane, inside or outside a
+        const TAffineVector onA = Lerp(Lerp(a[0], a[1], random.Uniform(0, 1)), a[2], random.Uniform(-0.2f, 1));
+        b[0] = onA + Normalized(Cross(a[1] - a[0], a[2] - a[0])) * random.Uniform(-1e-3f, 1e-3f);
+      }
+    }
+    if (WithinEpsilonBand(a, b)) continue;
+    const double separation = test::TriangleSeparation(a, b);
+    if (std::fabs(separation) < 1e-5) continue;
+    ++compared;
+    hits += separation < 0;
+    ASSERT_EQ(Intersect(a, b), separation < 0) << n;
+    ASSERT_EQ(Intersect(b, a), separation < 0) << n;
+  }
+  EXPECT_GT(compared, 15000);
+  EXPECT_GT(hits, 3000);
+}
+
 TEST(TrianglesIntersect, TouchingCounts) {
   const Triangle base{TAffineVector{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
   struct Case {

@@ -274,6 +274,43 @@ TEST_F(MeshArchiveTest, MalformedRecordsFailWithClearErrors) {
   }
 }
 
+// Only the errors the reader documents for bad data; an assertion or anything else fails.
+bool DocumentedReadError(const std::function<void()>& read, std::string& unexpected) {
+  try {
+    read();
+    return false;
+  } catch (const EFilerException&) {
+    return true;
+  } catch (const EAssertionFailed& e) {
+    unexpected = e.what();
+  } catch (const Exception& e) {
+    if (std::string(e.what()) == "Broken ObjectList archive") return true;
+    unexpected = e.what();
+  }
+  return true;
+}
+
+TEST_F(MeshArchiveTest, EveryPrefixAndEveryFlippedByteEndsInADocumentedError) {
+  TMeshObjectList original;
+  test::FillEveryKind(original);
+  const std::string bytes = original.SaveArchiveToString();
+  for (std::size_t n = 0; n < bytes.size(); ++n) {
+    std::string unexpected;
+    TMeshObjectList list;
+    EXPECT_TRUE(DocumentedReadError([&] { list.LoadArchiveFromString(bytes.substr(0, n)); }, unexpected))
+        << "a prefix of " << n << " bytes was accepted";
+    EXPECT_EQ(unexpected, "") << "prefix of " << n << " bytes";
+  }
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    std::string flipped = bytes;
+    flipped[at] = static_cast<char>(flipped[at] ^ 0xA5);
+    std::string unexpected;
+    TMeshObjectList list;
+    DocumentedReadError([&] { list.LoadArchiveFromString(flipped); }, unexpected);
+    EXPECT_EQ(unexpected, "") << "byte " << at << " flipped";
+  }
+}
+
 TEST_F(MeshArchiveTest, ANegativeExtraSetCountReadsNoSetsAndGoesOn) {
   MeshRecord record;
   record.extraSets = -5;
@@ -299,6 +336,7 @@ TEST_F(MeshArchiveTest, MorphTargetsOfDifferentLengthsAreRefused) {
     EXPECT_STREQ(e.what(), "TMorphableMeshObject: morph target 2 has 2 positions, the first has 3");
   }
   EXPECT_EQ(copy.Count(), 0);
+
 }
 
 TEST_F(MeshArchiveTest, IndicesAreCheckedAgainstTheMorphTargetsToo) {

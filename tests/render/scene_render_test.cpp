@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "golden.h"
+#include "models/actor.h"
 #include "models/base_mesh.h"
 #include "models/face_groups.h"
 #include "models/mesh_object.h"
@@ -357,6 +358,30 @@ TEST_F(SceneRenderTest, TheMeshDrawStepRunsBeforeTheMeshIsDrawn) {
   EXPECT_EQ(Draw(16, 16).PixelAt(1, 14)[0], 204);
   EXPECT_EQ(harness.Renderer().LastFrameStats().geometryUploads, 0);
   EXPECT_EQ(harness.Renderer().LastFrameStats().dynamicUploads, 1);
+}
+
+// An actor is drawn with its current frame blended towards the next, by its own draw step.
+TEST_F(SceneRenderTest, AnActorIsDrawnWithItsBlendedFrame) {
+  TActor& actor = scene.Objects().AddNewChild<TActor>();
+  actor.Material().SetMaterialOptions({moNoLighting});
+  TMorphableMeshObject& mo = TMorphableMeshObject::CreateAttached(actor.MeshObjects);
+  mo.Layout = mlTriangleList;
+  TMeshMorphTarget& small = TMeshMorphTarget::CreateAttached(mo.TargetList);
+  TMeshMorphTarget& large = TMeshMorphTarget::CreateAttached(mo.TargetList);
+  for (const TAffineVector& p : {TAffineVector{-0.2f, -0.2f, 0}, TAffineVector{0.2f, -0.2f, 0}, TAffineVector{0, 0.2f, 0}}) {
+    small.Positions.Add(p);
+    large.Positions.Add(p * 8);
+  }
+  mo.ApplyTarget(0);
+  actor.NotifyStructureChanged();
+  actor.SetEndFrame(1);
+  EXPECT_EQ(Draw(16, 16).PixelAt(1, 14)[0], 0);
+  actor.SetCurrentFrameDelta(1);  // all the way to the next frame
+  EXPECT_EQ(Draw(16, 16).PixelAt(1, 14)[0], 204);
+  actor.SetCurrentFrame(1);
+  actor.SetFrameInterpolation(afpNone);
+  EXPECT_EQ(Draw(16, 16).PixelAt(1, 14)[0], 204);
+  EXPECT_EQ(harness.Renderer().LastFrameStats().geometryUploads, 0);
 }
 
 TEST_F(SceneRenderTest, RenderToImageDrawsThroughTheCamera) {

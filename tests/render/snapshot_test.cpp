@@ -103,6 +103,34 @@ TEST_F(SnapshotTest, NamedCameraAndNoModel) {
   EXPECT_EQ(Pixel(image, 2, 28), (std::array<int, 3>{0, 0, 0}));  // no floor loaded
 }
 
+TEST_F(SnapshotTest, ShowsCollisionVolumesWhenAsked) {
+  // The character's collision object as the walkthrough has it, without a behaviour in the
+  // file: the snapshot gives it its sphere, and the loaded floor its (flat) box.
+  options.sceneFile = dir.Write("character.json", R"({
+    "format": "paseo-scene", "version": 1,
+    "objects": [
+      {"class": "TFreeForm", "name": "floor"},
+      {"class": "TDummyCube", "name": "col_personaje", "position": [0, 0.5, 0], "cubeSize": 1},
+      {"class": "TCamera", "name": "side", "position": [0, 0.5, 6], "targetObject": "col_personaje"}
+    ]})");
+  options.models = {{"floor", dir.File("floor.glsm")}};
+  const auto count = [&](std::array<int, 3> colour) {
+    const RgbaImage image = ReadPng(options.outFile);
+    int n = 0;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) n += Pixel(image, x, y) == colour;
+    return n;
+  };
+  const std::array<int, 3> sphere{255, 255, 51}, box{51, 255, 51};
+  TakeSnapshot(options);
+  EXPECT_EQ(count(sphere), 0);
+  EXPECT_EQ(count(box), 0);
+  options.showCollision = true;
+  TakeSnapshot(options);
+  EXPECT_GT(count(sphere), 20);  // the circle of radius 0.87 about the character
+  EXPECT_GT(count(box), 10);     // the floor's box, edge on: a line
+}
+
 TEST_F(SnapshotTest, ErrorsNameWhatIsWrong) {
   SnapshotOptions bad = options;
   bad.camera = "ball";

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <iostream>
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +16,7 @@
 #include "models/mesh_fixtures.h"
 #include "support/temp_dir.h"
 #include "tools/program_start.h"
+#include "tools/tool_output.h"
 #include "platform/core/code_page.h"
 
 namespace paseo {
@@ -113,6 +119,25 @@ TEST(TextEncodingTest, Windows1252BecomesUtf8) {
   EXPECT_EQ(Cp1252ToUtf8("a\xe9\x80\x81\xff"), "a\xc3\xa9\xe2\x82\xac\xef\xbf\xbd\xc3\xbf");
   // Messages: bytes that cannot be shown become \xNN instead of U+FFFD or a raw byte.
   EXPECT_EQ(MessageToUtf8(std::string("a\xe9\x80\x81\x01\tb\x00", 8)), "a\xc3\xa9\xe2\x82\xac\\x81\\x01\tb\\x00");
+}
+
+TEST(ToolOutputTest, AReportThatCannotBeWrittenIsNoSuccess) {
+  std::cout.flush();
+  std::fflush(stdout);
+  const int saved = dup(1);
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  dup2(full, 1);
+  std::cout << std::string(100, 'x') << '\n';
+  const bool written = StandardOutputWritten("test");
+  std::cout.clear();
+  std::clearerr(stdout);
+  dup2(saved, 1);
+  close(saved);
+  close(full);
+  EXPECT_FALSE(written);
+  EXPECT_TRUE(StandardOutputWritten("test"));
+  EXPECT_THROW(RequireFileName("", "the scene file"), EFOpenError);
 }
 
 }  // namespace

@@ -46,9 +46,26 @@ NormalPass BuildNormals(const TMesh3DS& m, bool invert) {
   pass.corners.resize(faceCount * 3);
   pass.normals.resize(vertexCount);
   std::vector<std::uint8_t> assigned(vertexCount, 0);
-  // Entry b of vertex v: the vertex carrying v's normal for faces whose lowest smoothing bit is b.
-  std::vector<std::int32_t> copies;
-  if (m.HasSmoothing) copies.assign(vertexCount * 32, -1);
+  // The copy table: per vertex, the vertex carrying its normal for faces whose lowest smoothing
+  // bit is b. Kept as a short list per vertex (most vertices have one group) rather than 32
+  // slots, which would be 128 bytes of memory traffic per vertex.
+  struct Copy {
+    std::int32_t vertex;
+    std::int32_t next;
+    std::uint8_t bit;
+  };
+  std::vector<std::int32_t> firstCopy;
+  std::vector<Copy> copies;
+  if (m.HasSmoothing) firstCopy.assign(vertexCount, -1);
+  auto findCopy = [&](std::int32_t e, int bit) -> std::int32_t {
+    for (std::int32_t c = firstCopy[static_cast<std::size_t>(e)]; c >= 0; c = copies[static_cast<std::size_t>(c)].next)
+      if (copies[static_cast<std::size_t>(c)].bit == bit) return c;
+    return -1;
+  };
+  auto addCopy = [&](std::int32_t e, int bit, std::int32_t vertex) {
+    copies.push_back({vertex, firstCopy[static_cast<std::size_t>(e)], static_cast<std::uint8_t>(bit)});
+    firstCopy[static_cast<std::size_t>(e)] = static_cast<std::int32_t>(copies.size() - 1);
+  };
   const TAffineVector* p = m.Vertices.data();
   auto duplicate = [&](std::int32_t e, const TAffineVector& n) {
     pass.copiedFrom.push_back(e);
@@ -75,16 +92,18 @@ NormalPass BuildNormals(const TMesh3DS& m, bool invert) {
       if (!assigned[static_cast<std::size_t>(e)]) {
         pass.normals[static_cast<std::size_t>(e)] = n;
         assigned[static_cast<std::size_t>(e)] = 1;
-        if (s != 0) copies[static_cast<std::size_t>(e) * 32 + bit] = e;
+        if (s != 0) addCopy(e, bit, e);
         corner[j] = e;
       } else if (s == 0) {
         corner[j] = duplicate(e, n);
       } else {
-        std::int32_t& g = copies[static_cast<std::size_t>(e) * 32 + bit];
-        if (g < 0) {
-          g = duplicate(e, n);
-          corner[j] = g;
+        const std::int32_t c = findCopy(e, bit);
+        if (c < 0) {
+          const std::int32_t k = duplicate(e, n);
+          addCopy(e, bit, k);
+          corner[j] = k;
         } else {
+          const std::int32_t g = copies[static_cast<std::size_t>(c)].vertex;
           TAffineVector& sum = pass.normals[static_cast<std::size_t>(g)];
           sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
           corner[j] = g;

@@ -3,9 +3,13 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "platform/core/ascii.h"
+#include "platform/core/code_page.h"
 #include "platform/core/exceptions.h"
 
 namespace paseo {
@@ -18,14 +22,35 @@ bool Exists(const std::string& path, bool regular_only) {
   return !regular_only || S_ISREG(st.st_mode);
 }
 
+// Whether the bytes are well-formed UTF-8 (plain ASCII included).
+bool IsUtf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    const int extra = (b >= 0xC2 && b <= 0xDF) ? 1 : (b >= 0xE0 && b <= 0xEF) ? 2 : (b >= 0xF0 && b <= 0xF4) ? 3 : 0;
+    if (extra == 0 || i + static_cast<std::size_t>(extra) >= s.size()) return false;
+    for (int k = 1; k <= extra; ++k)
+      if ((static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0xC0u) != 0x80u) return false;
+    i += static_cast<std::size_t>(extra) + 1;
+  }
+  return true;
+}
+
 // The entry of folder dir whose name equals part ignoring ASCII case; the exact name wins.
-std::optional<std::string> MatchInFolder(const std::string& dir, const std::string& part) {
+// Entries are also compared in the code page (folder entries are UTF-8 on disk, Paseo's
+// names Windows-1252), so "SALÓN.mat" from a description finds "salón.mat".
+std::optional<std::string> MatchInFolder(const std::string& dir, const std::string& part,
+                                         const std::string& codePagePart) {
   if (Exists(dir + "/" + part, false)) return part;
   DIR* d = opendir(dir.empty() ? "/" : dir.c_str());
   if (d == nullptr) return std::nullopt;
   std::optional<std::string> found;
   while (const dirent* e = readdir(d)) {
-    if (SameText(e->d_name, part)) {
+    if (SameText(e->d_name, part) || SameText(Utf8ToCp1252(e->d_name), codePagePart)) {
       found = e->d_name;
       break;
     }
@@ -34,27 +59,32 @@ std::optional<std::string> MatchInFolder(const std::string& dir, const std::stri
   return found;
 }
 
-}  // namespace
-
-std::optional<std::string> ResolveFileName(const std::string& name) {
-  if (name.empty()) return std::nullopt;
-  std::string path = name;
-  for (char& c : path)
-    if (c == '\\') c = '/';
+// Resolves path (slashes only) folder by folder; parts and codePageParts hold the same
+// components in the file system's encoding and in the code page.
+std::optional<std::string> MatchPath(const std::string& path, const std::string& codePagePath) {
   if (Exists(path, false)) return path;
-
+  const auto split = [](const std::string& p) {
+    std::vector<std::string> parts;
+    std::size_t start = p[0] == '/' ? 1 : 0;
+    while (start <= p.size()) {
+      std::size_t slash = p.find('/', start);
+      if (slash == std::string::npos) slash = p.size();
+      parts.push_back(p.substr(start, slash - start));
+      start = slash + 1;
+    }
+    return parts;
+  };
+  const std::vector<std::string> parts = split(path);
+  std::vector<std::string> codePageParts = split(codePagePath);
+  if (codePageParts.size() != parts.size()) codePageParts = parts;
   const bool absolute = path[0] == '/';
   std::string resolved = absolute ? "" : ".";
-  std::size_t start = absolute ? 1 : 0;
-  while (start <= path.size()) {
-    std::size_t slash = path.find('/', start);
-    if (slash == std::string::npos) slash = path.size();
-    const std::string part = path.substr(start, slash - start);
-    start = slash + 1;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    const std::string& part = parts[k];
     if (part.empty() || part == ".") continue;
     std::string actual = part;
     if (part != "..") {
-      auto match = MatchInFolder(resolved, part);
+      auto match = MatchInFolder(resolved, part, codePageParts[k]);
       if (!match) return std::nullopt;
       actual = *match;
     }
@@ -65,23 +95,62 @@ std::optional<std::string> ResolveFileName(const std::string& name) {
   return resolved;
 }
 
+std::string WithSlashes(std::string path) {
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
+// What is wrong with a resolved name that is not a readable regular file, or nothing.
+std::optional<std::string> Problem(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    if (errno == ELOOP) return "too many levels of symbolic links";
+    if (errno == EACCES) return "permission denied";
+    return std::nullopt;  // gone: not found
+  }
+  if (S_ISDIR(st.st_mode)) return "is a folder";
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ResolveFileName(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  // The name exactly as given first: a real name may hold a backslash, and a name typed on
+  // this system is already in its encoding.
+  if (Exists(name, false)) return name;
+  // Then as a name from a Windows file: backslashes are separators, and the code page's
+  // characters are stored as UTF-8 on this system.
+  const std::string codePage = WithSlashes(name);
+  if (auto found = MatchPath(codePage, codePage)) return found;
+  if (!IsUtf8(name)) return MatchPath(Cp1252ToUtf8(codePage), codePage);
+  return std::nullopt;
+}
+
 bool FileExists(const std::string& name) {
   auto path = ResolveFileName(name);
   return path && Exists(*path, true);
 }
 
 std::unique_ptr<TFileStream> OpenFileForReading(const std::string& name) {
-  auto path = ResolveFileName(name);
-  std::FILE* f = nullptr;
-  if (path && Exists(*path, true)) f = std::fopen(path->c_str(), "rb");
-  if (f == nullptr) throw EFOpenError("File not found: \"" + name + "\"");
+  const auto path = ResolveFileName(name);
+  if (!path) throw EFOpenError("File not found: \"" + name + "\"");
+  if (const auto problem = Problem(*path)) throw EFOpenError("Cannot open file \"" + name + "\": " + *problem);
+  std::FILE* f = std::fopen(path->c_str(), "rb");
+  if (f == nullptr) {
+    if (errno == ENOENT) throw EFOpenError("File not found: \"" + name + "\"");
+    throw EFOpenError("Cannot open file \"" + name + "\": " +
+                      (errno == EACCES ? std::string("permission denied") : std::string(std::strerror(errno))));
+  }
   return std::make_unique<TFileStream>(f, name);
 }
 
 std::unique_ptr<TFileStream> CreateFileForWriting(const std::string& name) {
-  std::string path = name;
-  for (char& c : path)
-    if (c == '\\') c = '/';
+  // A name that is not UTF-8 is Paseo's code page; one that is was typed on this system.
+  std::string path = WithSlashes(name);
+  if (!IsUtf8(path)) path = Cp1252ToUtf8(path);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) throw EFOpenError("Cannot create file \"" + name + "\"");
   return std::make_unique<TFileStream>(f, name);

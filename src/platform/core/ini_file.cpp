@@ -1,6 +1,7 @@
 #include "platform/core/ini_file.h"
 
 #include "platform/core/ascii.h"
+#include "platform/core/code_page.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/file_open.h"
 #include "platform/core/int_parse.h"
@@ -34,7 +35,10 @@ std::string CleanValue(std::string_view value) {
 
 std::string IniLookup(std::string_view text, std::string_view section, std::string_view key,
                       const std::string& def) {
-  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  // A text that starts with a UTF-8 byte order mark is UTF-8: its values are decoded into the
+  // code page, so that the names in it match those of the scene.
+  const bool utf8 = text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF";
+  if (utf8) text.remove_prefix(3);
   bool seen_section = false;  // the wanted section has been met (and left, or not yet)
   bool in_section = false;
   while (!text.empty()) {
@@ -51,7 +55,10 @@ std::string IniLookup(std::string_view text, std::string_view section, std::stri
     if (!in_section) continue;
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
-    if (SameText(Trim(line.substr(0, eq)), key)) return CleanValue(line.substr(eq + 1));
+    if (SameText(Trim(line.substr(0, eq)), key)) {
+      const std::string value = CleanValue(line.substr(eq + 1));
+      return utf8 ? Utf8ToCp1252(value) : value;
+    }
   }
   return def;
 }

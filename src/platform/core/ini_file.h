@@ -19,7 +19,8 @@ constexpr std::size_t kIniMaxValueLength = 2047;
 //  - lines whose first non-blank character is ';' or '#' are comments; a ';' later on a line
 //    belongs to the value;
 //  - other lines without "=" (and lines before the first section) are ignored;
-//  - a UTF-8 byte order mark at the start of the text is skipped.
+//  - a UTF-8 byte order mark at the start of the text is skipped, and marks the text as UTF-8:
+//    values are then decoded into the code page.
 // Answers def when the section or key is missing.
 std::string IniLookup(std::string_view text, std::string_view section, std::string_view key,
                       const std::string& def);

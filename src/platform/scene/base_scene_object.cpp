@@ -46,7 +46,9 @@ TBaseSceneObject& TBaseSceneObject::Children(int index) const {
 }
 
 int TBaseSceneObject::IndexOfChild(const TBaseSceneObject& child) const {
-  for (std::size_t i = 0; i < children_.size(); ++i)
+  // From the back: a child appears once, and taking children from the end (as a scene load
+  // does) then costs nothing per child.
+  for (std::size_t i = children_.size(); i-- > 0;)
     if (children_[i].get() == &child) return static_cast<int>(i);
   return -1;
 }

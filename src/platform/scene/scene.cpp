@@ -5,6 +5,8 @@
 #include "platform/core/streams.h"
 #include "platform/scene/scene_file.h"
 
+#include <vector>
+
 namespace paseo {
 
 namespace {
@@ -35,12 +37,18 @@ void TScene::LoadSceneText(std::string_view text, const std::string& sourceName)
   std::unique_ptr<TBaseSceneObject> loaded = ReadSceneTree(text, sourceName, components_);
   TSceneUpdateHold hold(this);
   root_->DeleteChildren();
-  while (loaded->Count() > 0) root_->AddChild(loaded->ExtractChild(loaded->Children(0)));
+  // Taken from the back (each extraction then costs nothing) and added in the file's order.
+  std::vector<std::unique_ptr<TBaseSceneObject>> objects;
+  objects.reserve(static_cast<std::size_t>(loaded->Count()));
+  while (loaded->Count() > 0) objects.push_back(loaded->ExtractChild(loaded->Children(loaded->Count() - 1)));
+  for (auto it = objects.rbegin(); it != objects.rend(); ++it) root_->AddChild(std::move(*it));
 }
 
 void TScene::SaveSceneFile(const std::string& fileName) const {
   const std::string text = SaveSceneText();
-  CreateFileForWriting(fileName)->WriteBuffer(text.data(), text.size());
+  const auto file = CreateFileForWriting(fileName);
+  file->WriteBuffer(text.data(), text.size());
+  file->Close();
 }
 
 std::string TScene::SaveSceneText() const { return WriteSceneTree(*root_); }

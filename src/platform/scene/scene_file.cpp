@@ -1,5 +1,9 @@
 #include "platform/scene/scene_file.h"
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/scene/component_resolver.h"
@@ -23,52 +27,68 @@ std::string Label(const std::string& name, std::size_t index) {
   return label;
 }
 
+// Reads the object tree. The path of names of the object being read is kept once, as one label
+// per level, extended and shortened as the reader descends; the text of a place is formed only
+// when a message needs it, so that wide and deep files read in time and memory linear in
+// their size.
 class TTreeReader {
 public:
   TTreeReader(const std::string& sourceName) : file_(FilePlace(sourceName)) {}
 
-  void ReadObjects(const nlohmann::json& list, const std::string& parentPath, TBaseSceneObject& parent,
-                   int depth) {
-    for (std::size_t i = 0; i < list.size(); ++i) parent.AddChild(ReadObject(list[i], parentPath, i, depth));
+  void ReadObjects(const nlohmann::json& list, TBaseSceneObject& parent, int depth) {
+    for (std::size_t i = 0; i < list.size(); ++i) parent.AddChild(ReadObject(list[i], i, depth));
   }
 
 private:
-  std::unique_ptr<TBaseSceneObject> ReadObject(const nlohmann::json& j, const std::string& parentPath,
-                                               std::size_t index, int depth) {
+  std::string PlaceAt(std::size_t levels) const {
+    std::string path;
+    for (std::size_t k = 0; k < levels; ++k) {
+      if (k > 0) path += '/';
+      path += labels_[k];
+    }
+    return file_ + ": object \"" + path + "\"";
+  }
+
+  std::unique_ptr<TBaseSceneObject> ReadObject(const nlohmann::json& j, std::size_t index, int depth) {
     std::string name;
     if (j.is_object()) {
       const auto it = j.find("name");
       if (it != j.end() && it->is_string()) name = it->get<std::string>();
     }
-    const std::string path = parentPath.empty() ? Label(name, index) : parentPath + "/" + Label(name, index);
-    const std::string place = file_ + ": object \"" + path + "\"";
-    if (!j.is_object()) throw ESceneFileError(place + ": expected an object");
+    const auto level = static_cast<std::size_t>(depth);
+    labels_.resize(level);
+    labels_[level - 1] = Label(name, index);
+    const auto place = [this, level] { return PlaceAt(level); };
+    if (!j.is_object()) throw ESceneFileError(place() + ": expected an object");
     if (depth > kMaxSceneTreeDepth)
-      throw ESceneFileError(place + ": objects nested deeper than " + std::to_string(kMaxSceneTreeDepth) +
+      throw ESceneFileError(place() + ": objects nested deeper than " + std::to_string(kMaxSceneTreeDepth) +
                             " levels");
-    TPropertyReader reader(j, place);
+    TPropertyReader reader(j, std::function<std::string()>(place));
     const std::string className = reader.RequireString("class");
     const auto* factory = SceneObjectClasses().Find(className);
     if (factory == nullptr) reader.Fail("class", "unknown class \"" + className + "\"");
     std::unique_ptr<TBaseSceneObject> object = (*factory)();
     object->ReadProperties(reader);
     if (const nlohmann::json* behaviours = reader.ReadArray("behaviours"))
-      for (std::size_t i = 0; i < behaviours->size(); ++i)
-        object->Behaviours().Add(ReadBehaviour((*behaviours)[i], place + ", behaviour " + std::to_string(i + 1)));
-    if (const nlohmann::json* children = reader.ReadArray("children"))
-      ReadObjects(*children, path, *object, depth + 1);
+      for (std::size_t i = 0; i < behaviours->size(); ++i) object->Behaviours().Add(ReadBehaviour((*behaviours)[i], level, i));
+    if (const nlohmann::json* children = reader.ReadArray("children")) ReadObjects(*children, *object, depth + 1);
+    labels_.resize(level);  // the children's labels are gone; ours is still the last
     reader.CheckAllFieldsRead();
     return object;
   }
 
-  std::unique_ptr<TBehaviour> ReadBehaviour(const nlohmann::json& j, const std::string& place) {
-    if (!j.is_object()) throw ESceneFileError(place + ": expected an object");
-    TPropertyReader reader(j, place);
+  std::unique_ptr<TBehaviour> ReadBehaviour(const nlohmann::json& j, std::size_t level, std::size_t index) {
+    const auto place = [this, level, index] { return PlaceAt(level) + ", behaviour " + std::to_string(index + 1); };
+    if (!j.is_object()) throw ESceneFileError(place() + ": expected an object");
+    TPropertyReader reader(j, std::function<std::string()>(place));
     const std::string className = reader.RequireString("class");
     const auto* factory = BehaviourClasses().Find(className);
     if (factory == nullptr) reader.Fail("class", "unknown behaviour class \"" + className + "\"");
     std::unique_ptr<TBehaviour> behaviour = (*factory)();
-    TPropertyReader record(j, place + " (" + behaviour->ClassName() + ")");
+    const std::string behaviourClass = behaviour->ClassName();
+    TPropertyReader record(j, std::function<std::string()>([place, behaviourClass] {
+                             return place() + " (" + behaviourClass + ")";
+                           }));
     record.MarkRead("class");
     behaviour->ReadFromFiler(record);
     record.CheckAllFieldsRead();
@@ -76,12 +96,13 @@ private:
   }
 
   std::string file_;
+  std::vector<std::string> labels_;  // labels_[k]: the label of the object being read at depth k + 1
 };
 
 void ResolveTree(TBaseSceneObject& object, TSceneLoadContext& context, const std::string& file) {
   for (int i = 0; i < object.Count(); ++i) {
     TBaseSceneObject& child = object.Children(i);
-    context.SetPlace(file + ": object \"" + ObjectPath(child) + "\"");
+    context.SetPlaceLazily([&file, &child] { return file + ": object \"" + ObjectPath(child) + "\""; });
     child.ResolveReferences(context);
     ResolveTree(child, context, file);
   }
@@ -95,16 +116,37 @@ void RunAfterLoadHooks(TBaseSceneObject& object, const TComponentResolver& compo
   }
 }
 
+// The deepest nesting of arrays and objects in the text, brackets inside strings not counted.
+// A scan of its own: the parser's callback mode would bound it too, but rescans every parent
+// after each value, which makes files of many objects quadratic.
+int JsonNesting(std::string_view text) {
+  int depth = 0, deepest = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 nlohmann::json ParseDocument(std::string_view text, const std::string& file) {
-  const auto limitDepth = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
-    if ((event == nlohmann::json::parse_event_t::object_start ||
-         event == nlohmann::json::parse_event_t::array_start) &&
-        depth > kMaxJsonDepth)
-      throw ESceneFileError(file + ": JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-    return true;
-  };
+  // The parser takes a zero byte for the end of the text, which would accept whatever follows.
+  const std::size_t zero = text.find('\0');
+  if (zero != std::string_view::npos)
+    throw ESceneFileError(file + ": malformed JSON: a zero byte at offset " + std::to_string(zero));
+  if (JsonNesting(text) > kMaxJsonDepth)
+    throw ESceneFileError(file + ": JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
   try {
-    return nlohmann::json::parse(text, limitDepth);
+    return nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& e) {
     // Drop the library's "[json.exception...] " tag; the rest says where and what.
     std::string what = e.what();
@@ -142,7 +184,7 @@ nlohmann::ordered_json ObjectJson(const TBaseSceneObject& object) {
 TBaseSceneObject* TSceneLoadContext::FindSceneObject(std::string_view name) const { return root_.FindChild(name); }
 
 void TSceneLoadContext::Fail(const char* field, const std::string& problem) const {
-  throw ESceneFileError(place_ + ", field \"" + field + "\": " + problem);
+  throw ESceneFileError(Place() + ", field \"" + field + "\": " + problem);
 }
 
 std::unique_ptr<TBaseSceneObject> ReadSceneTree(std::string_view text, const std::string& sourceName,
@@ -158,7 +200,7 @@ std::unique_ptr<TBaseSceneObject> ReadSceneTree(std::string_view text, const std
   auto holder = std::make_unique<TBaseSceneObject>();
   const nlohmann::json* objects = top.ReadArray("objects");
   if (objects == nullptr) top.Fail("objects", "missing field");
-  TTreeReader(sourceName).ReadObjects(*objects, "", *holder, 1);
+  TTreeReader(sourceName).ReadObjects(*objects, *holder, 1);
   top.CheckAllFieldsRead();
 
   TSceneLoadContext context(*holder, components);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,14 +22,26 @@ public:
   const TComponentResolver* Components() const { return components_; }
 
   // Where messages say the problem lies; the reader sets it for every object it resolves.
-  const std::string& Place() const { return place_; }
-  void SetPlace(std::string place) { place_ = std::move(place); }
+  const std::string& Place() const {
+    if (make_place_) {
+      place_ = make_place_();
+      make_place_ = nullptr;
+    }
+    return place_;
+  }
+  void SetPlace(std::string place) {
+    place_ = std::move(place);
+    make_place_ = nullptr;
+  }
+  // The place formed only if a message asks for it.
+  void SetPlaceLazily(std::function<std::string()> place) { make_place_ = std::move(place); }
   [[noreturn]] void Fail(const char* field, const std::string& problem) const;
 
 private:
   const TBaseSceneObject& root_;
   const TComponentResolver* components_;
-  std::string place_;
+  mutable std::string place_;
+  mutable std::function<std::string()> make_place_;
 };
 
 }  // namespace paseo

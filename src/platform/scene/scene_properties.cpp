@@ -59,9 +59,29 @@ TPropertyWriter TPropertyWriter::Object(const char* field) {
   return TPropertyWriter(nested);
 }
 
+TPropertyWriter TPropertyWriter::AppendObject(const char* field) {
+  nlohmann::ordered_json& array = (*object_)[field];
+  if (!array.is_array()) array = nlohmann::ordered_json::array();
+  array.push_back(nlohmann::ordered_json::object());
+  return TPropertyWriter(array.back());
+}
+
 TPropertyReader::TPropertyReader(const nlohmann::json& object, std::string place)
     : object_(&object), place_(std::move(place)) {
   PASEO_ASSERT(object.is_object());
+}
+
+TPropertyReader::TPropertyReader(const nlohmann::json& object, std::function<std::string()> place)
+    : object_(&object), make_place_(std::move(place)) {
+  PASEO_ASSERT(object.is_object());
+}
+
+const std::string& TPropertyReader::Place() const {
+  if (make_place_) {
+    place_ = make_place_();
+    make_place_ = nullptr;
+  }
+  return place_;
 }
 
 bool TPropertyReader::Has(const char* field) const { return object_->contains(field); }
@@ -146,7 +166,8 @@ std::optional<TPropertyReader> TPropertyReader::ReadObject(const char* field) {
   const nlohmann::json* v = Field(field);
   if (v == nullptr) return std::nullopt;
   if (!v->is_object()) Fail(field, "expected an object");
-  return TPropertyReader(*v, place_ + ", field \"" + field + "\"");
+  if (!make_place_) return TPropertyReader(*v, place_ + ", field \"" + field + "\"");
+  return TPropertyReader(*v, [outer = make_place_, f = std::string(field)] { return outer() + ", field \"" + f + "\""; });
 }
 
 const nlohmann::json* TPropertyReader::ReadArray(const char* field) {
@@ -174,7 +195,7 @@ void TPropertyReader::CheckAllFieldsRead() const {
 }
 
 void TPropertyReader::Fail(const char* field, const std::string& problem) const {
-  throw ESceneFileError(place_ + ", field \"" + field + "\": " + problem);
+  throw ESceneFileError(Place() + ", field \"" + field + "\": " + problem);
 }
 
 }  // namespace paseo

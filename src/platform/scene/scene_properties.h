@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -50,6 +51,8 @@ public:
   }
   // A nested object, created empty.
   TPropertyWriter Object(const char* field);
+  // A new empty object at the end of an array field (the array is made on first use).
+  TPropertyWriter AppendObject(const char* field);
 
 private:
   nlohmann::ordered_json* object_;
@@ -65,8 +68,11 @@ public:
   // place: the text that says where the object is, as it appears in messages
   // ("Scene file \"a.json\": object \"Actor/personaje\"").
   TPropertyReader(const nlohmann::json& object, std::string place);
+  // The place formed only when a message needs it: a large file reads without working out a
+  // path for every object.
+  TPropertyReader(const nlohmann::json& object, std::function<std::string()> place);
 
-  const std::string& Place() const { return place_; }
+  const std::string& Place() const;
   bool Has(const char* field) const;
 
   bool ReadString(const char* field, std::string& value);
@@ -107,7 +113,8 @@ private:
   const nlohmann::json* Field(const char* field);
 
   const nlohmann::json* object_;
-  std::string place_;
+  mutable std::string place_;
+  mutable std::function<std::string()> make_place_;
   std::vector<std::string> read_;
 };
 

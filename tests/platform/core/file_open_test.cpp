@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/core/exceptions.h"
 #include "support/temp_dir.h"
 
@@ -33,6 +36,57 @@ TEST(FileOpen, WindowsNamesResolveWithBackslashesAndAnyLetterCase) {
   EXPECT_TRUE(FileExists("./texturas/../Texturas/suelo.jpg"));
   EXPECT_FALSE(FileExists("texturas"));  // a folder is not a file
   EXPECT_THROW(OpenFileForReading("texturas"), EFOpenError);
+}
+
+TEST(FileOpen, NamesAsGivenAndInTheCodePageAreFound) {
+  test::TempDir dir;
+  dir.Write("Sal\xC3\xB3n.mat", "utf8 on disk");
+  dir.Write("back\\slash.txt", "real backslash");
+  test::ScopedWorkingDir cwd(dir.path());
+  EXPECT_EQ(ReadWholeFile("Sal\xF3n.mat"), "utf8 on disk");      // Windows-1252, as a description holds it
+  EXPECT_EQ(ReadWholeFile("SAL\xF3N.MAT"), "utf8 on disk");      // and in other ASCII letter case
+  EXPECT_EQ(ReadWholeFile("Sal\xC3\xB3n.mat"), "utf8 on disk");  // UTF-8, as typed in a shell
+  EXPECT_EQ(ReadWholeFile("back\\slash.txt"), "real backslash");
+  auto out = CreateFileForWriting("Caf\xE9.txt");
+  out->WriteBuffer("x", 1);
+  out->Close();
+  EXPECT_TRUE(FileExists("Caf\xC3\xA9.txt"));
+}
+
+TEST(FileOpen, ThingsThatAreNoReadableFileSayWhatIsWrong) {
+  test::TempDir dir;
+  dir.Write("sub/a.txt", "a");
+  test::ScopedWorkingDir cwd(dir.path());
+  ASSERT_EQ(mkfifo("pipe", 0600), 0);
+  ASSERT_EQ(symlink("loop", "loop"), 0);
+  struct Case {
+    const char* name;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"sub", "Cannot open file \"sub\": is a folder"},
+      {"pipe", "Cannot open file \"pipe\": not a regular file"},
+      {"/dev/null", "Cannot open file \"/dev/null\": not a regular file"},
+      {"loop", "Cannot open file \"loop\": too many levels of symbolic links"},
+      {"absent.txt", "File not found: \"absent.txt\""},
+  };
+  for (const Case& c : cases) {
+    try {
+      OpenFileForReading(c.name);
+      ADD_FAILURE() << c.name;
+    } catch (const EFOpenError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+  if (geteuid() != 0) {  // root reads everything
+    ASSERT_EQ(chmod("sub/a.txt", 0), 0);
+    EXPECT_THROW(
+        try { OpenFileForReading("sub/a.txt"); } catch (const EFOpenError& e) {
+          EXPECT_STREQ(e.what(), "Cannot open file \"sub/a.txt\": permission denied");
+          throw;
+        },
+        EFOpenError);
+  }
 }
 
 TEST(Streams, FileStreamsKeepTheirSizeAndPositionAndPeek) {

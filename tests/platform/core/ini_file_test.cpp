@@ -63,6 +63,12 @@ TEST(IniFile, DuplicatesCommentsAndLinesWithoutEquals) {
   EXPECT_EQ(IniLookup("Key=before any section\n", "", "Key", "d"), "d");
 }
 
+TEST(IniFile, AByteOrderMarkMakesValuesUtf8) {
+  // The same name in a UTF-8 file and in a Windows-1252 one reads as the same bytes.
+  EXPECT_EQ(IniLookup("\xEF\xBB\xBF[A]\nFile=Sal\xC3\xB3n.mat\n", "A", "File", ""), "Sal\xF3n.mat");
+  EXPECT_EQ(IniLookup("[A]\nFile=Sal\xF3n.mat\n", "A", "File", ""), "Sal\xF3n.mat");
+}
+
 TEST(IniFile, ValuesAreCutAt2047Characters) {
   const std::string text = "[S]\nK=" + std::string(3000, 'v') + "\n";
   EXPECT_EQ(IniLookup(text, "S", "K", "").size(), 2047u);

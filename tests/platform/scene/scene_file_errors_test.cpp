@@ -129,6 +129,12 @@ TEST(SceneFileErrors, EachMessageNamesTheFileTheObjectAndTheFieldAndTheSceneStay
          return path;
        }() + "\": objects nested deeper than 100 levels"},
       {std::string(100000, '[') + std::string(100000, ']'), f + ": JSON nested deeper than 216 levels"},
+      // A zero byte would end the parser's text and let anything after it pass.
+      {Document("[]") + std::string("\0garbage", 8),
+       f + ": malformed JSON: a zero byte at offset " + std::to_string(Document("[]").size())},
+      {Document(R"([{"class": "TDummyCube"}, {"class": "TDummyCube", "name": "B", "children": [
+                    {"class": "TDummyCube"}, {"class": "TDummyCube", "name": "C", "bad": 1}]}])"),
+       f + ": object \"B/C\", field \"bad\": unknown field"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

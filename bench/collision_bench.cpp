@@ -1,0 +1,247 @@
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "allocation_counter.h"
+#include "collision/collision_manager.h"
+#include "collision/octree.h"
+#include "collision/triangle_tests.h"
+#include "models/base_mesh.h"
+#include "platform/scene/shapes.h"
+
+namespace paseo {
+namespace {
+
+// A level of the walkthrough: box-shaped level pieces (group 1) spread over 200 x 200 units,
+// and the character's sphere (group 0) standing among them.
+struct Level {
+  TCollisionManager manager{"CollisionManager1"};
+  std::vector<std::unique_ptr<TBaseSceneObject>> objects;
+  long events = 0;
+
+  explicit Level(int boxes) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> place(-100, 100), size(0.5f, 3);
+    for (int i = 0; i < boxes; ++i) {
+      auto box = std::make_unique<TCube>();
+      box->SetCubeWidth(size(random));
+      box->SetCubeHeight(size(random));
+      box->SetCubeDepth(size(random));
+      box->SetPosition({place(random), 0, place(random)});
+      Add(std::move(box), cbmCube, 1);
+    }
+    auto character = std::make_unique<TCube>();
+    character->SetCubeWidth(0.8f);
+    character->SetCubeHeight(0.8f);
+    character->SetCubeDepth(0.8f);
+    character->SetPosition({0.5f, 0, 0.5f});
+    Add(std::move(character), cbmSphere, 0);
+    manager.OnCollision = [this](TCollisionManager&, TBaseSceneObject&, TBaseSceneObject&) { ++events; };
+  }
+
+  void Add(std::unique_ptr<TBaseSceneObject> object, TCollisionBoundingMode mode, int group) {
+    auto& b = object->Behaviours().AddNew<TBCollision>();
+    b.SetBoundingMode(mode);
+    b.SetGroupIndex(group);
+    b.SetManager(&manager);
+    objects.push_back(std::move(object));
+  }
+};
+
+// One check of the character's step; nothing may be allocated once the working list is grown.
+void BM_CheckAllCollisions(benchmark::State& state) {
+  Level level(static_cast<int>(state.range(0)));
+  level.manager.CheckAllCollisions();  // grows the working list
+  const long before = bench::AllocationCount();
+  for (auto _ : state) level.manager.CheckAllCollisions();
+  const long allocations = bench::AllocationCount() - before;
+  state.counters["allocations"] = static_cast<double>(allocations);
+  state.counters["events/check"] = static_cast<double>(level.events) / static_cast<double>(state.iterations() + 1);
+  if (allocations != 0) state.SkipWithError("CheckAllCollisions allocated");
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CheckAllCollisions)->Arg(10)->Arg(1000)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A level mesh of 100,352 triangles: a rolling floor of 224 x 224 squares over 100 x 100
+// units, two triangles per square.
+constexpr int kGrid = 224;
+
+void FillFloor(TFreeForm& mesh) {
+  TMeshObject& object = TMeshObject::CreateAttached(mesh.MeshObjects);
+  const auto point = [](int i, int j) {
+    const float x = static_cast<float>(i) * 100.0f / kGrid, z = static_cast<float>(j) * 100.0f / kGrid;
+    return TAffineVector{x, 2.0f * std::sin(x * 0.3f) * std::cos(z * 0.2f), z};
+  };
+  object.Positions.SetCapacity(kGrid * kGrid * 6);
+  for (int i = 0; i < kGrid; ++i)
+    for (int j = 0; j < kGrid; ++j) {
+      for (const TAffineVector& p : {point(i, j), point(i + 1, j), point(i + 1, j + 1)}) object.Positions.Add(p);
+      for (const TAffineVector& p : {point(i, j), point(i + 1, j + 1), point(i, j + 1)}) object.Positions.Add(p);
+    }
+  mesh.NotifyStructureChanged();
+}
+
+TFreeForm& Floor() {
+  static TFreeForm* floor = [] {
+    auto* mesh = new TFreeForm;  // lives for the whole run
+    FillFloor(*mesh);
+    mesh->BuildTriangleOctree(3);
+    return mesh;
+  }();
+  return *floor;
+}
+
+int StoredOffsets(const TOctreeNode& cell) {
+  int n = static_cast<int>(cell.TriangleOffsets.size());
+  if (!cell.IsLeaf())
+    for (const auto& child : cell.Children) n += StoredOffsets(*child);
+  return n;
+}
+
+void BM_BuildTriangleOctree100k(benchmark::State& state) {
+  TFreeForm mesh;
+  FillFloor(mesh);
+  for (auto _ : state) mesh.BuildTriangleOctree(3);
+  state.counters["triangles"] = mesh.MeshObjects.CountTriangles();
+  state.counters["stored"] = StoredOffsets(*mesh.Octree()->RootCell());
+  state.SetItemsProcessed(state.iterations() * mesh.MeshObjects.CountTriangles());
+}
+BENCHMARK(BM_BuildTriangleOctree100k)->Unit(benchmark::kMillisecond);
+
+// The same fill by the plain rule (every face triangle through TrianglesIntersect), to show
+// what the face-plane shortcut saves; it checks that both store the same offsets.
+void PlainFill(TOctreeNode& cell, const TAffineVector& a, const TAffineVector& b, const TAffineVector& c, int k) {
+  if (!TOctree::TriangleReachesCellPlainly(cell, a, b, c)) return;
+  if (cell.IsLeaf()) {
+    cell.TriangleOffsets.push_back(k);
+    return;
+  }
+  for (auto& child : cell.Children) PlainFill(*child, a, b, c, k);
+}
+
+bool SameOffsets(const TOctreeNode& x, const TOctreeNode& y) {
+  if (x.TriangleOffsets != y.TriangleOffsets || x.IsLeaf() != y.IsLeaf()) return false;
+  if (!x.IsLeaf())
+    for (std::size_t i = 0; i < 8; ++i)
+      if (!SameOffsets(*x.Children[i], *y.Children[i])) return false;
+  return true;
+}
+
+void BM_BuildTriangleOctree100kPlainRule(benchmark::State& state) {
+  TFreeForm& floor = Floor();
+  const TOctree& built = *floor.Octree();
+  const TAffineVectorList& corners = built.TriangleCorners();
+  TOctree plain;
+  for (auto _ : state) {
+    plain.BuildOctree(built.WorldMin(), built.WorldMax(), 3, TAffineVectorList());
+    auto& root = const_cast<TOctreeNode&>(*plain.RootCell());
+    for (int k = 0; k + 2 < corners.Count(); k += 3) PlainFill(root, corners[k], corners[k + 2], corners[k + 1], k);
+  }
+  if (!SameOffsets(*plain.RootCell(), *built.RootCell())) state.SkipWithError("the shortcut stored other cells");
+}
+BENCHMARK(BM_BuildTriangleOctree100kPlainRule)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Query boxes and triangles about the character's size, turned and placed over the floor.
+struct Queries {
+  std::vector<TMatrix> boxMatrices, inverseBoxMatrices;
+  std::vector<std::array<TAffineVector, 3>> triangles;
+  Queries() {
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> place(0, 100), height(-2, 2), unit(-1, 1), angle(0, 3);
+    for (int i = 0; i < 256; ++i) {
+      const TAffineVector centre{place(random), height(random), place(random)};
+      const TMatrix m = CreateRotationMatrix({unit(random), unit(random), unit(random)}, angle(random)) *
+                        CreateTranslationMatrix(centre);
+      boxMatrices.push_back(m);
+      inverseBoxMatrices.push_back(InvertMatrix(m));
+      triangles.push_back({centre, centre + TAffineVector{0.8f * unit(random), 1, 0.8f * unit(random)},
+                           centre + TAffineVector{0.8f * unit(random), -1, 0.8f * unit(random)}});
+    }
+  }
+};
+const TAABB kQueryBox{{-0.4f, -0.9f, -0.4f}, {0.4f, 0.9f, 0.4f}};
+
+bool BoxBruteForce(TFreeForm& floor, const Queries& queries, std::size_t i) {
+  const TAffineVectorList& corners = floor.Octree()->TriangleCorners();
+  const TMatrix meshToFrame = floor.WorldMatrix() * queries.inverseBoxMatrices[i];
+  for (int k = 0; k + 2 < corners.Count(); k += 3)
+    if (TriangleBoxOverlap(TransformPoint(corners[k], meshToFrame), TransformPoint(corners[k + 1], meshToFrame),
+                           TransformPoint(corners[k + 2], meshToFrame), kQueryBox))
+      return true;
+  return false;
+}
+
+bool TriangleBruteForce(TFreeForm& floor, const Queries& queries, std::size_t i) {
+  const TAffineVectorList& corners = floor.Octree()->TriangleCorners();
+  const auto& t = queries.triangles[i];
+  for (int k = 0; k + 2 < corners.Count(); k += 3)
+    if (TrianglesIntersect(t[0], t[1], t[2], corners[k + 2], corners[k + 1], corners[k])) return true;
+  return false;
+}
+
+// Seconds per query, over all the queries once.
+template <class Query>
+double SecondsPerQuery(std::size_t count, Query query) {
+  const auto start = std::chrono::steady_clock::now();
+  for (std::size_t i = 0; i < count; ++i) benchmark::DoNotOptimize(query(i));
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / static_cast<double>(count);
+}
+
+// The octree's queries, with the same queries answered by brute force in the same run: the
+// "gain" counter is how many times faster the octree answers.
+void BM_MeshBoxIntersect(benchmark::State& state) {
+  TFreeForm& floor = Floor();
+  const Queries queries;
+  const std::size_t n = queries.boxMatrices.size();
+  for (std::size_t i = 0; i < n; ++i)
+    if (BoxBruteForce(floor, queries, i) != floor.MeshBoxIntersect(kQueryBox, queries.boxMatrices[i], queries.inverseBoxMatrices[i]))
+      state.SkipWithError("the octree answered otherwise than brute force");
+  std::size_t i = 0;
+  long hits = 0;
+  for (auto _ : state) {
+    hits += floor.MeshBoxIntersect(kQueryBox, queries.boxMatrices[i], queries.inverseBoxMatrices[i]);
+    i = (i + 1) % n;
+  }
+  const double octree = SecondsPerQuery(n, [&](std::size_t q) {
+    return floor.MeshBoxIntersect(kQueryBox, queries.boxMatrices[q], queries.inverseBoxMatrices[q]);
+  });
+  const double brute = SecondsPerQuery(n, [&](std::size_t q) { return BoxBruteForce(floor, queries, q); });
+  state.counters["gain"] = brute / octree;
+  state.counters["brute force/s"] = 1 / brute;
+  state.counters["hit share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MeshBoxIntersect)->Unit(benchmark::kMicrosecond);
+
+void BM_MeshTriangleIntersect(benchmark::State& state) {
+  TFreeForm& floor = Floor();
+  const Queries queries;
+  const std::size_t n = queries.triangles.size();
+  const auto query = [&](std::size_t q) {
+    const auto& t = queries.triangles[q];
+    return floor.MeshTriangleIntersect(t[0], t[1], t[2]);
+  };
+  for (std::size_t i = 0; i < n; ++i)
+    if (TriangleBruteForce(floor, queries, i) != query(i))
+      state.SkipWithError("the octree answered otherwise than brute force");
+  std::size_t i = 0;
+  long hits = 0;
+  for (auto _ : state) {
+    hits += query(i);
+    i = (i + 1) % n;
+  }
+  const double octree = SecondsPerQuery(n, query);
+  const double brute = SecondsPerQuery(n, [&](std::size_t q) { return TriangleBruteForce(floor, queries, q); });
+  state.counters["gain"] = brute / octree;
+  state.counters["brute force/s"] = 1 / brute;
+  state.counters["hit share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MeshTriangleIntersect)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace paseo

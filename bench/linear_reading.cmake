@@ -1,0 +1,1 @@
+paseo_bench(paseo_linear_reading_bench SOURCES linear_reading_bench.cpp DEPS paseo_models paseo_scene)

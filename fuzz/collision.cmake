@@ -1,0 +1,1 @@
+paseo_fuzzer(fuzz_collision_scene SOURCES fuzz_collision_scene.cpp DEPS paseo_collision)
