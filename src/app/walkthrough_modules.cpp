@@ -2,6 +2,7 @@
 
 #include "collision/collision_behaviour.h"
 #include "collision/collision_manager.h"
+#include "models/actor.h"
 #include "models/base_mesh.h"
 #include "platform/scene/component_resolver.h"
 
@@ -9,9 +10,8 @@ namespace paseo {
 
 namespace {
 
-// The program's modules: the window's collision manager "CollisionManager1" and its collision
-// behaviours. No object is an actor until the actor class is part of the build, so a
-// walkthrough with a character stops at the character with its message.
+// The program's modules: the window's collision manager "CollisionManager1", its collision
+// behaviours, and the actor class.
 class ProgramModules final : public WalkthroughModules {
 public:
   ProgramModules() : manager_("CollisionManager1") {}
@@ -41,15 +41,25 @@ public:
   void BuildTriangleOctree(TFreeForm& freeform, std::int32_t depth) override { freeform.BuildTriangleOctree(depth); }
   void CheckAllCollisions() override { manager_.CheckAllCollisions(); }
 
-  TBaseMesh* AsActor(TBaseSceneObject*) const override { return nullptr; }
-  void LoadAnimationsFile(TBaseMesh&, const std::string&) override {}
-  void SetAnimationModeLoop(TBaseMesh&) override {}
-  void SetFrameInterpolationLinear(TBaseMesh&) override {}
-  void PlayAnimation(TBaseMesh&, const std::string&, bool) override {}
-  std::string CurrentAnimationName(const TBaseMesh&) const override { return {}; }
-  std::int32_t CurrentFrame(const TBaseMesh&) const override { return 0; }
+  TBaseMesh* AsActor(TBaseSceneObject* object) const override { return dynamic_cast<TActor*>(object); }
+  void LoadAnimationsFile(TBaseMesh& actor, const std::string& fileName) override {
+    Actor(actor).Animations().LoadAnimationsFile(fileName);
+  }
+  void SetAnimationModeLoop(TBaseMesh& actor) override { Actor(actor).SetAnimationMode(aamLoop); }
+  void SetFrameInterpolationLinear(TBaseMesh& actor) override { Actor(actor).SetFrameInterpolation(afpLinear); }
+  void PlayAnimation(TBaseMesh& actor, const std::string& name, bool smooth) override {
+    Actor(actor).PlayAnimation(name, smooth);
+  }
+  std::string CurrentAnimationName(const TBaseMesh& actor) const override {
+    return Actor(actor).CurrentAnimationName();
+  }
+  std::int32_t CurrentFrame(const TBaseMesh& actor) const override { return Actor(actor).CurrentFrame(); }
 
 private:
+  // Only what AsActor answered comes back here.
+  static TActor& Actor(TBaseMesh& mesh) { return static_cast<TActor&>(mesh); }
+  static const TActor& Actor(const TBaseMesh& mesh) { return static_cast<const TActor&>(mesh); }
+
   TCollisionManager manager_;
 };
 

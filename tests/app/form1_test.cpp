@@ -180,7 +180,7 @@ private slots:
 
   void objectNamesIgnoreLetterCase() {
     files_->description =
-        "[General]\nFile=escena.json\nMaterials=materiales.mat\nActor_File=personaje.glsm\nNumber_of_Mallas=1\n"
+        "[General]\nFile=escena.json\nMaterials=materiales.mat\nActor_File=personaje.md2\nNumber_of_Mallas=1\n"
         "[MALLA0]\nfile=suelo.glsm\nNAME=sUeLo0\n";
     Open(Description());
     QVERIFY(errors_.isEmpty());
@@ -291,6 +291,27 @@ private slots:
     refused.setAccepted(false);
     QApplication::sendEvent(form_.get(), &refused);
     QVERIFY(!refused.isAccepted());
+  }
+
+  // With the program's own collision engine and actor: the wall ahead stops the character.
+  void theProgramsModulesStopTheCharacterAtTheWall() {
+    form_.reset();
+    TForm1Setup setup;
+    setup.keyState = [this](std::int32_t key) { return held_.count(key) > 0; };
+    setup.clock = [this] { return now_; };
+    setup.openDialog = [this] { return chosen_; };
+    setup.showError = [this](const QString& message) { errors_ << message; };
+    form_ = std::make_unique<TForm1>(std::move(setup));
+    form_->show();
+    Open(Description());
+    QVERIFY(errors_.isEmpty());
+    Hold({}, 1);
+    Hold({VK_UP}, 180);
+    const float z = Actor().Position().z;
+    QVERIFY2(z > 3.5f && z < 5.0f, qPrintable(QString::number(z)));
+    QCOMPARE(Core().Modules().CurrentAnimationName(*Core().Character()), std::string("run"));
+    Hold({}, 1);
+    QCOMPARE(Core().Modules().CurrentAnimationName(*Core().Character()), std::string("stand"));
   }
 
   void theRealKeyboardIsReadFromTheServersKeymap() {

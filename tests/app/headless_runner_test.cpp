@@ -81,10 +81,6 @@ protected:
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     static const bool registered = (RegisterModelFormats(), true);
     (void)registered;
-    // The program's own modules: a walkthrough without a character.
-    files_.description =
-        "[General]\nFile=escena.json\nMaterials=materiales.mat\nNumber_of_Mallas=2\n"
-        "[Malla0]\nFile=suelo.glsm\nName=Suelo0\n[Malla1]\nFile=pared.glsm\nName=Pared1\n";
     options_.sceneFile = files_.Write();
     options_.width = 96;
     options_.height = 64;
@@ -114,6 +110,8 @@ TEST_F(HeadlessRunnerTest, RunsTheLoadAndTheScriptAndReports) {
   Script("press Up 1\nwait 0.5\npress Left 1\n");
   const Json report = Report();
   EXPECT_EQ(status_, kHeadlessOk) << err_.str();
+  EXPECT_EQ(report["character"]["animation"], "run");
+  EXPECT_GE(report["character"]["frame"], 40);
   EXPECT_EQ(report["sceneLoaded"], true);
   EXPECT_TRUE(report["errors"].empty());
   EXPECT_EQ(report["statusTexts"], Json::array({"Cargando materiales...", "Cargando escena...", "Cargando suelo.glsm ...",
@@ -123,11 +121,35 @@ TEST_F(HeadlessRunnerTest, RunsTheLoadAndTheScriptAndReports) {
   EXPECT_NEAR(position[0].get<double>(), 0, 1e-4);
   EXPECT_NEAR(position[2].get<double>(), 2, 1e-4);
   EXPECT_NEAR(report["actor"]["direction"][0].get<double>(), -std::sin(70 * 3.14159265 / 180), 1e-4);
-  EXPECT_TRUE(report["character"].is_null());
   EXPECT_NEAR(report["camera"]["position"][1].get<double>(), 3, 1e-5);
   EXPECT_EQ(report["timing"]["tick"]["count"], 150);
   EXPECT_EQ(report["timing"]["frame"]["count"], 151);  // one after the load, one per tick
   EXPECT_EQ(report["timing"]["frame"]["width"], 96);
+}
+
+// The wall ahead (its face at z 5) stops the character's sphere before it; pushing on keeps it
+// there, running; letting go makes it stand.
+TEST_F(HeadlessRunnerTest, TheWallStopsTheCharacterWhichKeepsRunningUntilReleased) {
+  Script("press Up 3\n");
+  const Json reached = Report();
+  const double z = reached["actor"]["position"][2].get<double>();
+  EXPECT_GT(z, 3.5);
+  EXPECT_LT(z, 5.0);
+  EXPECT_EQ(reached["character"]["animation"], "run");
+
+  Script("press Up 4\n");
+  const Json pushed = Report();
+  EXPECT_EQ(pushed["actor"]["position"], reached["actor"]["position"]);
+  EXPECT_EQ(pushed["character"]["animation"], "run");
+
+  Script("press Up 4\nwait 0.25\npress Shift+Down 0.5\n");
+  const Json back = Report();
+  EXPECT_NEAR(back["actor"]["position"][2].get<double>(), z - 2.5, 1e-3);
+  Script("press Up 4\nwait 0.25\n");
+  const Json released = Report();
+  EXPECT_EQ(released["character"]["animation"], "stand");
+  const std::int32_t frame = released["character"]["frame"];
+  EXPECT_LE(frame, 39);
 }
 
 TEST_F(HeadlessRunnerTest, ALoadErrorIsReportedWithStatusOne) {

@@ -6,15 +6,18 @@
 #include "platform/core/file_open.h"
 #include "platform/scene/scene.h"
 #include "support/material_file_writer.h"
+#include "tools/writers/animation_list_writer.h"
+#include "tools/writers/md2_writer.h"
 
 namespace paseo::test {
 
-std::string BoxModelFile(float half) {
+std::string BoxModelFile(float half) { return BoxModelFile({half, half, half}); }
+
+std::string BoxModelFile(const TAffineVector& h) {
   TFreeForm box;
   TMeshObject& mesh = TMeshObject::CreateAttached(box.MeshObjects);
-  const float h = half;
-  const TAffineVector c[8] = {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h},
-                              {-h, -h, h},  {h, -h, h},  {h, h, h},  {-h, h, h}};
+  const TAffineVector c[8] = {{-h.x, -h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, h.y, -h.z}, {-h.x, h.y, -h.z},
+                              {-h.x, -h.y, h.z},  {h.x, -h.y, h.z},  {h.x, h.y, h.z},  {-h.x, h.y, h.z}};
   const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
   for (const auto& f : faces)
     for (const int corner : {f[0], f[1], f[2], f[0], f[2], f[3]}) mesh.Positions.Add(c[corner]);
@@ -24,11 +27,26 @@ std::string BoxModelFile(float half) {
   return ReadWholeFile(file);
 }
 
+std::string CharacterModelFile() {
+  MD2Model model;
+  model.skinWidth = model.skinHeight = 8;
+  model.texCoords = {{0, 0}, {8, 0}, {0, 8}};
+  for (const std::array<std::int16_t, 3> t : {std::array<std::int16_t, 3>{0, 1, 2}, {0, 3, 1}, {1, 3, 2}, {2, 3, 0}})
+    model.triangles.push_back({t, {0, 1, 2}});
+  // A small pyramid that leans a little more in every frame, so that frames differ.
+  for (int f = 0; f < 46; ++f) {
+    const float lean = 0.01f * static_cast<float>(f);
+    const std::string name = f < 40 ? "stand" + std::to_string(f + 1) : "run" + std::to_string(f - 39);
+    model.frames.push_back(PackMD2Frame(name, {{-0.3f, 0, -0.3f}, {0.3f, 0, -0.3f}, {0, 0, 0.3f}, {lean, 1.2f, 0}}));
+  }
+  return WriteMD2(model);
+}
+
 std::string WalkthroughFiles::SceneJson() const {
   std::string objects =
       R"({"class": "TLightSource", "name": "Luz", "position": [0, 10, 0]},
          {"class": "TDummyCube", "name": "Actor", "position": [0, 0, 0], "children": [
-           {"class": "TFreeForm", "name": "personaje", "materialLibrary": "MaterialLibrary1"},
+           {"class": "TActor", "name": "personaje", "materialLibrary": "MaterialLibrary1", "position": [0, 0.2, 0]},
            {"class": "TDummyCube", "name": "col_personaje", "position": [0, 1, 0]}]},
          {"class": "TFreeForm", "name": "Suelo0", "materialLibrary": "MaterialLibrary1", "position": [0, -1, 0],
           "material": {"library": "MaterialLibrary1", "libMaterialName": "Piedra"}},
@@ -47,10 +65,10 @@ std::string WalkthroughFiles::Write(const std::string& name) {
     dir.Write("materiales.mat", MaterialLibraryFile(2, {piedra}));
   }
   dir.Write("escena.json", SceneJson());
-  dir.Write("suelo.glsm", BoxModelFile(4));
+  dir.Write("suelo.glsm", BoxModelFile({8, 0.1f, 8}));
   dir.Write("pared.glsm", BoxModelFile(1));
-  dir.Write("personaje.glsm", BoxModelFile(0.5f));
-  dir.Write("Quake2Animations.aaf", "AAF\n2\nstand,0,39\nrun,40,45\n");
+  dir.Write("personaje.md2", CharacterModelFile());
+  dir.Write("Quake2Animations.aaf", WriteAnimationList({{"stand", 0, 39, "morph"}, {"run", 40, 45, "morph"}}));
   return dir.Write(name, description);
 }
 

@@ -7,22 +7,25 @@
 #include <vector>
 
 #include "app/walkthrough_modules.h"
+#include "platform/core/vector_types.h"
 #include "platform/scene/base_scene_object.h"
 #include "support/temp_dir.h"
 
 namespace paseo::test {
 
 // A small walkthrough on disk: a material library file, a scene file with "CamActor",
-// "Actor" (holding "personaje" and "col_personaje"), a light and two level meshes ("Suelo0"
-// and "Pared1"), their models as native mesh files, the animation list and the description.
-// Each part can be changed before Write().
+// "Actor" at the origin facing +z (holding the actor "personaje" and "col_personaje", a box of
+// half 0.5 one unit up), a light and two level meshes: "Suelo0", a flat floor below, and
+// "Pared1", a box of half 1 six units ahead. The level's models are native mesh files, the
+// character an MD2 file with "stand" (frames 0 to 39) and "run" (40 to 45) in the animation
+// list. Each part can be changed before Write().
 struct WalkthroughFiles {
   TempDir dir;
   std::string description =
       "[General]\n"
       "File=escena.json\n"
       "Materials=materiales.mat\n"
-      "Actor_File=personaje.glsm\n"
+      "Actor_File=personaje.md2\n"
       "Number_of_Mallas=2\n"
       "[Malla0]\n"
       "File=suelo.glsm\n"
@@ -42,6 +45,9 @@ struct WalkthroughFiles {
 
 // A box from -half to +half about the origin, as a native mesh file's bytes.
 std::string BoxModelFile(float half);
+std::string BoxModelFile(const TAffineVector& half);
+// The character: a small pyramid in 46 frames named stand1 .. stand40, run1 .. run6.
+std::string CharacterModelFile();
 
 // Collision and actor modules that the tests script: a mesh object named "personaje" is the
 // actor, animations are a list of names, and a collision happens whenever Blocked() says so.

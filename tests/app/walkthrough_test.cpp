@@ -192,7 +192,7 @@ TEST_F(WalkthroughTest, AMeshNameThatFindsNoFreeformStopsTheLoadNamingIt) {
 TEST_F(WalkthroughTest, TheCharacterNeedsItsActorAndItsCollisionObject) {
   files_.extraObjects = {};
   files_.description =
-      "[General]\nFile=escena.json\nMaterials=materiales.mat\nActor_File=personaje.glsm\n";
+      "[General]\nFile=escena.json\nMaterials=materiales.mat\nActor_File=personaje.md2\n";
   files_.Write();
   // "personaje" renamed away: no actor.
   files_.dir.Write("escena.json", R"({"format": "paseo-scene", "version": 1, "objects": [
