@@ -22,12 +22,16 @@ public:
   void UnregisterComponents(TComponentResolver& components) override { components.Unregister(manager_.Name()); }
 
   void SetOnCollision(CollisionHandler handler) override {
-    if (!handler) {
+    handler_ = std::move(handler);
+    if (!handler_) {
       manager_.OnCollision = nullptr;
       return;
     }
-    manager_.OnCollision = [handler = std::move(handler)](TCollisionManager&, TBaseSceneObject& object1,
-                                                           TBaseSceneObject& object2) { handler(object1, object2); };
+    // Captures only this: the manager copies its handler for each pass, and a copy this small
+    // allocates nothing.
+    manager_.OnCollision = [this](TCollisionManager&, TBaseSceneObject& object1, TBaseSceneObject& object2) {
+      handler_(object1, object2);
+    };
   }
 
   void AttachCollision(TBaseSceneObject& object, CollisionShape shape, std::int32_t group) override {
@@ -61,6 +65,7 @@ private:
   static const TActor& Actor(const TBaseMesh& mesh) { return static_cast<const TActor&>(mesh); }
 
   TCollisionManager manager_;
+  CollisionHandler handler_;
 };
 
 }  // namespace
