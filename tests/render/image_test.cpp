@@ -35,7 +35,8 @@ TEST(ImageTest, PngKeepsEveryPixelAndRowOrder) {
 
 TEST(ImageTest, UnwritableAndUnreadableFilesAreErrors) {
   TempDir dir;
-  EXPECT_THROW(WritePng(dir.File("no/such/folder/a.png"), Solid(1, 1, 0, 0, 0, 0)), ERenderError);
+  // The file layer reports a file it cannot create (EFOpenError "Cannot create file ...").
+  EXPECT_THROW(WritePng(dir.File("no/such/folder/a.png"), Solid(1, 1, 0, 0, 0, 0)), EFOpenError);
   EXPECT_THROW(WritePng(dir.File("empty.png"), RgbaImage{}), ERenderError);
   RgbaImage shortPixels = Solid(2, 2, 0, 0, 0, 0);
   shortPixels.pixels.pop_back();
