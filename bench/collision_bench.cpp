@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -183,12 +183,19 @@ bool TriangleBruteForce(TFreeForm& floor, const Queries& queries, std::size_t i)
   return false;
 }
 
-// Seconds per query, over all the queries once.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// CPU seconds per query, over all the queries once (CPU time, so that a busy machine does not
+// tilt the ratio).
 template <class Query>
 double SecondsPerQuery(std::size_t count, Query query) {
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ThreadSeconds();
   for (std::size_t i = 0; i < count; ++i) benchmark::DoNotOptimize(query(i));
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / static_cast<double>(count);
+  return (ThreadSeconds() - start) / static_cast<double>(count);
 }
 
 // The octree's queries, with the same queries answered by brute force in the same run: the

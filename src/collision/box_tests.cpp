@@ -1,6 +1,8 @@
 #include "collision/box_tests.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <limits>
 
 namespace paseo {
 
@@ -41,6 +43,20 @@ bool EdgeThroughFace(const TAffineVector (&edges)[8], const TAffineVector (&face
     }
   }
   return false;
+}
+
+// Whether the bounds of the points (NaN coordinates left out: a NaN never lies within a range)
+// meet the closed box from min to max, either way round.
+bool BoundsMeet(const TAffineVector (&points)[8], const TAffineVector& min, const TAffineVector& max) {
+  for (int k = 0; k < 3; ++k) {
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    for (const auto& p : points) {
+      if (p[k] < lo) lo = p[k];
+      if (p[k] > hi) hi = p[k];
+    }
+    if (lo > std::max(min[k], max[k]) || hi < std::min(min[k], max[k])) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -121,7 +137,11 @@ bool OrientedBoxesOverlap(const TAABB& box1, const TAABB& box2, const TMatrix& m
   // either inside the other, the thin one's edges through the thick one's faces) were apart
   // one way round and touching the other, and the octree's cells missed a query box laid flat
   // across them.
-  return EdgeThroughFace(carried, c2) || EdgeThroughFace(carried2, c1);
+  // A crossing point lies within its edge's end points and within the face, so an edge test
+  // can only succeed where the carried corners' bounds meet the other box: far cells of a
+  // query end after the corners.
+  if (BoundsMeet(carried, box2.min, box2.max) && EdgeThroughFace(carried, c2)) return true;
+  return BoundsMeet(carried2, box1.min, box1.max) && EdgeThroughFace(carried2, c1);
 }
 
 }  // namespace paseo

@@ -149,6 +149,10 @@ bool TrianglesIntersect(const TAffineVector& v0, const TAffineVector& v1, const 
 }
 
 bool TriangleBoxOverlap(const TAffineVector& a, const TAffineVector& b, const TAffineVector& c, const TAABB& box) {
+  // 0. The box's own axes on the float input first: comparisons of floats are exact, and most
+  // candidates of a query end here. (Written as "meets" so that NaN goes on to fail below.)
+  for (int i = 0; i < 3; ++i)
+    if (std::min({a[i], b[i], c[i]}) > box.max[i] || std::max({a[i], b[i], c[i]}) < box.min[i]) return false;
   // Work in double about the box's centre. A product of two floats is exact in double, so a
   // triangle that just touches a face is found touching, not a rounding error away.
   double h[3], v[3][3];

@@ -117,6 +117,9 @@ void TBaseMesh::ApplyAutoScaling() {
 }
 
 void TBaseMesh::ApplyAutoCentering() {
+  // Without any flag the shift is (0, 0, 0), which moves nothing; the bounds of a large model
+  // would cost a sizeable share of its load.
+  if (auto_centering_ == 0) return;
   TAffineVector delta;
   if ((auto_centering_ & macUseBarycenter) != 0) {
     delta = -MeshBarycenter();

@@ -110,7 +110,7 @@ struct DrawItem {
   TMatrix model;  // local to world, row vectors
   GeometryRef geometry;
   bool invertWinding = false;  // clockwise triangles face the viewer
-  bool lines = false;          // the indices are pairs, drawn as lines (collision volumes)
+  bool lines = false;          // the indices are pairs, drawn as lines over everything (collision volumes)
   std::uint32_t firstBatch = 0;
   std::uint32_t batchCount = 0;
 };

@@ -31,14 +31,21 @@ void WritePng(const std::string& fileName, const RgbaImage& image) {
   if (!ShapeIsValid(image)) throw ERenderError("Cannot write an empty or malformed image: \"" + fileName + "\"");
   // Through our file stream rather than stb's own fopen, whose writes and close go unchecked:
   // a full disk must fail the write, not leave a cut-off picture behind.
-  const std::unique_ptr<TFileStream> file = CreateFileForWriting(fileName);
-  // No exception through stb's C code (it would leak its buffer): a short write shows in Close.
-  const auto write = [](void* context, void* data, int size) {
-    static_cast<TFileStream*>(context)->Write(data, static_cast<std::size_t>(size));
-  };
-  if (stbi_write_png_to_func(write, file.get(), image.width, image.height, 4, image.pixels.data(), image.width * 4) == 0)
+  try {
+    const std::unique_ptr<TFileStream> file = CreateFileForWriting(fileName);
+    // No exception through stb's C code (it would leak its buffer): a short write shows in Close.
+    const auto write = [](void* context, void* data, int size) {
+      static_cast<TFileStream*>(context)->Write(data, static_cast<std::size_t>(size));
+    };
+    if (stbi_write_png_to_func(write, file.get(), image.width, image.height, 4, image.pixels.data(),
+                               image.width * 4) == 0)
+      throw ERenderError("Could not write image: \"" + fileName + "\"");
+    file->Close();
+  } catch (const ERenderError&) {
+    throw;
+  } catch (const Exception&) {
     throw ERenderError("Could not write image: \"" + fileName + "\"");
-  file->Close();
+  }
 }
 
 RgbaImage ReadPng(const std::string& fileName) {

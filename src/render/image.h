@@ -17,8 +17,7 @@ struct RgbaImage {
   }
 };
 
-// Writes a PNG file. A malformed image raises ERenderError; a file that cannot be created or
-// written raises the file layer's error (EFOpenError, EStreamError).
+// Writes a PNG file; raises ERenderError when the file cannot be written.
 void WritePng(const std::string& fileName, const RgbaImage& image);
 
 // Reads a PNG file as RGBA; raises ERenderError for a missing or undecodable file.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <functional>
@@ -173,6 +175,70 @@ TEST(BoxRecipes, CarryBoxIsTransformBoxBitForBit) {
     const TAABB expected = TransformBox(box, m), actual = CarryBox(box, m);
     ASSERT_EQ(std::memcmp(&expected, &actual, sizeof expected), 0) << n;
   }
+}
+
+// Separation of two boxes along their best axis, in double: box1 carried into frame 2 by m12,
+// against box2; positive when apart by that much.
+double BoxSeparation(const TAABB& box1, const TAABB& box2, const TMatrix& m12) {
+  std::vector<std::array<double, 3>> p1, p2;
+  for (int i = 0; i < 8; ++i) {
+    const TAffineVector c = BoxCorner(box1.min, box1.max, i);
+    std::array<double, 3> q{};
+    for (int j = 0; j < 3; ++j)
+      q[static_cast<std::size_t>(j)] = double(c.x) * m12.m[0][j] + double(c.y) * m12.m[1][j] +
+                                       double(c.z) * m12.m[2][j] + m12.m[3][j];
+    p1.push_back(q);
+    const TAffineVector d = BoxCorner(box2.min, box2.max, i);
+    p2.push_back({d.x, d.y, d.z});
+  }
+  std::vector<std::array<double, 3>> axes = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (int r = 0; r < 3; ++r) axes.push_back({m12.m[r][0], m12.m[r][1], m12.m[r][2]});
+  for (int a = 0; a < 3; ++a)
+    for (int b = 3; b < 6; ++b) {
+      const auto& u = axes[static_cast<std::size_t>(a)];
+      const auto& v = axes[static_cast<std::size_t>(b)];
+      axes.push_back({u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]});
+    }
+  double best = -1e300;
+  for (const auto& axis : axes) {
+    const double length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+    if (length < 1e-9) continue;
+    double lo1 = 1e300, hi1 = -1e300, lo2 = 1e300, hi2 = -1e300;
+    for (int i = 0; i < 8; ++i) {
+      const auto& q1 = p1[static_cast<std::size_t>(i)];
+      const auto& q2 = p2[static_cast<std::size_t>(i)];
+      const double s1 = (q1[0] * axis[0] + q1[1] * axis[1] + q1[2] * axis[2]) / length;
+      const double s2 = (q2[0] * axis[0] + q2[1] * axis[1] + q2[2] * axis[2]) / length;
+      lo1 = std::min(lo1, s1);
+      hi1 = std::max(hi1, s1);
+      lo2 = std::min(lo2, s2);
+      hi2 = std::max(hi2, s2);
+    }
+    best = std::max(best, std::max(lo2 - hi1, lo1 - hi2));
+  }
+  return best;
+}
+
+TEST(BoxRecipes, OrientedBoxesAgreeWithSeparatingAxes) {
+  // Boxes of every proportion (bars, plates, cubes), turned and placed at random; both orders.
+  GeometryRandom random(26);
+  int hits = 0, misses = 0;
+  for (int n = 0; n < 20000; ++n) {
+    const auto side = [&] { return random.Integer(0, 2) == 0 ? random.Uniform(0.05f, 0.2f) : random.Uniform(0.2f, 3); };
+    const TAffineVector h1{side(), side(), side()}, h2{side(), side(), side()};
+    const TAABB box1{-h1 + random.Point(-0.5f, 0.5f), h1}, box2{-h2, h2 + random.Point(-0.5f, 0.5f)};
+    const TMatrix m12 =
+        CreateRotationMatrix(random.Point(-1, 1), random.Uniform(0, 6)) * CreateTranslationMatrix(random.Point(-3, 3));
+    const TMatrix m21 = InvertMatrix(m12);
+    const double separation = BoxSeparation(box1, box2, m12);
+    if (std::fabs(separation) < 1e-4) continue;
+    const bool expected = separation < 0;
+    (expected ? hits : misses)++;
+    ASSERT_EQ(OrientedBoxesOverlap(box1, box2, m12, m21), expected) << n;
+    ASSERT_EQ(OrientedBoxesOverlap(box2, box1, m21, m12), expected) << n;
+  }
+  EXPECT_GT(hits, 3000);
+  EXPECT_GT(misses, 3000);
 }
 
 TEST(Octree, CandidatesAreAscendingUniqueAndCoverEveryTouchingTriangle) {

@@ -35,8 +35,8 @@ TEST(ImageTest, PngKeepsEveryPixelAndRowOrder) {
 
 TEST(ImageTest, UnwritableAndUnreadableFilesAreErrors) {
   TempDir dir;
-  // The file layer reports a file it cannot create (EFOpenError "Cannot create file ...").
-  EXPECT_THROW(WritePng(dir.File("no/such/folder/a.png"), Solid(1, 1, 0, 0, 0, 0)), EFOpenError);
+  EXPECT_THROW(WritePng(dir.File("no/such/folder/a.png"), Solid(1, 1, 0, 0, 0, 0)), ERenderError);
+  EXPECT_THROW(WritePng("/dev/full", Solid(64, 64, 1, 2, 3, 4)), ERenderError);  // the disk is full
   EXPECT_THROW(WritePng(dir.File("empty.png"), RgbaImage{}), ERenderError);
   RgbaImage shortPixels = Solid(2, 2, 0, 0, 0, 0);
   shortPixels.pixels.pop_back();

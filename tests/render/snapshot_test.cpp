@@ -5,6 +5,7 @@
 #include "models/mesh_object.h"
 #include "platform/core/exceptions.h"
 #include "render/image.h"
+#include "render/render_error.h"
 #include "support/temp_dir.h"
 #include "tools/program_start.h"
 #include "tools/snapshot.h"
@@ -157,7 +158,7 @@ TEST_F(SnapshotTest, ErrorsNameWhatIsWrong) {
   }
   bad = options;
   bad.outFile = "/dev/full";  // a picture that cannot be written is an error, not a cut-off file
-  EXPECT_THROW(TakeSnapshot(bad), EStreamError);
+  EXPECT_THROW(TakeSnapshot(bad), ERenderError);
   bad = options;
   bad.sceneFile = "";
   EXPECT_THROW(TakeSnapshot(bad), EFOpenError);

@@ -118,7 +118,8 @@ TEST_F(InfoReportTest, FilesThatCannotBeReadCarryPaseosMessage) {
 TEST(TextEncodingTest, Windows1252BecomesUtf8) {
   EXPECT_EQ(Cp1252ToUtf8("a\xe9\x80\x81\xff"), "a\xc3\xa9\xe2\x82\xac\xef\xbf\xbd\xc3\xbf");
   // Messages: bytes that cannot be shown become \xNN instead of U+FFFD or a raw byte.
-  EXPECT_EQ(MessageToUtf8(std::string("a\xe9\x80\x81\x01\tb\x00", 8)), "a\xc3\xa9\xe2\x82\xac\\x81\\x01\tb\\x00");
+  EXPECT_EQ(MessageToUtf8(std::string("a\xe9-\x80\x81\x01\tb\x00", 9)), "a\xc3\xa9-\xe2\x82\xac\\x81\\x01\tb\\x00");
+  EXPECT_EQ(MessageToUtf8("Sal\xc3\xb3n.glsm\x01"), "Sal\xc3\xb3n.glsm\\x01");  // typed here: UTF-8 already
 }
 
 TEST(ToolOutputTest, AReportThatCannotBeWrittenIsNoSuccess) {

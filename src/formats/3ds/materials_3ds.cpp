@@ -204,10 +204,21 @@ TMaterial3DS* TMaterialList::MaterialAt(std::int32_t index) {
   return slot.get();
 }
 
+void TMaterialList::Clear() {
+  slots_.clear();
+  scanned_ = 0;
+  first_of_name_.clear();
+}
+
 TMaterial3DS* TMaterialList::FindMaterial(std::string_view name) {
+  const std::string key = LowerCase(name);
+  const auto found = first_of_name_.find(key);
+  if (found != first_of_name_.end()) return found->second;
   const std::int32_t count = MaterialCount();
-  for (std::int32_t i = 0; i < count; ++i) {
-    TMaterial3DS* material = MaterialAt(i);
+  while (scanned_ < count) {
+    TMaterial3DS* material = MaterialAt(scanned_);
+    ++scanned_;
+    first_of_name_.emplace(LowerCase(material->Name), material);
     if (SameText(material->Name, name)) return material;
   }
   return nullptr;

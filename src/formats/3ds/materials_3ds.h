@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "formats/3ds/chunk_database_3ds.h"
@@ -103,11 +104,15 @@ public:
   TMaterial3DS* MaterialAt(std::int32_t index);
   // The first material whose name equals name, ASCII letters compared without regard to case.
   TMaterial3DS* FindMaterial(std::string_view name);
-  void Clear() { slots_.clear(); }
+  void Clear();
 
 private:
   TFile3DS& file_;
   std::vector<std::unique_ptr<TMaterial3DS>> slots_;
+  // What FindMaterial has passed over: the first material of each name (ASCII letters folded),
+  // so that a later lookup answers what scanning from the start would, without scanning again.
+  std::int32_t scanned_ = 0;
+  std::unordered_map<std::string, TMaterial3DS*> first_of_name_;
 };
 
 }  // namespace paseo

@@ -1,5 +1,6 @@
 #include "formats/3ds/vector_file_3ds.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <vector>
@@ -28,23 +29,27 @@ TAffineVector CrossProduct(const TAffineVector& a, const TAffineVector& b) {
 
 TAffineVector Minus(const TAffineVector& a, const TAffineVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
-// The corners of the faces after the normal pass, the normals of the file's vertices and of
-// their copies, and the file vertex each copy was made from.
+// The corners of the faces after the normal pass and the file vertex each copy was made from;
+// the normals go straight into the mesh object's list.
 struct NormalPass {
   std::vector<std::int32_t> corners;  // three per face; -1 for a face that is left out
-  std::vector<TAffineVector> normals;
   std::vector<std::int32_t> copiedFrom;
 };
 
 // Builds normals face by face: the first face at a vertex uses the vertex, later faces share
 // it only when their smoothing words have the same lowest set bit, otherwise they get a copy.
 // A face with a corner outside the vertices is left out: it has no normal and no corners.
-NormalPass BuildNormals(const TMesh3DS& m, bool invert) {
+NormalPass BuildNormals(const TMesh3DS& m, bool invert, TAffineVectorList& normals) {
   const std::size_t vertexCount = m.Vertices.size();
   const std::size_t faceCount = m.Faces.size();
   NormalPass pass;
   pass.corners.resize(faceCount * 3);
-  pass.normals.resize(vertexCount);
+  // Without smoothing every corner after a vertex's first use is a copy, at most three per
+  // face, so the list is made that large at once; with smoothing copies are few and the list
+  // doubles when it must.
+  normals.SetCapacity(static_cast<int>(m.HasSmoothing ? vertexCount : vertexCount + faceCount * 3));
+  normals.SetCount(static_cast<int>(vertexCount));
+  if (!m.HasSmoothing) pass.copiedFrom.reserve(faceCount * 3);
   std::vector<std::uint8_t> assigned(vertexCount, 0);
   // The copy table: per vertex, the vertex carrying its normal for faces whose lowest smoothing
   // bit is b. Kept as a short list per vertex (most vertices have one group) rather than 32
@@ -56,7 +61,10 @@ NormalPass BuildNormals(const TMesh3DS& m, bool invert) {
   };
   std::vector<std::int32_t> firstCopy;
   std::vector<Copy> copies;
-  if (m.HasSmoothing) firstCopy.assign(vertexCount, -1);
+  if (m.HasSmoothing) {
+    firstCopy.assign(vertexCount, -1);
+    copies.reserve(vertexCount);
+  }
   auto findCopy = [&](std::int32_t e, int bit) -> std::int32_t {
     for (std::int32_t c = firstCopy[static_cast<std::size_t>(e)]; c >= 0; c = copies[static_cast<std::size_t>(c)].next)
       if (copies[static_cast<std::size_t>(c)].bit == bit) return c;
@@ -69,8 +77,8 @@ NormalPass BuildNormals(const TMesh3DS& m, bool invert) {
   const TAffineVector* p = m.Vertices.data();
   auto duplicate = [&](std::int32_t e, const TAffineVector& n) {
     pass.copiedFrom.push_back(e);
-    pass.normals.push_back(n);
-    return static_cast<std::int32_t>(pass.normals.size() - 1);
+    if (normals.Count() == normals.Capacity()) normals.SetCapacity(normals.Capacity() * 2 + 16);
+    return static_cast<std::int32_t>(normals.Add(n));
   };
   for (std::size_t f = 0; f < faceCount; ++f) {
     const TFace3DS& face = m.Faces[f];
@@ -90,21 +98,21 @@ NormalPass BuildNormals(const TMesh3DS& m, bool invert) {
     for (int j = 0; j < 3; ++j) {
       const std::int32_t e = c[j];
       if (!assigned[static_cast<std::size_t>(e)]) {
-        pass.normals[static_cast<std::size_t>(e)] = n;
+        normals.Data()[e] = n;
         assigned[static_cast<std::size_t>(e)] = 1;
         if (s != 0) addCopy(e, bit, e);
         corner[j] = e;
       } else if (s == 0) {
         corner[j] = duplicate(e, n);
       } else {
-        const std::int32_t c = findCopy(e, bit);
-        if (c < 0) {
+        const std::int32_t found = findCopy(e, bit);
+        if (found < 0) {
           const std::int32_t k = duplicate(e, n);
           addCopy(e, bit, k);
           corner[j] = k;
         } else {
-          const std::int32_t g = copies[static_cast<std::size_t>(c)].vertex;
-          TAffineVector& sum = pass.normals[static_cast<std::size_t>(g)];
+          const std::int32_t g = copies[static_cast<std::size_t>(found)].vertex;
+          TAffineVector& sum = normals.Data()[g];
           sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
           corner[j] = g;
         }
@@ -178,9 +186,10 @@ void T3DSVectorFile::BuildMeshObject(const TMesh3DS& m) {
   mo.MeshName = m.Name;
   mo.Layout = mlFaceGroups;
 
-  const NormalPass pass = BuildNormals(m, invert_);
+  const NormalPass pass = BuildNormals(m, invert_, mo.VertexNormals);
   const int vertexCount = static_cast<int>(m.Vertices.size());
-  const int total = static_cast<int>(pass.normals.size());
+  const int total = mo.VertexNormals.Count();
+  for (TAffineVector& n : mo.VertexNormals) n = Normalized(n);
   // Every list gets its final size at once; copies follow the file's vertices.
   mo.Positions.SetCount(total);
   TAffineVector* positions = mo.Positions.Data();
@@ -196,9 +205,6 @@ void T3DSVectorFile::BuildMeshObject(const TMesh3DS& m) {
     for (std::size_t k = 0; k < pass.copiedFrom.size(); ++k)
       tex[vertexCount + static_cast<int>(k)] = tex[pass.copiedFrom[k]];
   }
-  mo.VertexNormals.SetCount(total);
-  std::copy(pass.normals.begin(), pass.normals.end(), mo.VertexNormals.Data());
-  mo.VertexNormals.Normalize();
 
   if (m.MaterialGroupCount > 0) {
     for (const TObjMat3DS& materialGroup : m.MaterialGroups) {

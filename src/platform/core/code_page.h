@@ -17,7 +17,11 @@ std::string Utf8ToCp1252(std::string_view utf8);
 std::string Cp1252ToUtf8(std::string_view text);
 // A message on its way out of the program (standard error, JSON, a message box): UTF-8, with
 // each byte that cannot be shown (control bytes other than tab and line ends, the five
-// undefined bytes) written as \xNN, so that a person sees what the file held.
+// undefined bytes) written as \xNN, so that a person sees what the file held. A text that is
+// already well-formed UTF-8 (a name typed on this system) is kept as it is: Windows-1252 text
+// with letters beyond ASCII almost never is.
 std::string MessageToUtf8(std::string_view text);
+// Whether the bytes are well-formed UTF-8 (plain ASCII included).
+bool IsValidUtf8(std::string_view text);
 
 }  // namespace paseo

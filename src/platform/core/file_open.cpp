@@ -22,24 +22,6 @@ bool Exists(const std::string& path, bool regular_only) {
   return !regular_only || S_ISREG(st.st_mode);
 }
 
-// Whether the bytes are well-formed UTF-8 (plain ASCII included).
-bool IsUtf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    const int extra = (b >= 0xC2 && b <= 0xDF) ? 1 : (b >= 0xE0 && b <= 0xEF) ? 2 : (b >= 0xF0 && b <= 0xF4) ? 3 : 0;
-    if (extra == 0 || i + static_cast<std::size_t>(extra) >= s.size()) return false;
-    for (int k = 1; k <= extra; ++k)
-      if ((static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0xC0u) != 0x80u) return false;
-    i += static_cast<std::size_t>(extra) + 1;
-  }
-  return true;
-}
-
 // The entry of folder dir whose name equals part ignoring ASCII case; the exact name wins.
 // Entries are also compared in the code page (folder entries are UTF-8 on disk, Paseo's
 // names Windows-1252), so "SALÓN.mat" from a description finds "salón.mat".
@@ -125,7 +107,7 @@ std::optional<std::string> ResolveFileName(const std::string& name) {
   // characters are stored as UTF-8 on this system.
   const std::string codePage = WithSlashes(name);
   if (auto found = MatchPath(codePage, codePage)) return found;
-  if (!IsUtf8(name)) return MatchPath(Cp1252ToUtf8(codePage), codePage);
+  if (!IsValidUtf8(name)) return MatchPath(Cp1252ToUtf8(codePage), codePage);
   return std::nullopt;
 }
 
@@ -150,7 +132,7 @@ std::unique_ptr<TFileStream> OpenFileForReading(const std::string& name) {
 std::unique_ptr<TFileStream> CreateFileForWriting(const std::string& name) {
   // A name that is not UTF-8 is Paseo's code page; one that is was typed on this system.
   std::string path = WithSlashes(name);
-  if (!IsUtf8(path)) path = Cp1252ToUtf8(path);
+  if (!IsValidUtf8(path)) path = Cp1252ToUtf8(path);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) throw EFOpenError("Cannot create file \"" + name + "\"");
   return std::make_unique<TFileStream>(f, name);

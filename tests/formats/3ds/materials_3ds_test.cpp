@@ -205,6 +205,29 @@ TEST(Materials3DS, FindMaterialIgnoresLetterCaseAndDecodesOnce) {
   EXPECT_THROW(f.file.Materials().MaterialAt(2), EAssertionFailed);
 }
 
+TEST(Materials3DS, FindMaterialDecodesOnlyAsFarAsTheFirstMatch) {
+  ChunkWriter3DS w;
+  w.Begin(ckSceneFile);
+  w.Begin(ckEditorData);
+  WriteMaterial3DS(w, {.name = "First"});
+  w.Begin(ckMaterialEntry);
+  w.String(ckMaterialName, "Broken");
+  w.Empty(0xA086);
+  w.End();
+  WriteMaterial3DS(w, {.name = "Last"});
+  WriteMaterial3DS(w, {.name = "FIRST"});
+  w.End();
+  w.End();
+  OpenFile3DS f(w.Finish());
+  TMaterial3DS* first = f.file.Materials().FindMaterial("first");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->Name, "First");
+  EXPECT_THROW(f.file.Materials().FindMaterial("last"), E3DSError);
+  EXPECT_THROW(f.file.Materials().FindMaterial("last"), E3DSError);
+  EXPECT_EQ(f.file.Materials().FindMaterial("First"), first);
+  EXPECT_EQ(f.file.Materials().MaterialAt(2)->Name, "Last");
+}
+
 TEST(Materials3DS, FileWithoutMaterials) {
   Model3DSDescription model;
   model.meshes = {test::TriangleMesh("t")};

@@ -56,6 +56,23 @@ TEST(SceneObject, LocalMatrixStaysARotationForUnnormalisedOrSkewVectors) {
   for (int r = 0; r < 3; ++r) EXPECT_NEAR(Length(d.Row(r)), 1.0f, 1e-5f);
 }
 
+TEST(SceneObject, SmallNestedScalesStillInvert) {
+  // Scale 0.001 under two dummies of scale 0.01: the world matrix's determinant is about 1e-21.
+  TScene scene;
+  TBaseSceneObject& outer = Named(scene.Objects(), "outer");
+  outer.SetScale({0.01f, 0.01f, 0.01f});
+  outer.SetPosition({3, 1, -2});
+  TBaseSceneObject& inner = Named(outer, "inner");
+  inner.SetScale({0.01f, 0.01f, 0.01f});
+  inner.SetDirection({1, 0, 1});
+  TBaseSceneObject& small = Named(inner, "small");
+  small.SetScale({0.001f, 0.001f, 0.001f});
+  small.SetPosition({5, 0, 0});
+  EXPECT_NE(small.InverseWorldMatrix(), IdentityMatrix());
+  const TAffineVector p{3.0005f, 1.0002f, -2.0001f};
+  ExpectNear(TransformPoint(TransformPoint(p, small.InverseWorldMatrix()), small.WorldMatrix()), p, 1e-5f);
+}
+
 TEST(SceneObject, WorldMatrixAppliesTheParentsAfterTheObjectAndTheRootAddsNothing) {
   TScene scene;
   scene.Objects().SetPosition({100, 100, 100});  // the root never moves its objects
