@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -185,6 +186,7 @@ struct GlRenderer::Impl {
     std::size_t batch;
     std::size_t slot;
     std::uint64_t variant;
+    float depth;  // eye-space z of the item's origin: larger is nearer
     GLuint units[kUnitCount];  // texture names by unit, in the order the block reads them
   };
   std::vector<Pending> opaque, blended;
@@ -482,13 +484,16 @@ struct GlRenderer::Impl {
       const DrawItem& item = list.items[i];
       const TMatrix modelView = item.model * list.view.view;
       const TMatrix normalMatrix = Transposed(InvertMatrix(modelView));
+      // Lines go over everything without a depth test, so they stay behind the surfaces.
+      const float z = modelView.m[3][2];
+      const float depth = item.lines || std::isnan(z) ? -std::numeric_limits<float>::infinity() : z;
       const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(item.firstBatch) + item.batchCount, list.batches.size());
       for (std::size_t k = item.firstBatch; k < end; ++k) {
         const DrawBatch& batch = list.batches[k];
         PASEO_ASSERT(batch.material < list.materials.size());
         PASEO_ASSERT(static_cast<std::uint64_t>(batch.firstIndex) + batch.indexCount <= prepared[i]->indexCount);
         const DrawMaterial& m = list.materials[batch.material];
-        Pending p{i, k, slot, 0, {}};
+        Pending p{i, k, slot, 0, depth, {}};
         p.units[kBaseUnit] = textures.Prepare(m.texture, frame, stats);
         p.units[kLightMapUnit] = textures.Prepare(m.lightMap, frame, stats);
         // Layers that could not be had close up, so the block and the units agree.
@@ -516,6 +521,11 @@ struct GlRenderer::Impl {
       glBufferSubData(GL_UNIFORM_BUFFER, 0, bytes, blocks.data());
     }
 
+    // Opaque batches nearest first: the depth test then rejects hidden pixels before they are
+    // shaded, which on a software renderer is most of a frame's cost. Ties keep list order.
+    std::sort(opaque.begin(), opaque.end(), [](const Pending& a, const Pending& b) {
+      return a.depth > b.depth || (a.depth == b.depth && a.slot < b.slot);
+    });
     for (const auto* pass : {&opaque, &blended}) {
       for (const Pending& p : *pass) Draw(list, p);
     }
