@@ -81,8 +81,10 @@ public:
         walkthrough_(MakeWalkthroughModules(), [this] { return static_cast<double>(tick_count_) / kScriptTicksPerSecond; }),
         context_(options.width, options.height) {
     walkthrough_.KeyState = [this](std::int32_t key) { return held_.count(key) > 0; };
+    // Every frame empties the status line; an empty line emptied again is not listed again.
     walkthrough_.OnStatusText = [this](const std::string& text) {
-      if (status_texts_.empty() || status_texts_.back() != text) status_texts_.push_back(text);
+      if (text.empty() && !status_texts_.empty() && status_texts_.back().empty()) return;
+      status_texts_.push_back(text);
     };
     walkthrough_.Cadencer1.OnError = [this](TCadencer&, std::exception_ptr error) { Record(error); };
     renderer_.emplace();
