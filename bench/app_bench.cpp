@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 // The bundled walkthrough's description: the first .scn in samples/, or the description that
 // PASEO_BENCH_WALKTHROUGH names.
 fs::path BundledDescription() {
-  if (const char* chosen = std::getenv("PASEO_BENCH_WALKTHROUGH")) return fs::absolute(chosen);
+  if (const char* chosen = std::getenv("PASEO_BENCH_WALKTHROUGH"); chosen != nullptr && *chosen != '\0')
+    return fs::absolute(chosen);
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(PASEO_SAMPLES_DIR, error))
     if (entry.path().extension() == ".scn") return entry.path();

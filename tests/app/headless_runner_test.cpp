@@ -236,7 +236,7 @@ TEST_F(BundledWalkthroughTest, WalkingIntoAWallStopsTheCharacterAndKeepsItsAnima
 }
 
 TEST_F(BundledWalkthroughTest, ASnapshotAfterADragDiffersFromOneBefore) {
-  Walk("wait 0.1\nsnapshot before.png\ndrag 80 20\nsnapshot after.png\n");
+  Walk("wait 0.1\nsnapshot " + out_.File("before.png") + "\ndrag 80 20\nsnapshot " + out_.File("after.png") + "\n");
   const RgbaImage before = ReadPng(out_.File("before.png"));
   const RgbaImage after = ReadPng(out_.File("after.png"));
   EXPECT_GT(CompareImages(after, before, 8).pixelsOver, 500);
