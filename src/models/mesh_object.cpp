@@ -69,17 +69,25 @@ void TBaseMeshObject::RebuildNormals(const TIntegerList& indices, TMeshLayout la
   VertexNormals.SetCount(Positions.Count());
   PASEO_ASSERT(layout == mlTriangleList || layout == mlTriangleStrip);
   const bool list = layout == mlTriangleList;
-  // Every index a triangle reads is checked once here, so the loops below read without checks.
   const int used = indices.Count() < 3 ? 0 : (list ? indices.Count() / 3 * 3 : indices.Count());
-  const auto limit = static_cast<unsigned>(Positions.Count());
   const std::int32_t* index = indices.Data();
-  for (int k = 0; k < used; ++k) PASEO_ASSERT(static_cast<unsigned>(index[k]) < limit);
+  // Every index a triangle reads is checked here at once (the largest, taken unsigned, so that
+  // a negative one counts as huge), and the loops below read without checks.
+  std::uint32_t largest = 0;
+  for (int k = 0; k < used; ++k) largest = std::max(largest, static_cast<std::uint32_t>(index[k]));
+  PASEO_ASSERT(used == 0 || largest < static_cast<std::uint32_t>(Positions.Count()));
   const std::size_t triangles = used == 0 ? 0 : static_cast<std::size_t>(list ? used / 3 : used - 2);
-  const auto corner = [&](std::size_t t, int c) {
-    const std::size_t k = list ? 3 * t : t;
-    // Odd triangles of a strip turn the other way round.
-    if (!list && t % 2 == 1 && c != 0) c = 3 - c;
-    return index[k + static_cast<std::size_t>(c)];
+  // The corners of triangle t; odd triangles of a strip turn the other way round.
+  const auto corners = [&](std::size_t t, std::int32_t& a, std::int32_t& b, std::int32_t& c) {
+    if (list) {
+      a = index[3 * t];
+      b = index[3 * t + 1];
+      c = index[3 * t + 2];
+    } else {
+      a = index[t];
+      b = index[t + 1 + t % 2];
+      c = index[t + 2 - t % 2];
+    }
   };
 
   // Face normals in columns, normalised together, then added to their corners.
@@ -90,8 +98,10 @@ void TBaseMeshObject::RebuildNormals(const TIntegerList& indices, TMeshLayout la
   float* y = x + columns;
   float* z = y + columns;
   for (std::size_t t = 0; t < triangles; ++t) {
-    const TAffineVector& a = positions[corner(t, 0)];
-    const TAffineVector n = Cross(positions[corner(t, 1)] - a, positions[corner(t, 2)] - a);
+    std::int32_t a, b, c;
+    corners(t, a, b, c);
+    const TAffineVector& pa = positions[a];
+    const TAffineVector n = Cross(positions[b] - pa, positions[c] - pa);
     x[t] = n.x;
     y[t] = n.y;
     z[t] = n.z;
@@ -99,8 +109,12 @@ void TBaseMeshObject::RebuildNormals(const TIntegerList& indices, TMeshLayout la
   NormalizeColumns(x, y, z, triangles);
   TAffineVector* normals = VertexNormals.Data();
   for (std::size_t t = 0; t < triangles; ++t) {
+    std::int32_t a, b, c;
+    corners(t, a, b, c);
     const TAffineVector n{x[t], y[t], z[t]};
-    for (int c = 0; c < 3; ++c) normals[corner(t, c)] += n;
+    normals[a] += n;
+    normals[b] += n;
+    normals[c] += n;
   }
 
   const auto vertices = static_cast<std::size_t>(Positions.Count());

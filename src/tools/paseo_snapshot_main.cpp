@@ -9,12 +9,14 @@
 #include "tools/snapshot.h"
 #include "tools/tool_output.h"
 
-// paseo-snapshot SCENEFILE OUT.png [--size=WxH] [--camera=NAME] [--model=OBJECT=FILE]... [--show-collision]
+// paseo-snapshot SCENEFILE OUT.png [--size=WxH] [--camera=NAME] [--model=OBJECT=FILE]...
+//                [--frame=OBJECT=ANIMATION:FRAME]... [--show-collision]
 int main(int argc, char** argv) {
   CLI::App app{"Draws what a camera of a scene file sees into a PNG file"};
   paseo::SnapshotOptions options;
   std::string size = "320x240";
   std::vector<std::string> models;
+  std::vector<std::string> poses;
   app.add_option("SCENEFILE", options.sceneFile, "Scene file")->required();
   app.add_option("OUT", options.outFile, "PNG file to write")->required();
   app.add_option("--size", size, "Picture size, WIDTHxHEIGHT")->capture_default_str();
@@ -23,11 +25,15 @@ int main(int argc, char** argv) {
   app.add_flag("--show-collision", options.showCollision,
                "Draw the collision volumes as wireframes (level meshes given by --model as boxes, "
                "col_personaje as a sphere, unless the scene file gives them others)");
+  app.add_option("--frame", poses,
+                 "Show an actor at a frame of an animation: OBJECT=ANIMATION:FRAME, FRAME counted from 0 "
+                 "(a fraction blends towards the next frame; repeatable)");
   CLI11_PARSE(app, argc, argv);
 
   try {
     paseo::ParseSnapshotSize(size, options.width, options.height);
     for (const std::string& m : models) options.models.push_back(paseo::ParseModelAssignment(m));
+    for (const std::string& p : poses) options.poses.push_back(paseo::ParsePose(p));
     paseo::RegisterModelFormats();
     paseo::TakeSnapshot(options);
   } catch (const std::exception& e) {

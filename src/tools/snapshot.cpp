@@ -2,7 +2,11 @@
 
 #include <charconv>
 
+#include <cmath>
+#include <cstdlib>
+
 #include "collision/collision_manager.h"
+#include "models/actor.h"
 #include "models/base_mesh.h"
 #include "platform/core/exceptions.h"
 #include "platform/materials/material_library.h"
@@ -63,6 +67,44 @@ std::pair<std::string, std::string> ParseModelAssignment(std::string_view text) 
   return {std::string(text.substr(0, eq)), std::string(text.substr(eq + 1))};
 }
 
+SnapshotPose ParsePose(std::string_view text) {
+  const auto fail = [&] {
+    throw EConvertError("A pose is given as OBJECT=ANIMATION:FRAME, FRAME a number from 0: \"" + std::string(text) + "\"");
+  };
+  const std::size_t eq = text.find('=');
+  const std::size_t colon = text.rfind(':');
+  if (eq == std::string_view::npos || eq == 0 || colon == std::string_view::npos || colon < eq + 2) fail();
+  SnapshotPose pose{std::string(text.substr(0, eq)), std::string(text.substr(eq + 1, colon - eq - 1)), 0};
+  const std::string number(text.substr(colon + 1));
+  char* end = nullptr;
+  pose.frame = std::strtof(number.c_str(), &end);
+  if (number.empty() || end != number.c_str() + number.size() || !(pose.frame >= 0) || pose.frame > 1e6f) fail();
+  return pose;
+}
+
+namespace {
+
+void PutInPose(TScene& scene, const SnapshotPose& pose) {
+  auto* actor = dynamic_cast<TActor*>(scene.FindSceneObject(pose.object));
+  if (actor == nullptr) throw Exception("No actor named \"" + pose.object + "\" in the scene");
+  TActorAnimation* animation = actor->Animations().FindByName(pose.animation);
+  if (animation == nullptr)
+    throw Exception("The actor \"" + pose.object + "\" has no animation named \"" + pose.animation + "\"");
+  const float whole = std::floor(pose.frame);
+  const std::int64_t frame = animation->StartFrame() + static_cast<std::int64_t>(whole);
+  if (frame < 0 || frame > animation->EndFrame() || frame >= actor->FrameCount())
+    throw Exception("Frame " + std::to_string(static_cast<std::int64_t>(whole)) + " is outside the animation \"" +
+                    animation->Name + "\" (frames 0 to " +
+                    std::to_string(std::int64_t{animation->EndFrame()} - animation->StartFrame()) + ")");
+  // Looping, so that the last frame of the animation blends back towards its first.
+  actor->SetAnimationMode(aamLoop);
+  actor->PlayAnimationItem(animation, false);
+  actor->SetCurrentFrame(static_cast<std::int32_t>(frame));
+  actor->SetCurrentFrameDelta(pose.frame - whole);
+}
+
+}  // namespace
+
 void TakeSnapshot(const SnapshotOptions& options) {
   RequireFileName(options.sceneFile, "the scene file");
   RequireFileName(options.outFile, "the picture");
@@ -89,6 +131,7 @@ void TakeSnapshot(const SnapshotOptions& options) {
   if (options.showCollision)
     if (TBaseSceneObject* character = scene.FindSceneObject("col_personaje"))
       GiveCollision(*character, collisions, cbmSphere, 0);
+  for (const SnapshotPose& pose : options.poses) PutInPose(scene, pose);
 
   TCamera* camera = nullptr;
   if (options.camera.empty()) {

@@ -89,6 +89,29 @@ TEST(RebuildNormalsTest, OtherLayoutFailsAfterClearingTheNormals) {
   EXPECT_EQ(mesh.VertexNormals[0], (TAffineVector{0, 0, 0}));
 }
 
+TEST(RebuildNormalsTest, IndicesOutsideThePositionsFailUnlessNoTriangleReadsThem) {
+  TMeshObject mesh;
+  FillNumbered(mesh.Positions, 3);
+  const struct {
+    std::vector<std::int32_t> indices;
+    TMeshLayout layout;
+    bool fails;
+  } cases[] = {
+      {{0, 1, 3}, mlTriangleList, true},   {{0, -1, 2}, mlTriangleList, true},
+      {{0, 1, 2, 9}, mlTriangleList, false}, {{0, 1, 2, 9}, mlTriangleStrip, true},
+      {{9, 9}, mlTriangleStrip, false},
+  };
+  for (const auto& c : cases) {
+    TIntegerList indices;
+    for (const std::int32_t i : c.indices) indices.Add(i);
+    if (c.fails) {
+      EXPECT_THROW(mesh.RebuildNormals(indices, c.layout), EAssertionFailed) << c.indices.size();
+    } else {
+      EXPECT_NO_THROW(mesh.RebuildNormals(indices, c.layout)) << c.indices.size();
+    }
+  }
+}
+
 TEST(CountTrianglesTest, ByLayout) {
   struct Case {
     TMeshLayout layout;

@@ -4,6 +4,7 @@
 #include "models/face_groups.h"
 #include "models/mesh_object.h"
 #include "platform/core/exceptions.h"
+#include "golden.h"
 #include "render/image.h"
 #include "render/render_error.h"
 #include "support/temp_dir.h"
@@ -130,6 +131,55 @@ TEST_F(SnapshotTest, ShowsCollisionVolumesWhenAsked) {
   TakeSnapshot(options);
   EXPECT_GT(count(sphere), 20);  // the circle of radius 0.87 about the character
   EXPECT_GT(count(box), 10);     // the floor's box, edge on: a line
+}
+
+TEST(SnapshotOptionsTest, PosesAreObjectEqualsAnimationColonFrame) {
+  const SnapshotPose pose = ParsePose("knight=run:2.5");
+  EXPECT_EQ(pose.object, "knight");
+  EXPECT_EQ(pose.animation, "run");
+  EXPECT_EQ(pose.frame, 2.5f);
+  EXPECT_EQ(ParsePose("a=b=c:d:0").animation, "b=c:d");
+  for (const char* bad : {"knight=run", "=run:1", "knight=:1", "knight=run:", "knight=run:-1", "knight=run:x",
+                          "knight=run:1x", "knight=run:nan", "knight=run:inf"})
+    EXPECT_THROW(ParsePose(bad), EConvertError) << bad;
+}
+
+// The knight of Debian's gambas3-examples halfway between the third and fourth frames of its
+// run, seen from the front and side.
+TEST_F(SnapshotTest, KnightInARunningPose) {
+  const std::string knight = "/usr/share/doc/gambas3-examples/examples/OpenGL/Md2Model/knight.md2";
+  options.sceneFile = dir.Write("knight.json", R"({
+    "format": "paseo-scene", "version": 1,
+    "objects": [
+      {"class": "TLightSource", "name": "sun", "position": [40, 60, 80]},
+      {"class": "TActor", "name": "knight", "direction": [0, 1, 0], "up": [0, 0, -1],
+       "material": {"front": {"diffuse": [0.8, 0.7, 0.5, 1], "ambient": [0.3, 0.3, 0.3, 1]}}},
+      {"class": "TCamera", "name": "eye", "position": [55, 15, 70], "targetObject": "knight",
+       "depthOfView": 500}
+    ]})");
+  options.width = 160;
+  options.height = 160;
+  options.models = {{"knight", knight}};
+  options.poses = {ParsePose("knight=run:2.5")};
+  TakeSnapshot(options);
+  EXPECT_TRUE(MatchesGolden(ReadPng(options.outFile), "knight_running"));
+
+  SnapshotOptions bad = options;
+  bad.poses = {ParsePose("knight=walk:0")};
+  EXPECT_THROW(TakeSnapshot(bad), Exception);
+  bad.poses = {ParsePose("knight=run:6")};  // run has frames 0 to 5
+  EXPECT_THROW(
+      {
+        try {
+          TakeSnapshot(bad);
+        } catch (const Exception& e) {
+          EXPECT_STREQ(e.what(), "Frame 6 is outside the animation \"run\" (frames 0 to 5)");
+          throw;
+        }
+      },
+      Exception);
+  bad.poses = {ParsePose("sun=run:0")};
+  EXPECT_THROW(TakeSnapshot(bad), Exception);
 }
 
 TEST_F(SnapshotTest, ErrorsNameWhatIsWrong) {

@@ -1,6 +1,7 @@
 #include "formats/md2/file_md2.h"
 
 #include <cstring>
+#include <memory>
 
 #include "platform/core/ascii.h"
 #include "platform/core/byte_reader.h"
@@ -121,10 +122,10 @@ void TFileMD2::ParseStream(TStream& stream) {
   // Validate: the header's counts and sizes, then every index of the triangles.
   CheckHeader(h, stream.Remaining());
   const BlockSizes sizes = SizesOf(h);
-  std::vector<std::uint8_t> body(static_cast<std::size_t>(sizes.Total()));
-  if (ReadFully(stream, body.data(), body.size()) < body.size())
-    Reject("the file ends before its blocks are complete");
-  const std::uint8_t* texCoords = body.data() + sizes.skins;  // the skins are never used
+  const auto bodySize = static_cast<std::size_t>(sizes.Total());
+  const auto body = std::make_unique_for_overwrite<std::uint8_t[]>(bodySize);  // filled by the read
+  if (ReadFully(stream, body.get(), bodySize) < bodySize) Reject("the file ends before its blocks are complete");
+  const std::uint8_t* texCoords = body.get() + sizes.skins;  // the skins are never used
   const std::uint8_t* triangles = texCoords + sizes.texCoords;
   const std::uint8_t* frames = triangles + sizes.triangles;
   for (std::int32_t i = 0; i < h.NumTriangles; ++i) {
