@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <unordered_map>
 
 #include "platform/core/exceptions.h"
 #include "render/internal/gpu_cache.h"
@@ -64,9 +66,9 @@ TMatrix Transposed(const TMatrix& m) {
   return t;
 }
 
-GLuint Compile(GLenum kind, const char* source) {
+GLuint Compile(GLenum kind, std::initializer_list<const char*> sources) {
   const GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
+  glShaderSource(shader, static_cast<GLsizei>(sources.size()), sources.begin(), nullptr);
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -89,18 +91,78 @@ bool IsBlended(BlendKind kind) {
   return kind == BlendKind::Transparency || kind == BlendKind::Additive || kind == BlendKind::Modulate;
 }
 
+// A linked program and where its uniforms are; -1 for those the compiler left out.
+struct Program {
+  GLuint id = 0;
+  GLint uProjection = -1, uLightCount = -1, uLightPosition = -1, uLightAmbient = -1, uLightDiffuse = -1,
+        uLightSpecular = -1, uLightAttenuation = -1, uSpotDirection = -1, uSpotCutoffCos = -1,
+        uSpotExponent = -1, uSceneAmbient = -1, uFogEnabled = -1, uFogColour = -1, uFogStart = -1, uFogEnd = -1;
+  std::uint64_t frame = 0;  // the frame whose lights and fog it holds
+};
+
+// What a specialised fragment program is made for, packed in bits: the frame's lights (their
+// count, whether any is a spot, which are positional and which fade with distance), and the
+// batch's lighting, vertex colours, alpha test, base texture mode and coordinate set, light
+// map, layer count, fog, and whether it has a specular colour at all (black adds nothing, and
+// the highlight is the costly part).
+std::uint64_t VariantKey(std::uint32_t frameLights, bool frameFog, const BatchBlock& b) {
+  std::uint64_t key = frameLights & 0x1Fu;
+  key |= static_cast<std::uint64_t>(frameLights >> 5) << 20;
+  key |= (b.flags[0] != 0 ? 1u : 0u) << 5;
+  key |= (b.flags[2] != 0 ? 1u : 0u) << 6;
+  key |= static_cast<std::uint32_t>(b.flags[3] & 3) << 7;
+  key |= static_cast<std::uint32_t>((b.textures[0] + 1) & 7) << 9;
+  key |= static_cast<std::uint32_t>(b.textures[3] & 3) << 12;
+  key |= (b.textures[1] != 0 ? 1u : 0u) << 14;
+  key |= static_cast<std::uint32_t>(b.textures[2] & 7) << 15;
+  key |= (frameFog && b.flags[1] != 0 ? 1u : 0u) << 18;
+  const auto shines = [](const float (&c)[4]) { return c[0] != 0 || c[1] != 0 || c[2] != 0; };
+  key |= (shines(b.frontSpecular) || shines(b.backSpecular) ? 1u : 0u) << 19;
+  return key;
+}
+
+// The frame's part of a key: light count (4 bits), any spot (1), which lights are positional
+// (8) and which fade with distance (8).
+std::uint32_t FrameLightBits(int count, bool anySpot, std::uint32_t positional, std::uint32_t fading) {
+  return static_cast<std::uint32_t>(count) | (anySpot ? 1u : 0u) << 4 | positional << 5 | fading << 13;
+}
+
+// The constants of a key, in the names the fragment shader reads its features by.
+std::string VariantFeatures(std::uint64_t key) {
+  const auto field = [key](int shift, std::uint64_t mask) { return std::to_string((key >> shift) & mask); };
+  return "#define LIGHT_COUNT " + field(0, 15) + "\n#define LIGHT_POSITIONAL(i) (((" + field(20, 255) +
+         " >> (i)) & 1) != 0)\n#define LIGHT_FADES(i) (((" + field(28, 255) + " >> (i)) & 1) != 0)" + "\n#define HAS_SPOT " + field(4, 1) + "\n#define V_LIGHTING " +
+         field(5, 1) + "\n#define V_SPECULAR " + field(19, 1) + "\n#define V_COLOURS " + field(6, 1) + "\n#define V_ALPHA_TEST " + field(7, 3) +
+         "\n#define V_BASE_MODE (" + field(9, 7) + " - 1)\n#define V_BASE_SET " + field(12, 3) +
+         "\n#define V_LIGHT_MAP " + field(14, 1) + "\n#define V_LAYERS " + field(15, 7) + "\n#define V_FOG (" +
+         field(18, 1) + " != 0)\n";
+}
+
 }  // namespace
 
 struct GlRenderer::Impl {
-  GLuint program = 0;
+  Program generic;
+  std::unordered_map<std::uint64_t, Program> variants;
+  bool specialise = true;
+  Program* current = nullptr;
   GLuint batchBuffer = 0;
   GLsizeiptr batchBufferSize = 0;
   GLint blockStride = 0;
   std::vector<std::uint8_t> blocks;
 
-  GLint uProjection = -1, uLightCount = -1, uLightPosition = -1, uLightAmbient = -1, uLightDiffuse = -1,
-        uLightSpecular = -1, uLightAttenuation = -1, uSpotDirection = -1, uSpotCutoffCos = -1,
-        uSpotExponent = -1, uSceneAmbient = -1, uFogEnabled = -1, uFogColour = -1, uFogStart = -1, uFogEnd = -1;
+  // The frame's lights and fog, in the form the uniforms take them.
+  struct FrameUniforms {
+    float projection[16] = {};
+    int lightCount = 0;
+    std::uint32_t lightBits = 0;  // FrameLightBits
+    float position[kMaxLights][4] = {}, ambient[kMaxLights][4] = {}, diffuse[kMaxLights][4] = {},
+          specular[kMaxLights][4] = {}, attenuation[kMaxLights][3] = {}, spot[kMaxLights][3] = {},
+          cutoff[kMaxLights] = {}, exponent[kMaxLights] = {};
+    TVector sceneAmbient;
+    bool fog = false;
+    TVector fogColour;
+    float fogStart = 0, fogEnd = 0;
+  } frameUniforms;
 
   GeometryCache geometry;
   TextureCache textures;
@@ -123,61 +185,82 @@ struct GlRenderer::Impl {
     std::size_t item;
     std::size_t batch;
     std::size_t slot;
+    std::uint64_t variant;
+    float depth;  // eye-space z of the item's origin: larger is nearer
     GLuint units[kUnitCount];  // texture names by unit, in the order the block reads them
   };
   std::vector<Pending> opaque, blended;
 
-  void BuildProgram() {
-    const GLuint vs = Compile(GL_VERTEX_SHADER, render_internal::kVertexShader);
+  ~Impl() {
+    if (batchBuffer != 0) glDeleteBuffers(1, &batchBuffer);
+    for (const auto& [key, program] : variants) glDeleteProgram(program.id);
+    if (generic.id != 0) glDeleteProgram(generic.id);
+  }
+
+  // Raises ERenderError when the sources do not build or the Batch block is not ours.
+  static Program Link(const char* features) {
+    Program result;
+    const GLuint vs = Compile(GL_VERTEX_SHADER, {render_internal::kVertexShader});
     GLuint fs = 0;
     try {
-      fs = Compile(GL_FRAGMENT_SHADER, render_internal::kFragmentShader);
+      fs = Compile(GL_FRAGMENT_SHADER,
+                   {render_internal::kFragmentShaderVersion, features, render_internal::kFragmentShader});
     } catch (...) {
       glDeleteShader(vs);
       throw;
     }
-    program = glCreateProgram();
+    const GLuint program = glCreateProgram();
     glAttachShader(program, vs);
     glAttachShader(program, fs);
     glLinkProgram(program);
     glDeleteShader(vs);
     glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (ok == GL_FALSE) {
-      char log[2048] = {};
-      glGetProgramInfoLog(program, sizeof log, nullptr, log);
-      throw ERenderError(std::string("Shader program does not link: ") + log);
+    try {
+      GLint ok = 0;
+      glGetProgramiv(program, GL_LINK_STATUS, &ok);
+      if (ok == GL_FALSE) {
+        char log[2048] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        throw ERenderError(std::string("Shader program does not link: ") + log);
+      }
+      const GLuint block = glGetUniformBlockIndex(program, "Batch");
+      if (block == GL_INVALID_INDEX) throw ERenderError("Shader program has no Batch block");
+      GLint blockSize = 0;
+      glGetActiveUniformBlockiv(program, block, GL_UNIFORM_BLOCK_DATA_SIZE, &blockSize);
+      if (blockSize != static_cast<GLint>(sizeof(BatchBlock))) throw ERenderError("Batch block layout differs");
+      glUniformBlockBinding(program, block, kBatchBinding);
+    } catch (...) {
+      glDeleteProgram(program);
+      throw;
     }
-    const GLuint block = glGetUniformBlockIndex(program, "Batch");
-    if (block == GL_INVALID_INDEX) throw ERenderError("Shader program has no Batch block");
-    GLint blockSize = 0;
-    glGetActiveUniformBlockiv(program, block, GL_UNIFORM_BLOCK_DATA_SIZE, &blockSize);
-    if (blockSize != static_cast<GLint>(sizeof(BatchBlock))) throw ERenderError("Batch block layout differs");
-    glUniformBlockBinding(program, block, kBatchBinding);
 
+    result.id = program;
     auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
-    uProjection = at("uProjection");
-    uLightCount = at("uLightCount");
-    uLightPosition = at("uLightPosition");
-    uLightAmbient = at("uLightAmbient");
-    uLightDiffuse = at("uLightDiffuse");
-    uLightSpecular = at("uLightSpecular");
-    uLightAttenuation = at("uLightAttenuation");
-    uSpotDirection = at("uSpotDirection");
-    uSpotCutoffCos = at("uSpotCutoffCos");
-    uSpotExponent = at("uSpotExponent");
-    uSceneAmbient = at("uSceneAmbient");
-    uFogEnabled = at("uFogEnabled");
-    uFogColour = at("uFogColour");
-    uFogStart = at("uFogStart");
-    uFogEnd = at("uFogEnd");
+    result.uProjection = at("uProjection");
+    result.uLightCount = at("uLightCount");
+    result.uLightPosition = at("uLightPosition");
+    result.uLightAmbient = at("uLightAmbient");
+    result.uLightDiffuse = at("uLightDiffuse");
+    result.uLightSpecular = at("uLightSpecular");
+    result.uLightAttenuation = at("uLightAttenuation");
+    result.uSpotDirection = at("uSpotDirection");
+    result.uSpotCutoffCos = at("uSpotCutoffCos");
+    result.uSpotExponent = at("uSpotExponent");
+    result.uSceneAmbient = at("uSceneAmbient");
+    result.uFogEnabled = at("uFogEnabled");
+    result.uFogColour = at("uFogColour");
+    result.uFogStart = at("uFogStart");
+    result.uFogEnd = at("uFogEnd");
     glUseProgram(program);
     glUniform1i(at("uBaseTexture"), kBaseUnit);
     glUniform1i(at("uLightMap"), kLightMapUnit);
     const GLint layerUnits[kMaxTextureLayers] = {kFirstLayerUnit, kFirstLayerUnit + 1, kFirstLayerUnit + 2, kFirstLayerUnit + 3};
     glUniform1iv(at("uLayer"), kMaxTextureLayers, layerUnits);
+    return result;
+  }
 
+  void BuildProgram() {
+    generic = Link(render_internal::kGenericFeatures);
     GLint alignment = 16;
     glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
     if (alignment < 1) alignment = 16;
@@ -185,55 +268,88 @@ struct GlRenderer::Impl {
     glGenBuffers(1, &batchBuffer);
   }
 
-  void SetFrameUniforms(const DrawList& list) {
+  // The program for a kind of batch, linked on first use; the generic one when variants are
+  // off or one does not build (it draws the same pixels, only slower).
+  Program& ProgramFor(std::uint64_t key) {
+    if (!specialise) return generic;
+    const auto found = variants.find(key);
+    if (found != variants.end()) return found->second;
+    try {
+      return variants.emplace(key, Link(VariantFeatures(key).c_str())).first->second;
+    } catch (const ERenderError&) {
+      specialise = false;
+      return generic;
+    }
+  }
+
+  void Use(Program& program) {
+    if (current != &program) {
+      glUseProgram(program.id);
+      current = &program;
+    }
+    if (program.frame == frame) return;
+    program.frame = frame;
+    const FrameUniforms& u = frameUniforms;
+    glUniformMatrix4fv(program.uProjection, 1, GL_FALSE, u.projection);
+    glUniform1i(program.uLightCount, u.lightCount);
+    if (u.lightCount > 0) {
+      glUniform4fv(program.uLightPosition, u.lightCount, &u.position[0][0]);
+      glUniform4fv(program.uLightAmbient, u.lightCount, &u.ambient[0][0]);
+      glUniform4fv(program.uLightDiffuse, u.lightCount, &u.diffuse[0][0]);
+      glUniform4fv(program.uLightSpecular, u.lightCount, &u.specular[0][0]);
+      glUniform3fv(program.uLightAttenuation, u.lightCount, &u.attenuation[0][0]);
+      glUniform3fv(program.uSpotDirection, u.lightCount, &u.spot[0][0]);
+      glUniform1fv(program.uSpotCutoffCos, u.lightCount, u.cutoff);
+      glUniform1fv(program.uSpotExponent, u.lightCount, u.exponent);
+    }
+    glUniform4f(program.uSceneAmbient, u.sceneAmbient.x, u.sceneAmbient.y, u.sceneAmbient.z, u.sceneAmbient.w);
+    glUniform1i(program.uFogEnabled, u.fog ? 1 : 0);
+    glUniform4f(program.uFogColour, u.fogColour.x, u.fogColour.y, u.fogColour.z, u.fogColour.w);
+    glUniform1f(program.uFogStart, u.fogStart);
+    glUniform1f(program.uFogEnd, u.fogEnd);
+  }
+
+  void GatherFrameUniforms(const DrawList& list) {
+    FrameUniforms& u = frameUniforms;
     const TMatrix& view = list.view.view;
-    glUniformMatrix4fv(uProjection, 1, GL_FALSE, &list.view.projection.m[0][0]);
+    std::memcpy(u.projection, &list.view.projection.m[0][0], sizeof u.projection);
     const int count = static_cast<int>(std::min<std::size_t>(list.lights.size(), kMaxLights));
-    float position[kMaxLights][4] = {}, ambient[kMaxLights][4] = {}, diffuse[kMaxLights][4] = {},
-          specular[kMaxLights][4] = {}, attenuation[kMaxLights][3] = {}, spot[kMaxLights][3] = {},
-          cutoff[kMaxLights] = {}, exponent[kMaxLights] = {};
+    u.lightCount = count;
+    bool anySpot = false;
+    std::uint32_t positional = 0, fading = 0;
     for (int i = 0; i < count; ++i) {
       const DrawLight& light = list.lights[static_cast<std::size_t>(i)];
       if (light.kind == LightKind::Parallel) {
         // A direction towards the light, as fixed-function lighting takes it.
         const TAffineVector towards = Normalized(TransformDirection(-light.direction, view));
-        Put(position[i], TVector{towards.x, towards.y, towards.z, 0});
+        Put(u.position[i], TVector{towards.x, towards.y, towards.z, 0});
       } else {
         const TAffineVector p = TransformPoint(light.position, view);
-        Put(position[i], TVector{p.x, p.y, p.z, 1});
+        Put(u.position[i], TVector{p.x, p.y, p.z, 1});
       }
-      Put(ambient[i], light.ambient);
-      Put(diffuse[i], light.diffuse);
-      Put(specular[i], light.specular);
-      attenuation[i][0] = light.constantAttenuation;
-      attenuation[i][1] = light.linearAttenuation;
-      attenuation[i][2] = light.quadraticAttenuation;
+      Put(u.ambient[i], light.ambient);
+      Put(u.diffuse[i], light.diffuse);
+      Put(u.specular[i], light.specular);
+      u.attenuation[i][0] = light.constantAttenuation;
+      u.attenuation[i][1] = light.linearAttenuation;
+      u.attenuation[i][2] = light.quadraticAttenuation;
       const TAffineVector d = TransformDirection(light.direction, view);
-      spot[i][0] = d.x;
-      spot[i][1] = d.y;
-      spot[i][2] = d.z;
+      u.spot[i][0] = d.x;
+      u.spot[i][1] = d.y;
+      u.spot[i][2] = d.z;
       const bool isSpot = light.kind == LightKind::Spot && light.spotCutoff < 180.0f;
-      cutoff[i] = isSpot ? std::cos(DegToRad(std::clamp(light.spotCutoff, 0.0f, 90.0f))) : -2.0f;
-      exponent[i] = std::clamp(light.spotExponent, 0.0f, 128.0f);
+      u.cutoff[i] = isSpot ? std::cos(DegToRad(std::clamp(light.spotCutoff, 0.0f, 90.0f))) : -2.0f;
+      u.exponent[i] = std::clamp(light.spotExponent, 0.0f, 128.0f);
+      anySpot = anySpot || isSpot;
+      if (light.kind != LightKind::Parallel) positional |= 1u << i;
+      if (light.linearAttenuation != 0 || light.quadraticAttenuation != 0) fading |= 1u << i;
     }
-    glUniform1i(uLightCount, count);
-    if (count > 0) {
-      glUniform4fv(uLightPosition, count, &position[0][0]);
-      glUniform4fv(uLightAmbient, count, &ambient[0][0]);
-      glUniform4fv(uLightDiffuse, count, &diffuse[0][0]);
-      glUniform4fv(uLightSpecular, count, &specular[0][0]);
-      glUniform3fv(uLightAttenuation, count, &attenuation[0][0]);
-      glUniform3fv(uSpotDirection, count, &spot[0][0]);
-      glUniform1fv(uSpotCutoffCos, count, cutoff);
-      glUniform1fv(uSpotExponent, count, exponent);
-    }
-    const TVector& a = list.view.sceneAmbient;
-    glUniform4f(uSceneAmbient, a.x, a.y, a.z, a.w);
-    glUniform1i(uFogEnabled, list.view.fog ? 1 : 0);
-    const TVector& f = list.view.fogColour;
-    glUniform4f(uFogColour, f.x, f.y, f.z, f.w);
-    glUniform1f(uFogStart, list.view.fogStart);
-    glUniform1f(uFogEnd, list.view.fogEnd);
+    u.lightBits = FrameLightBits(count, anySpot, positional, fading);
+    u.sceneAmbient = list.view.sceneAmbient;
+    u.fog = list.view.fog;
+    u.fogColour = list.view.fogColour;
+    u.fogStart = list.view.fogStart;
+    u.fogEnd = list.view.fogEnd;
   }
 
   // Textures that could not be had are left out, as if the material had none.
@@ -341,8 +457,9 @@ struct GlRenderer::Impl {
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    glUseProgram(program);
-    SetFrameUniforms(list);
+    GatherFrameUniforms(list);
+    current = nullptr;
+    Use(generic);
 
     // Default attribute values for streams a geometry lacks.
     glVertexAttrib4f(4, 1, 1, 1, 1);
@@ -367,13 +484,16 @@ struct GlRenderer::Impl {
       const DrawItem& item = list.items[i];
       const TMatrix modelView = item.model * list.view.view;
       const TMatrix normalMatrix = Transposed(InvertMatrix(modelView));
+      // Lines go over everything without a depth test, so they stay behind the surfaces.
+      const float z = modelView.m[3][2];
+      const float depth = item.lines || std::isnan(z) ? -std::numeric_limits<float>::infinity() : z;
       const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(item.firstBatch) + item.batchCount, list.batches.size());
       for (std::size_t k = item.firstBatch; k < end; ++k) {
         const DrawBatch& batch = list.batches[k];
         PASEO_ASSERT(batch.material < list.materials.size());
         PASEO_ASSERT(static_cast<std::uint64_t>(batch.firstIndex) + batch.indexCount <= prepared[i]->indexCount);
         const DrawMaterial& m = list.materials[batch.material];
-        Pending p{i, k, slot, {}};
+        Pending p{i, k, slot, 0, depth, {}};
         p.units[kBaseUnit] = textures.Prepare(m.texture, frame, stats);
         p.units[kLightMapUnit] = textures.Prepare(m.lightMap, frame, stats);
         // Layers that could not be had close up, so the block and the units agree.
@@ -387,6 +507,7 @@ struct GlRenderer::Impl {
         FillBlock(block, m, modelView, normalMatrix, prepared[i]->hasColours, p.units[kBaseUnit], p.units[kLightMapUnit],
                   layerIds);
         std::memcpy(blocks.data() + slot * static_cast<std::size_t>(blockStride), &block, sizeof block);
+        p.variant = VariantKey(frameUniforms.lightBits, frameUniforms.fog, block);
         (IsBlended(m.blend) ? blended : opaque).push_back(p);
         ++slot;
       }
@@ -400,6 +521,11 @@ struct GlRenderer::Impl {
       glBufferSubData(GL_UNIFORM_BUFFER, 0, bytes, blocks.data());
     }
 
+    // Opaque batches nearest first: the depth test then rejects hidden pixels before they are
+    // shaded, which on a software renderer is most of a frame's cost. Ties keep list order.
+    std::sort(opaque.begin(), opaque.end(), [](const Pending& a, const Pending& b) {
+      return a.depth > b.depth || (a.depth == b.depth && a.slot < b.slot);
+    });
     for (const auto* pass : {&opaque, &blended}) {
       for (const Pending& p : *pass) Draw(list, p);
     }
@@ -428,6 +554,9 @@ struct GlRenderer::Impl {
       glFrontFace(item.invertWinding ? GL_CW : GL_CCW);
       state.frontFace = frontFace;
     }
+    Program& program = ProgramFor(p.variant);
+    Use(program);
+    if (&program != &generic) ++stats.specialisedDraws;
     SetFill(m.fill);
     SetBlend(m.blend);
     for (GLuint unit = 0; unit < kUnitCount; ++unit)
@@ -443,19 +572,11 @@ struct GlRenderer::Impl {
   }
 };
 
-GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {
-  try {
-    impl_->BuildProgram();
-  } catch (...) {
-    if (impl_->program != 0) glDeleteProgram(impl_->program);
-    throw;
-  }
-}
+GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) { impl_->BuildProgram(); }
 
-GlRenderer::~GlRenderer() {
-  if (impl_->batchBuffer != 0) glDeleteBuffers(1, &impl_->batchBuffer);
-  if (impl_->program != 0) glDeleteProgram(impl_->program);
-}
+GlRenderer::~GlRenderer() = default;
+
+void GlRenderer::SetSpecialisedPrograms(bool on) { impl_->specialise = on; }
 
 void GlRenderer::Render(const DrawList& list, std::int32_t width, std::int32_t height) {
   impl_->Render(list, width, height);

@@ -14,6 +14,7 @@ struct RenderStats {
   std::int32_t dynamicUploads = 0;   // positions and normals refreshed in place
   std::int32_t textureUploads = 0;
   std::int64_t uploadedBytes = 0;
+  std::int32_t specialisedDraws = 0;  // draw calls made with a program specialised for their batch
   std::uint32_t glError = 0;  // the first OpenGL error the frame raised, 0 for none
 };
 
@@ -36,6 +37,10 @@ public:
   const RenderStats& LastFrameStats() const;
   // GPU copies not drawn for this many frames are released.
   void SetRetainFrames(std::uint32_t frames);
+  // Whether each kind of batch is drawn with a program specialised for what it uses (the
+  // default: a software renderer then shades far less) or every batch with the generic one.
+  // Both draw the same pixels.
+  void SetSpecialisedPrograms(bool on);
 
 private:
   struct Impl;

@@ -79,6 +79,62 @@ TEST_F(GlRendererTest, LightKinds) {
   EXPECT_TRUE(MatchesGolden(harness.Draw(list, 96, 64), "light_kinds"));
 }
 
+// Batches are drawn with programs made for what they use; the generic program, which reads
+// every feature from uniforms, must draw the same pixels.
+TEST_F(GlRendererTest, SpecialisedProgramsDrawWhatTheGenericOneDraws) {
+  const TestShape sphere = MakeSphere(24, 16);
+  const TestShape floor = MakeFloor(3, 6);
+  const TestShape quad = MakeQuad();
+  SetCamera(list, {0, 2.2f, 4.5f}, {0, 0.2f, 0}, 1.5f);
+  list.view.fog = true;
+  list.view.fogStart = 3;
+  list.view.fogEnd = 9;
+  list.view.fogColour = {0.6f, 0.6f, 0.7f, 1};
+  constexpr std::uint8_t clear[4] = {255, 255, 255, 0};
+  const TestPicture checker = MakeChecker(4, 2, kWhite, kBlue);
+  const TestPicture holes = MakeChecker(4, 2, kWhite, clear);
+  DrawMaterial shiny;
+  shiny.front.diffuse = {0.9f, 0.5f, 0.2f, 1};
+  shiny.front.specular = {1, 1, 1, 1};
+  shiny.front.shininess = 32;
+  DrawMaterial tiles;
+  tiles.texture = checker.Texture(TextureEnv::Modulate);
+  DrawMaterial cutOut = Unlit({0.2f, 0.8f, 0.2f, 1});
+  cutOut.texture = holes.Texture(TextureEnv::Modulate);
+  cutOut.blend = BlendKind::AlphaTest50;
+  cutOut.fog = false;
+  AddShape(list, floor, At(0, -0.6f, 0), tiles);
+  AddShape(list, sphere, At(-1.2f, 0, 0, 0.6f), shiny);
+  AddShape(list, quad, At(1.2f, 0, 0, 0.6f), cutOut);
+  // Dim lights, so that no colour reaches its clamp and every term shows.
+  DrawLight omni;
+  omni.position = {-2, 2, 2};
+  omni.diffuse = {0.4f, 0.4f, 0.4f, 1};
+  omni.linearAttenuation = 0.1f;
+  DrawLight spot;
+  spot.kind = LightKind::Spot;
+  spot.position = {1.2f, 3, 0};
+  spot.direction = {0, -1, 0};
+  spot.spotCutoff = 20;
+  spot.spotExponent = 4;
+  spot.diffuse = {0.2f, 0.3f, 0.4f, 1};
+  DrawLight sun;
+  sun.kind = LightKind::Parallel;
+  sun.direction = {1, -1, -0.5f};
+  sun.diffuse = {0.3f, 0.3f, 0.2f, 1};
+  for (const std::vector<DrawLight>& lights : {std::vector<DrawLight>{}, std::vector<DrawLight>{omni},
+                                               std::vector<DrawLight>{omni, spot, sun}}) {
+    list.lights = lights;
+    const RgbaImage specialised = harness.Draw(list, 96, 64);
+    EXPECT_EQ(harness.Renderer().LastFrameStats().specialisedDraws, harness.Renderer().LastFrameStats().drawCalls);
+    harness.Renderer().SetSpecialisedPrograms(false);
+    const RgbaImage generic = harness.Draw(list, 96, 64);
+    harness.Renderer().SetSpecialisedPrograms(true);
+    EXPECT_LE(CompareImages(specialised, generic, 1).pixelsOver, 0) << lights.size() << " lights";
+    EXPECT_EQ(harness.Renderer().LastFrameStats().glError, 0u);
+  }
+}
+
 // A floor running from the eye into the distance: clear up to the fog start, fog colour from
 // its end on. The right half ignores fog.
 TEST_F(GlRendererTest, LinearFogRamp) {

@@ -1,0 +1,224 @@
+#include "app/form1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScreen>
+
+#include "app/keyboard_state.h"
+#include "app/scene_viewer_widget.h"
+#include "platform/core/code_page.h"
+
+namespace paseo {
+
+namespace {
+
+QString FromText(const std::string& text) { return QString::fromStdString(Cp1252ToUtf8(text)); }
+
+// Re-enables "Abrir" however a load ends.
+class MenuHold {
+public:
+  explicit MenuHold(QAction* action) : action_(action) { action_->setEnabled(false); }
+  ~MenuHold() { action_->setEnabled(true); }
+  MenuHold(const MenuHold&) = delete;
+  MenuHold& operator=(const MenuHold&) = delete;
+
+private:
+  QAction* action_;
+};
+
+std::unique_ptr<WalkthroughModules> TakeModules(TForm1Setup& setup) {
+  return setup.modules != nullptr ? std::move(setup.modules) : MakeWalkthroughModules();
+}
+
+}  // namespace
+
+TForm1::TForm1(TForm1Setup setup, QWidget* parent)
+    : QMainWindow(parent),
+      setup_(std::move(setup)),
+      walkthrough_(TakeModules(setup_), setup_.clock ? setup_.clock : TCadencerClock(SteadyClockSeconds)) {
+  setObjectName("Form1");
+  setWindowTitle("Form1");
+  move(192, 105);
+  resize(411, 267);  // corrected to the outer size once the frame is known (showEvent)
+  setAcceptDrops(true);
+
+  menuBar()->setObjectName("MainMenu1");
+  abrir1_ = menuBar()->addAction("Abrir");
+  abrir1_->setObjectName("Abrir1");
+  abrir1_->setShortcut(QKeySequence::Open);
+  connect(abrir1_, &QAction::triggered, this, &TForm1::Abrir1Click);
+
+  status_bar_ = statusBar();
+  status_bar_->setObjectName("StatusBar1");
+  status_bar_->setFixedHeight(19);
+
+  viewer_ = new SceneViewerWidget(walkthrough_, this);
+  viewer_->setObjectName("SceneViewer1");
+  viewer_->setVisible(false);
+  setCentralWidget(viewer_);
+  connect(viewer_, &SceneViewerWidget::renderFailed, this, qOverload<const QString&>(&TForm1::ShowError));
+  connect(viewer_, &SceneViewerWidget::handlerFailed, this, qOverload<const QString&>(&TForm1::ShowError));
+  connect(viewer_, &QOpenGLWidget::frameSwapped, this, &TForm1::FrameShown);
+
+  if (!setup_.keyState) keyboard_ = new KeyboardState(this);
+  walkthrough_.KeyState = [this](std::int32_t key) {
+    return setup_.keyState ? setup_.keyState(key) : keyboard_->IsKeyPressed(key);
+  };
+  walkthrough_.ProcessMessages = [] { QCoreApplication::processEvents(); };
+  walkthrough_.OnStatusText = [this](const std::string& text) {
+    if (text.empty())
+      status_bar_->clearMessage();
+    else
+      status_bar_->showMessage(FromText(text));
+  };
+  walkthrough_.SceneViewer1.OnVisibleChanged = [this] { ViewVisibilityChanged(); };
+  walkthrough_.Cadencer1.OnError = [this](TCadencer&, std::exception_ptr error) { ShowError(error); };
+
+  idle_ticks_.setTimerType(Qt::PreciseTimer);
+  idle_ticks_.setInterval(1000 / 60);
+  connect(&idle_ticks_, &QTimer::timeout, this, &TForm1::IdleTick);
+  next_frame_.setSingleShot(true);
+  next_frame_.setTimerType(Qt::PreciseTimer);
+  connect(&next_frame_, &QTimer::timeout, viewer_, qOverload<>(&QWidget::update));
+
+  FormCreate();
+  idle_ticks_.start();
+}
+
+TForm1::~TForm1() {
+  idle_ticks_.stop();
+  next_frame_.stop();
+  // The view draws the walkthrough: it goes first, while the walkthrough is still there.
+  delete viewer_;
+  viewer_ = nullptr;
+  walkthrough_.SceneViewer1.OnVisibleChanged = nullptr;
+  walkthrough_.OnStatusText = nullptr;
+  walkthrough_.ProcessMessages = nullptr;
+}
+
+void TForm1::FormCreate() { walkthrough_.FormCreate(); }
+
+void TForm1::Abrir1Click() {
+  if (walkthrough_.Loading()) return;
+  std::optional<QString> chosen;
+  if (setup_.openDialog) {
+    chosen = setup_.openDialog();
+  } else {
+    QFileDialog dialog(this);
+    dialog.setObjectName("OpenDialog1");
+    dialog.setNameFilter("Escena (*.scn)");
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) chosen = dialog.selectedFiles().first();
+  }
+  if (!chosen) return;
+  OpenDescription(*chosen);
+}
+
+void TForm1::OpenDescription(const QString& fileName) {
+  if (walkthrough_.Loading()) return;
+  const MenuHold hold(abrir1_);
+  const QFileInfo file(fileName);
+  // Relative names in the description resolve against its folder; the dialog leaves the
+  // working directory there, and so does opening from the command line or a drop.
+  QDir::setCurrent(file.absolutePath());
+  try {
+    walkthrough_.LoadDescription(QFile::encodeName(file.absoluteFilePath()).toStdString());
+  } catch (...) {
+    ShowError(std::current_exception());
+  }
+}
+
+void TForm1::Tick() { walkthrough_.Cadencer1.Progress(); }
+
+void TForm1::ShowError(const QString& message) {
+  if (setup_.showError) {
+    setup_.showError(message);
+    return;
+  }
+  QMessageBox::critical(this, QApplication::applicationName(), message);
+}
+
+void TForm1::ShowError(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    ShowError(FromText(e.what()));
+  } catch (...) {
+    ShowError(QStringLiteral("Unknown error"));
+  }
+}
+
+// While frames are displayed they tick the cadencer; the timer stands in whenever none has been
+// for a while (the view hidden, the window minimised or covered), so that time never piles up
+// into one long step that could carry the character through a wall.
+void TForm1::IdleTick() {
+  if (!viewer_->isVisible() || frame_clock_.elapsed() > kFrameStall) Tick();
+}
+
+void TForm1::ViewVisibilityChanged() {
+  const bool visible = walkthrough_.SceneViewer1.Visible();
+  viewer_->setVisible(visible);
+  if (visible) {
+    frame_clock_.start();
+    viewer_->update();
+  } else {
+    next_frame_.stop();
+  }
+}
+
+// Once the view is shown the cadencer ticks once per displayed frame: the tick, then the next
+// frame, but never sooner than the screen's refresh interval after the last one, so that a
+// display without vertical sync does not make the loop spin.
+void TForm1::FrameShown() {
+  Tick();
+  if (!viewer_->isVisible()) return;
+  const QScreen* display = screen();
+  const double refresh = display != nullptr && display->refreshRate() > 1 ? display->refreshRate() : 60.0;
+  const auto interval = static_cast<qint64>(1000.0 / refresh);
+  const qint64 elapsed = frame_clock_.restart();
+  if (elapsed >= interval)
+    viewer_->update();
+  else
+    next_frame_.start(static_cast<int>(interval - elapsed));
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (sized_) return;
+  sized_ = true;
+  // The outer size counts the window frame, known only once the window is shown.
+  const QSize frame = frameGeometry().size() - size();
+  resize(411 - frame.width(), 267 - frame.height());
+}
+
+std::optional<QString> TForm1::DroppedDescription(const QMimeData* mime) {
+  if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1) return std::nullopt;
+  const QUrl url = mime->urls().first();
+  if (!url.isLocalFile()) return std::nullopt;
+  const QString file = url.toLocalFile();
+  if (!file.endsWith(".scn", Qt::CaseInsensitive)) return std::nullopt;
+  return file;
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!walkthrough_.Loading() && DroppedDescription(event->mimeData())) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const std::optional<QString> file = DroppedDescription(event->mimeData());
+  if (!file || walkthrough_.Loading()) return;
+  event->acceptProposedAction();
+  // Loaded after the drop has finished: the sequence pumps messages, which must not happen
+  // inside the drag and drop exchange.
+  QTimer::singleShot(0, this, [this, name = *file] { OpenDescription(name); });
+}
+
+}  // namespace paseo

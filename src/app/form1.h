@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "app/walkthrough.h"
+
+class QMimeData;
+
+namespace paseo {
+
+class KeyboardState;
+class SceneViewerWidget;
+
+// What the window takes from outside; tests replace each part.
+struct TForm1Setup {
+  // The keyboard's state; none: the real keyboard (KeyboardState).
+  std::function<bool(std::int32_t virtualKey)> keyState;
+  // The cadencer's clock; none: the steady clock.
+  TCadencerClock clock;
+  // The open dialog: the chosen file, or none when cancelled; none: Qt's file dialog.
+  std::function<std::optional<QString>()> openDialog;
+  // Shows an error message; none: a message box.
+  std::function<void(const QString& message)> showError;
+  // The collision and actor modules; none: the program's.
+  std::unique_ptr<WalkthroughModules> modules;
+};
+
+// The main window: menu "Abrir", the 3D view (hidden until a load ends) and the status line.
+// It turns Qt's events into the walkthrough's handlers and holds no rules of its own.
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+
+public:
+  explicit TForm1(TForm1Setup setup = {}, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  Walkthrough& Core() { return walkthrough_; }
+  QAction* Abrir1() const { return abrir1_; }
+  QStatusBar* StatusBar1() const { return status_bar_; }
+  SceneViewerWidget* SceneViewer1() const { return viewer_; }
+
+  void FormCreate();
+  // The open dialog, then the loading sequence. Refused while a load runs.
+  void Abrir1Click();
+  // The loading sequence without the dialog: the working directory moves to the
+  // description's folder first, as the dialog leaves it. Errors go to a message box.
+  void OpenDescription(const QString& fileName);
+
+  // One cadencer tick, as the frame loop and the timer run it.
+  void Tick();
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+private:
+  void ShowError(const QString& message);
+  void ShowError(std::exception_ptr error);
+  void IdleTick();
+  void ViewVisibilityChanged();
+  void FrameShown();
+  static std::optional<QString> DroppedDescription(const QMimeData* mime);
+
+  TForm1Setup setup_;
+  Walkthrough walkthrough_;
+  KeyboardState* keyboard_ = nullptr;
+  QAction* abrir1_ = nullptr;
+  QStatusBar* status_bar_ = nullptr;
+  SceneViewerWidget* viewer_ = nullptr;
+  // Ticks the cadencer while the view is hidden; once it is shown, each displayed frame does.
+  QTimer idle_ticks_;
+  static constexpr qint64 kFrameStall = 100;  // ms without a displayed frame
+  QTimer next_frame_;
+  QElapsedTimer frame_clock_;
+  bool sized_ = false;
+};
+
+}  // namespace paseo

@@ -1,0 +1,274 @@
+#include "app/headless_runner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/headless_script.h"
+#include "app/walkthrough.h"
+#include "models/base_mesh.h"
+#include "platform/core/code_page.h"
+#include "platform/core/exceptions.h"
+#include "render/offscreen_context.h"
+#include "render/scene_renderer.h"
+
+namespace paseo {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+// Mean and worst of a timed step, in milliseconds.
+class TimeFigures {
+public:
+  void Add(std::chrono::steady_clock::duration spent) {
+    const double ms = std::chrono::duration<double, std::milli>(spent).count();
+    total_ += ms;
+    worst_ = std::max(worst_, ms);
+    ++count_;
+  }
+  Json ToJson() const {
+    return Json{{"count", count_}, {"meanMs", count_ > 0 ? total_ / static_cast<double>(count_) : 0.0}, {"worstMs", worst_}};
+  }
+
+private:
+  double total_ = 0;
+  double worst_ = 0;
+  std::int64_t count_ = 0;
+};
+
+Json VectorJson(const TAffineVector& v) { return Json::array({v.x, v.y, v.z}); }
+
+// Moves the working directory for the run and back afterwards, as the open dialog would.
+class WorkingDirScope {
+public:
+  explicit WorkingDirScope(const fs::path& dir) : previous_(fs::current_path()) {
+    if (!dir.empty()) fs::current_path(dir);
+  }
+  ~WorkingDirScope() {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
+  }
+  WorkingDirScope(const WorkingDirScope&) = delete;
+  WorkingDirScope& operator=(const WorkingDirScope&) = delete;
+
+private:
+  fs::path previous_;
+};
+
+std::string ReadTextFile(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) throw EFOpenError("File not found: \"" + fileName + "\"");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// One headless run: the walkthrough, its simulated clock and keyboard, the offscreen view.
+class HeadlessRun {
+public:
+  HeadlessRun(const HeadlessOptions& options, const fs::path& outputBase)
+      : options_(options),
+        output_base_(outputBase),
+        walkthrough_(MakeWalkthroughModules(), [this] { return static_cast<double>(tick_count_) / kScriptTicksPerSecond; }),
+        context_(options.width, options.height) {
+    walkthrough_.KeyState = [this](std::int32_t key) { return held_.count(key) > 0; };
+    // Every frame empties the status line; an empty line emptied again is not listed again.
+    walkthrough_.OnStatusText = [this](const std::string& text) {
+      if (text.empty() && !status_texts_.empty() && status_texts_.back().empty()) return;
+      status_texts_.push_back(text);
+    };
+    walkthrough_.Cadencer1.OnError = [this](TCadencer&, std::exception_ptr error) { Record(error); };
+    renderer_.emplace();
+  }
+
+  ~HeadlessRun() {
+    context_.MakeCurrent();
+    renderer_.reset();
+  }
+  HeadlessRun(const HeadlessRun&) = delete;
+  HeadlessRun& operator=(const HeadlessRun&) = delete;
+
+  void Load(const std::string& fileName) {
+    walkthrough_.FormCreate();
+    try {
+      walkthrough_.LoadDescription(fileName);
+    } catch (...) {
+      Record(std::current_exception());
+      load_failed_ = true;
+    }
+    Frame();
+  }
+
+  void Run(const ScriptCommand& command) {
+    switch (command.kind) {
+      case ScriptCommand::press:
+        held_.insert(command.keys.begin(), command.keys.end());
+        Ticks(command.ticks);
+        held_.clear();
+        break;
+      case ScriptCommand::wait:
+        Ticks(command.ticks);
+        break;
+      case ScriptCommand::drag: {
+        const std::int32_t x = options_.width / 2, y = options_.height / 2;
+        walkthrough_.SceneViewer1MouseDown(mbLeft, ssLeft, x, y);
+        walkthrough_.SceneViewer1MouseMove(ssLeft, x + command.dx, y + command.dy);
+        Frame();
+        break;
+      }
+      case ScriptCommand::snapshot:
+        Snapshot(command.file);
+        break;
+    }
+  }
+
+  void Snapshot(const std::string& fileName) {
+    Draw();
+    WritePng((output_base_ / fileName).string(), context_.ReadPixels());
+  }
+
+  bool LoadFailed() const { return load_failed_; }
+  bool AnyError() const { return !errors_.empty(); }
+
+  Json Report() {
+    Json report;
+    report["sceneLoaded"] = walkthrough_.SceneLoaded;
+    report["errors"] = errors_;
+    report["statusTexts"] = Json::array();
+    for (const std::string& text : status_texts_) report["statusTexts"].push_back(Cp1252ToUtf8(text));
+    report["ticks"] = tick_count_;
+
+    report["actor"] = nullptr;
+    if (const TBaseSceneObject* actor = walkthrough_.Scene1.FindSceneObject("Actor")) {
+      const TMatrix world = actor->WorldMatrix();
+      report["actor"] = Json{{"position", VectorJson(world.Row(3))}, {"direction", VectorJson(Normalized(world.Row(2)))}};
+    }
+    report["character"] = nullptr;
+    if (TBaseMesh* character = walkthrough_.Character()) {
+      WalkthroughModules& modules = walkthrough_.Modules();
+      report["character"] = Json{{"animation", Cp1252ToUtf8(modules.CurrentAnimationName(*character))},
+                                 {"frame", modules.CurrentFrame(*character)}};
+    }
+    report["camera"] = nullptr;
+    if (const TCamera* camera = walkthrough_.SceneViewer1.Camera())
+      report["camera"] = Json{{"position", VectorJson(camera->WorldPosition())}};
+
+    Json frame = frame_times_.ToJson();
+    frame["width"] = options_.width;
+    frame["height"] = options_.height;
+    report["timing"] = Json{{"tick", tick_times_.ToJson()}, {"frame", frame}};
+    return report;
+  }
+
+private:
+  void Record(std::exception_ptr error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      errors_.push_back(Cp1252ToUtf8(e.what()));
+    } catch (...) {
+      errors_.push_back("Unknown error");
+    }
+  }
+
+  void Ticks(std::int64_t count) {
+    for (std::int64_t i = 0; i < count; ++i) {
+      ++tick_count_;
+      const auto start = std::chrono::steady_clock::now();
+      walkthrough_.Cadencer1.Progress();
+      tick_times_.Add(std::chrono::steady_clock::now() - start);
+      Frame();
+    }
+  }
+
+  // A displayed frame: drawn only while the view is visible, then the after-render handler.
+  void Frame() {
+    if (!walkthrough_.SceneViewer1.Visible()) return;
+    const auto start = std::chrono::steady_clock::now();
+    Draw();
+    context_.Finish();
+    frame_times_.Add(std::chrono::steady_clock::now() - start);
+    walkthrough_.SceneViewer1AfterRender();
+  }
+
+  void Draw() {
+    context_.MakeCurrent();
+    context_.BindFramebuffer();
+    renderer_->Render(walkthrough_.Scene1, walkthrough_.SceneViewer1.Camera(), options_.width, options_.height,
+                      walkthrough_.SceneViewer1.Buffer());
+  }
+
+  const HeadlessOptions& options_;
+  fs::path output_base_;
+  std::int64_t tick_count_ = 0;
+  std::set<std::int32_t> held_;
+  Walkthrough walkthrough_;
+  OffscreenContext context_;
+  std::optional<SceneRenderer> renderer_;
+  std::vector<std::string> errors_;
+  std::vector<std::string> status_texts_;
+  TimeFigures tick_times_;
+  TimeFigures frame_times_;
+  bool load_failed_ = false;
+};
+
+}  // namespace
+
+int RunHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream& err) {
+  const fs::path outputBase = fs::current_path();
+  std::vector<ScriptCommand> commands;
+  try {
+    if (!options.scriptFile.empty()) commands = ParseScript(ReadTextFile(options.scriptFile), options.scriptFile);
+  } catch (const std::exception& e) {
+    err << "paseo: " << e.what() << "\n";
+    return kHeadlessUsageError;
+  }
+
+  std::optional<HeadlessRun> run;
+  try {
+    run.emplace(options, outputBase);
+  } catch (const std::exception& e) {
+    err << "paseo: cannot draw without a window: " << e.what() << "\n";
+    return kHeadlessUsageError;
+  }
+
+  Json report;
+  try {
+    {
+      // Relative names in the description resolve against its folder, as after the open dialog.
+      const fs::path scene = fs::absolute(options.sceneFile);
+      const WorkingDirScope workingDir(scene.parent_path());
+      run->Load(scene.string());
+      for (const ScriptCommand& command : commands) run->Run(command);
+    }
+    if (!options.snapshotFile.empty()) run->Snapshot(options.snapshotFile);
+    report = run->Report();
+  } catch (const std::exception& e) {
+    err << "paseo: " << e.what() << "\n";
+    return kHeadlessUsageError;
+  }
+
+  if (options.reportFile == "-") {
+    out << report.dump(2) << "\n";
+  } else if (!options.reportFile.empty()) {
+    std::ofstream file(outputBase / options.reportFile, std::ios::binary | std::ios::trunc);
+    file << report.dump(2) << "\n";
+    if (!file.flush()) {
+      err << "paseo: cannot write the report \"" << options.reportFile << "\"\n";
+      return kHeadlessUsageError;
+    }
+  }
+  for (const auto& message : report["errors"]) err << "paseo: " << message.get<std::string>() << "\n";
+  return run->AnyError() ? kHeadlessWalkthroughError : kHeadlessOk;
+}
+
+}  // namespace paseo

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace paseo {
+
+// One command of a headless walking script.
+struct ScriptCommand {
+  enum Kind : std::uint8_t { press, wait, drag, snapshot };
+  Kind kind = wait;
+  std::vector<std::int32_t> keys;  // press: virtual-key codes held
+  std::int64_t ticks = 0;          // press, wait: simulated ticks of 1/60 s
+  std::int32_t dx = 0, dy = 0;     // drag
+  std::string file;                // snapshot
+  std::int32_t line = 0;           // where it stands in the script, from 1
+};
+
+// Ticks per simulated second, and the longest time one command may simulate (an hour), so
+// that no script runs for days.
+inline constexpr std::int32_t kScriptTicksPerSecond = 60;
+inline constexpr double kScriptMaxSeconds = 3600;
+
+// Parses a script, one command per line, '#' starting a comment:
+//   press KEY[+KEY...] SECONDS   (KEY: Up, Down, Left, Right, Shift, Ctrl)
+//   wait SECONDS
+//   drag DX DY                   (whole pixels)
+//   snapshot FILE.png
+// Seconds are rounded to whole ticks. A bad line raises EConvertError naming the source and
+// the line: "walk.txt:3: unknown key \"Jump\"".
+std::vector<ScriptCommand> ParseScript(std::string_view text, const std::string& sourceName);
+
+}  // namespace paseo

@@ -1,0 +1,67 @@
+#include "app/keyboard_state.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+
+#include "app/input_state.h"
+#include "app/x11_keymap.h"
+
+namespace paseo {
+
+namespace {
+
+std::int32_t VirtualKeyOf(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    default: return 0;
+  }
+}
+
+void* X11Display() {
+#if defined(PASEO_HAVE_X11)
+  if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) return x11->display();
+#endif
+  return nullptr;
+}
+
+}  // namespace
+
+KeyboardState::KeyboardState(QObject* parent) : QObject(parent), keymap_(X11Keymap::Open(X11Display())) {
+  if (keymap_ == nullptr) qGuiApp->installEventFilter(this);
+}
+
+KeyboardState::~KeyboardState() = default;
+
+bool KeyboardState::IsKeyPressed(std::int32_t virtualKey) const {
+  if (keymap_ != nullptr) return keymap_->IsKeyPressed(virtualKey);
+  return down_.count(virtualKey) > 0;
+}
+
+bool KeyboardState::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (const std::int32_t code = VirtualKeyOf(key->key()); code != 0 && !key->isAutoRepeat()) {
+        if (event->type() == QEvent::KeyPress)
+          down_.insert(code);
+        else
+          down_.erase(code);
+      }
+      break;
+    }
+    case QEvent::ApplicationDeactivate:
+      down_.clear();
+      break;
+    default:
+      break;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace paseo

@@ -1,0 +1,102 @@
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+#include <QApplication>
+#include <QSurfaceFormat>
+#include <QTimer>
+
+#include "app/form1.h"
+#include "app/headless_runner.h"
+#include "tools/program_start.h"
+
+namespace {
+
+constexpr const char* kDescription =
+    "Paseo: walk a character through a 3D level.\n"
+    "Opens the window; with SCENE.scn, loads that walkthrough at start. Arrow keys walk and "
+    "turn, Shift runs, Ctrl with Left or Right sidesteps, dragging the mouse orbits the camera.\n"
+    "With --headless, runs the walkthrough without a window (see docs/paseo-headless.md).";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli(kDescription, "paseo");
+  // Qt's own options (-platform, -style, ...) pass on to the application.
+  cli.allow_extras();
+  cli.set_version_flag("--version", std::string("paseo ") + PASEO_VERSION);
+  std::string scene;
+  bool headless = false;
+  paseo::HeadlessOptions options;
+  std::string size;
+  cli.add_option("scene", scene, "Scene description to open")->option_text("SCENE.scn");
+  cli.add_flag("--headless", headless, "Run without a window");
+  cli.add_option("--size", size, "Headless: view size, default 1280x720")->option_text("WxH");
+  cli.add_option("--snapshot", options.snapshotFile, "Headless: write the final view as PNG")->option_text("OUT.png");
+  cli.add_option("--report", options.reportFile, "Headless: write the report as JSON, - for standard output")
+      ->option_text("OUT.json|-");
+  cli.add_option("--script", options.scriptFile, "Headless: walking script")->option_text("FILE");
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return cli.exit(e);
+  }
+
+  // A description named on the command line must exist: the loading sequence would read a
+  // missing one as empty and report only the empty material file name.
+  if (!scene.empty() && !std::filesystem::is_regular_file(scene)) {
+    std::cerr << "paseo: File not found: \"" << scene << "\"\n";
+    return paseo::kHeadlessUsageError;
+  }
+  if (headless) {
+    if (scene.empty()) {
+      std::cerr << "paseo: --headless needs a scene description\n";
+      return paseo::kHeadlessUsageError;
+    }
+    if (!cli.remaining().empty()) {
+      std::cerr << "paseo: unknown argument \"" << cli.remaining().front() << "\"\n";
+      return paseo::kHeadlessUsageError;
+    }
+    if (!size.empty()) {
+      const std::size_t x = size.find_first_of("xX");
+      try {
+        if (x == std::string::npos) throw std::invalid_argument(size);
+        std::size_t wEnd = 0, hEnd = 0;
+        options.width = std::stoi(size.substr(0, x), &wEnd);
+        options.height = std::stoi(size.substr(x + 1), &hEnd);
+        if (wEnd != x || hEnd != size.size() - x - 1 || options.width < 1 || options.height < 1 ||
+            options.width > 8192 || options.height > 8192)
+          throw std::invalid_argument(size);
+      } catch (const std::exception&) {
+        std::cerr << "paseo: --size must be WIDTHxHEIGHT, each 1 to 8192: \"" << size << "\"\n";
+        return paseo::kHeadlessUsageError;
+      }
+    }
+    options.sceneFile = scene;
+    paseo::RegisterModelFormats();
+    return paseo::RunHeadless(options, std::cout, std::cerr);
+  }
+  if (!size.empty() || !options.snapshotFile.empty() || !options.reportFile.empty() || !options.scriptFile.empty()) {
+    std::cerr << "paseo: --size, --snapshot, --report and --script need --headless\n";
+    return paseo::kHeadlessUsageError;
+  }
+
+  QSurfaceFormat format;
+  format.setVersion(3, 3);
+  format.setProfile(QSurfaceFormat::CoreProfile);
+  format.setDepthBufferSize(24);
+  QSurfaceFormat::setDefaultFormat(format);
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("Paseo");
+  QApplication::setApplicationVersion(PASEO_VERSION);
+
+  paseo::RegisterModelFormats();
+  paseo::TForm1 form;
+  form.show();
+  if (!scene.empty()) {
+    const QString file = QString::fromLocal8Bit(scene.c_str());
+    QTimer::singleShot(0, &form, [&form, file] { form.OpenDescription(file); });
+  }
+  return QApplication::exec();
+}

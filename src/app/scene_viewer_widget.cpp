@@ -1,0 +1,109 @@
+#include "app/scene_viewer_widget.h"
+
+#include <cmath>
+
+#include <QMouseEvent>
+#include <QOpenGLContext>
+
+#include "app/walkthrough.h"
+#include "platform/core/code_page.h"
+#include "render/scene_renderer.h"
+
+namespace paseo {
+
+namespace {
+
+TShiftState ShiftStateOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, bool doubleClick) {
+  TShiftState shift = 0;
+  if (modifiers & Qt::ShiftModifier) shift |= ssShift;
+  if (modifiers & Qt::AltModifier) shift |= ssAlt;
+  if (modifiers & Qt::ControlModifier) shift |= ssCtrl;
+  if (buttons & Qt::LeftButton) shift |= ssLeft;
+  if (buttons & Qt::RightButton) shift |= ssRight;
+  if (buttons & Qt::MiddleButton) shift |= ssMiddle;
+  if (doubleClick) shift |= ssDouble;
+  return shift;
+}
+
+TMouseButton ButtonOf(Qt::MouseButton button) {
+  if (button == Qt::RightButton) return mbRight;
+  if (button == Qt::MiddleButton) return mbMiddle;
+  return mbLeft;
+}
+
+}  // namespace
+
+SceneViewerWidget::SceneViewerWidget(Walkthrough& walkthrough, QWidget* parent)
+    : QOpenGLWidget(parent), walkthrough_(walkthrough) {
+  setMouseTracking(true);  // moves without a button still update the last mouse position
+}
+
+SceneViewerWidget::~SceneViewerWidget() {
+  // The base class destroys the context later and must not call back into this class then.
+  if (QOpenGLContext* gl = context()) disconnect(gl, nullptr, this, nullptr);
+  ReleaseRenderer();
+}
+
+// GPU state is made and freed with the widget's context current.
+void SceneViewerWidget::ReleaseRenderer() {
+  if (renderer_ == nullptr) return;
+  makeCurrent();
+  renderer_.reset();
+  doneCurrent();
+}
+
+void SceneViewerWidget::Fail(const char* message) {
+  failed_ = true;
+  renderer_.reset();
+  emit renderFailed(QString::fromStdString(Cp1252ToUtf8(message)));
+}
+
+void SceneViewerWidget::initializeGL() {
+  // A new context (the widget moved to another window) starts over with new GPU state.
+  renderer_.reset();
+  connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &SceneViewerWidget::ReleaseRenderer,
+          Qt::UniqueConnection);
+  if (failed_) return;
+  try {
+    renderer_ = std::make_unique<SceneRenderer>();
+  } catch (const std::exception& e) {
+    Fail(e.what());
+  }
+}
+
+void SceneViewerWidget::paintGL() {
+  if (renderer_ == nullptr) return;
+  try {
+    const qreal ratio = devicePixelRatioF();
+    renderer_->Render(walkthrough_.Scene1, walkthrough_.SceneViewer1.Camera(),
+                      static_cast<std::int32_t>(std::lround(width() * ratio)),
+                      static_cast<std::int32_t>(std::lround(height() * ratio)), walkthrough_.SceneViewer1.Buffer());
+  } catch (const std::exception& e) {
+    Fail(e.what());
+    return;
+  }
+  walkthrough_.SceneViewer1AfterRender();
+}
+
+void SceneViewerWidget::mousePressEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  walkthrough_.SceneViewer1MouseDown(ButtonOf(event->button()),
+                                     ShiftStateOf(event->buttons(), event->modifiers(), false), at.x(), at.y());
+}
+
+void SceneViewerWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  walkthrough_.SceneViewer1MouseDown(ButtonOf(event->button()),
+                                     ShiftStateOf(event->buttons(), event->modifiers(), true), at.x(), at.y());
+}
+
+void SceneViewerWidget::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  try {
+    walkthrough_.SceneViewer1MouseMove(ShiftStateOf(event->buttons(), event->modifiers(), false), at.x(), at.y());
+  } catch (const std::exception& e) {
+    emit handlerFailed(QString::fromStdString(Cp1252ToUtf8(e.what())));
+  }
+}
+
+}  // namespace paseo

@@ -1,0 +1,234 @@
+#include "app/walkthrough.h"
+
+#include "app/suelo_picture.h"
+#include "archive/material_library_file.h"
+#include "models/base_mesh.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/ini_file.h"
+
+namespace paseo {
+
+namespace {
+
+// Turn, sidestep and step rates per second, walking and running.
+struct Rates {
+  std::int32_t turn;
+  std::int32_t sidestep;
+  std::int32_t step;
+};
+constexpr Rates kWalk{70, 3, 2};
+constexpr Rates kRun{95, 5, 5};
+
+// The rate (a whole number) times the elapsed time, rounded to single precision once.
+float Scaled(std::int32_t rate, double deltaTime) {
+  return static_cast<float>(static_cast<double>(rate) * deltaTime);
+}
+
+// Clears the loading flag however the sequence ends.
+class LoadingScope {
+public:
+  explicit LoadingScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~LoadingScope() { flag_ = false; }
+  LoadingScope(const LoadingScope&) = delete;
+  LoadingScope& operator=(const LoadingScope&) = delete;
+
+private:
+  bool& flag_;
+};
+
+}  // namespace
+
+Walkthrough::Walkthrough(std::unique_ptr<WalkthroughModules> modules, TCadencerClock clock)
+    : modules_(std::move(modules)), Cadencer1(std::move(clock)) {
+  components_.Register<TMaterialLibrary>("MaterialLibrary1", &MaterialLibrary1);
+  modules_->RegisterComponents(components_);
+  modules_->SetOnCollision([this](TBaseSceneObject& a, TBaseSceneObject& b) { CollisionManager1Collision(a, b); });
+  Scene1.SetComponentResolver(&components_);
+  AddSueloMaterial(MaterialLibrary1);
+
+  ViewSettings& view = SceneViewer1.Buffer();
+  view.backgroundColour = {0, 0, 0, 1};
+  view.fogEnabled = true;
+  view.fogStart = 4.0f;
+  view.fogEnd = 40.0f;
+  view.fogColour = {0.75f, 0.75f, 0.75f, 1.0f};
+
+  Navigator1.SetMoveUpWhenMovingForward(false);
+  Navigator1.SetInvertHorizontalSteeringWhenUpsideDown(false);
+  Navigator1.SetVirtualUp({0, 1, 0, 0});
+  Navigator1.SetUseVirtualUp(true);
+  Navigator1.SetAutoUpdateObject(false);
+  Navigator1.SetAngleLock(false);
+
+  Cadencer1.SetScene(&Scene1);
+  Cadencer1.OnProgress = [this](TCadencer&, double deltaTime, double newTime) {
+    Cadencer1Progress(deltaTime, newTime);
+  };
+}
+
+Walkthrough::~Walkthrough() {
+  // The objects go while the components they name still exist.
+  Scene1.Objects().DeleteChildren();
+  Scene1.SetComponentResolver(nullptr);
+  modules_->UnregisterComponents(components_);
+}
+
+void Walkthrough::SetStatusText(const std::string& text) {
+  status_text_ = text;
+  if (OnStatusText) OnStatusText(status_text_);
+}
+
+void Walkthrough::Pump() {
+  if (ProcessMessages) ProcessMessages();
+}
+
+void Walkthrough::FormCreate() {
+  SceneLoaded = false;
+  HitDetected = false;
+}
+
+TBaseMesh* Walkthrough::Character() const { return modules_->AsActor(Scene1.FindSceneObject("personaje")); }
+
+// A level mesh must be a freeform: loading a model into anything else, or giving a missing
+// object a collision volume, is refused with a message naming it, so that no collision
+// behaviour ever belongs to no object.
+TFreeForm& Walkthrough::LevelMesh(const std::string& name) const {
+  auto* freeform = dynamic_cast<TFreeForm*>(Scene1.FindSceneObject(name));
+  if (freeform == nullptr) throw Exception("La escena no tiene la malla \"" + name + "\" (un objeto TFreeForm)");
+  return *freeform;
+}
+
+void Walkthrough::LoadDescription(const std::string& fileName) {
+  PASEO_ASSERT(!loading_);
+  LoadingScope loading(loading_);
+
+  const TIniFile description(fileName);
+  const std::string sceneFile = description.ReadString("General", "File", "");
+  const std::string materialFile = description.ReadString("General", "Materials", "");
+  const std::string actorFile = description.ReadString("General", "Actor_File", "");
+  const std::int32_t meshCount = description.ReadInteger("General", "Number_of_Mallas", 0);
+
+  SetStatusText("Cargando materiales...");
+  Pump();
+  LoadLibraryFile(MaterialLibrary1, materialFile);
+  Pump();
+  TLibMaterials& materials = MaterialLibrary1.Materials();
+  for (std::int32_t i = 0; i < materials.Count(); ++i) materials[i].Material().Texture().SetTextureMode(tmModulate);
+
+  SetStatusText("Cargando escena...");
+  Pump();
+  Scene1.LoadSceneFile(sceneFile);
+  Pump();
+  // A "CamActor" that is not a camera is treated as missing: the view has no camera.
+  SceneViewer1.SetCamera(dynamic_cast<TCamera*>(Scene1.FindSceneObject("CamActor")));
+
+  for (std::int32_t i = 0; i < meshCount; ++i) {
+    const std::string section = "Malla" + std::to_string(i);
+    const std::string meshFile = description.ReadString(section, "File", "");
+    SetStatusText("Cargando " + meshFile + " ...");
+    const std::string objectName = description.ReadString(section, "Name", "");
+    Pump();
+    LevelMesh(objectName).LoadModelFile(meshFile);
+    Pump();
+    modules_->AttachCollision(LevelMesh(objectName), CollisionShape::box, 1);
+    modules_->BuildTriangleOctree(LevelMesh(objectName), 3);
+    Pump();
+  }
+
+  if (!actorFile.empty()) {
+    // The character needs an actor and an object for its sphere; either missing stops the
+    // load with a message, as for level meshes.
+    TBaseMesh* character = Character();
+    if (character == nullptr) throw Exception("La escena no tiene el personaje \"personaje\" (un objeto TActor)");
+    character->LoadModelFile(actorFile);
+    TBaseSceneObject* collisionObject = Scene1.FindSceneObject("col_personaje");
+    if (collisionObject == nullptr) throw Exception("La escena no tiene el objeto \"col_personaje\"");
+    modules_->AttachCollision(*collisionObject, CollisionShape::sphere, 0);
+    modules_->LoadAnimationsFile(*character, "Quake2Animations.aaf");
+    modules_->SetAnimationModeLoop(*character);
+    modules_->PlayAnimation(*character, "stand", false);
+    modules_->SetFrameInterpolationLinear(*character);
+  }
+  Pump();
+
+  Navigator1.SetMovingObject(Scene1.FindSceneObject("Actor"));
+  SceneLoaded = true;
+  SetStatusText("Cargando...");
+  Pump();
+  SceneViewer1.SetVisible(true);
+  Pump();
+}
+
+void Walkthrough::Cadencer1Progress(double deltaTime, double /*newTime*/) {
+  TBaseMesh* character = SceneLoaded ? Character() : nullptr;
+  const std::string previous = character != nullptr ? modules_->CurrentAnimationName(*character) : std::string();
+
+  const Rates& rates = IsKeyPressed(VK_SHIFT) ? kRun : kWalk;
+  std::string wanted = "stand";
+
+  if (IsKeyPressed(VK_RIGHT)) {
+    wanted = "run";
+    if (IsKeyPressed(VK_CONTROL))
+      Navigator1.Sidestep(Scaled(-rates.sidestep, deltaTime));
+    else
+      Navigator1.Turn(Scaled(-rates.turn, deltaTime));
+  }
+  if (IsKeyPressed(VK_LEFT)) {
+    wanted = "run";
+    if (IsKeyPressed(VK_CONTROL))
+      Navigator1.Sidestep(Scaled(rates.sidestep, deltaTime));
+    else
+      Navigator1.Turn(Scaled(rates.turn, deltaTime));
+  }
+  // A blocked step is taken back at once and keeps the animation that was playing.
+  if (IsKeyPressed(VK_UP)) {
+    Navigator1.Advance(Scaled(rates.step, deltaTime));
+    modules_->CheckAllCollisions();
+    wanted = "run";
+    if (HitDetected) {
+      wanted = previous;
+      Navigator1.Advance(Scaled(-rates.step, deltaTime));
+    }
+  }
+  if (IsKeyPressed(VK_DOWN)) {
+    Navigator1.Advance(Scaled(-rates.step, deltaTime));
+    modules_->CheckAllCollisions();
+    wanted = "run";
+    if (HitDetected) {
+      wanted = previous;
+      Navigator1.Advance(Scaled(rates.step, deltaTime));
+    }
+  }
+
+  if (SceneLoaded) {
+    character = Character();
+    // Exact comparison: a name differing only in letter case restarts on every tick.
+    if (character != nullptr && modules_->CurrentAnimationName(*character) != wanted)
+      modules_->PlayAnimation(*character, wanted, false);
+  }
+  HitDetected = false;
+}
+
+void Walkthrough::CollisionManager1Collision(TBaseSceneObject&, TBaseSceneObject&) { HitDetected = true; }
+
+void Walkthrough::SceneViewer1MouseDown(TMouseButton, TShiftState, std::int32_t x, std::int32_t y) {
+  LastMouseX = x;
+  LastMouseY = y;
+}
+
+void Walkthrough::SceneViewer1MouseMove(TShiftState shift, std::int32_t x, std::int32_t y) {
+  if (shift != 0) {
+    if (TCamera* camera = SceneViewer1.Camera()) {
+      // One pixel is one degree; the difference in 64 bits so that no position overflows it.
+      const auto pitch = static_cast<float>(static_cast<std::int64_t>(LastMouseY) - y);
+      const auto turn = static_cast<float>(static_cast<std::int64_t>(LastMouseX) - x);
+      camera->OrbitTarget(pitch, turn);
+    }
+  }
+  LastMouseX = x;
+  LastMouseY = y;
+}
+
+void Walkthrough::SceneViewer1AfterRender() { SetStatusText(""); }
+
+}  // namespace paseo

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/input_state.h"
+#include "app/scene_viewer.h"
+#include "app/walkthrough_modules.h"
+#include "platform/materials/material_library.h"
+#include "platform/scene/cadencer.h"
+#include "platform/scene/component_resolver.h"
+#include "platform/scene/navigator.h"
+#include "platform/scene/scene.h"
+
+namespace paseo {
+
+class TBaseMesh;
+class TFreeForm;
+
+// The walkthrough without its window: the components, the loading sequence of a scene
+// description, the per-frame character control, the camera orbit and the status line. The Qt
+// window and the headless runner both drive it, through the hooks below, so that they run the
+// same sequence and the same handlers.
+class Walkthrough {
+public:
+  explicit Walkthrough(std::unique_ptr<WalkthroughModules> modules = MakeWalkthroughModules(),
+                       TCadencerClock clock = SteadyClockSeconds);
+  ~Walkthrough();
+  Walkthrough(const Walkthrough&) = delete;
+  Walkthrough& operator=(const Walkthrough&) = delete;
+
+private:
+  // First, so that they outlive the scene: its collision behaviours leave the manager when
+  // they are destroyed, and its objects look components up by name.
+  std::unique_ptr<WalkthroughModules> modules_;
+  TComponentResolver components_;
+
+public:
+  // Components. The scene finds MaterialLibrary1 and CollisionManager1 by name.
+  TMaterialLibrary MaterialLibrary1;
+  TScene Scene1;
+  TCadencer Cadencer1;
+  TNavigator Navigator1;
+  TSceneViewer SceneViewer1;
+  WalkthroughModules& Modules() { return *modules_; }
+
+  // Window state.
+  bool SceneLoaded = false;
+  bool HitDetected = false;
+  std::int32_t LastMouseX = 0;
+  std::int32_t LastMouseY = 0;
+
+  // Hooks of whoever runs the walkthrough.
+  // The keyboard's physical state at the moment of the call; none means no key is down.
+  std::function<bool(std::int32_t virtualKey)> KeyState;
+  // Handles pending window messages (the loading sequence's pumps); none does nothing.
+  std::function<void()> ProcessMessages;
+  // The status line's text was set (also when set to the text it had).
+  std::function<void(const std::string& text)> OnStatusText;
+
+  const std::string& StatusText() const { return status_text_; }
+  void SetStatusText(const std::string& text);
+  // True while a loading sequence runs.
+  bool Loading() const { return loading_; }
+
+  // Handlers.
+  void FormCreate();
+  // The loading sequence after the open dialog: reads the description and loads everything
+  // it names. The first error ends it and propagates; what the completed steps made stays.
+  // Refused (EAssertionFailed) while another load runs.
+  void LoadDescription(const std::string& fileName);
+  void Cadencer1Progress(double deltaTime, double newTime);
+  void CollisionManager1Collision(TBaseSceneObject& object1, TBaseSceneObject& object2);
+  void SceneViewer1MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y);
+  void SceneViewer1MouseMove(TShiftState shift, std::int32_t x, std::int32_t y);
+  void SceneViewer1AfterRender();
+
+  bool IsKeyPressed(std::int32_t virtualKey) const { return KeyState && KeyState(virtualKey); }
+  // "personaje" when it is an actor; none otherwise.
+  TBaseMesh* Character() const;
+
+private:
+  void Pump();
+  TFreeForm& LevelMesh(const std::string& name) const;
+
+  std::string status_text_;
+  bool loading_ = false;
+};
+
+}  // namespace paseo

@@ -1,0 +1,352 @@
+#include "app/form1.h"
+
+#include <cmath>
+#include <set>
+
+#include <QAction>
+#include <QApplication>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QSurfaceFormat>
+#include <QTest>
+#include <QUrl>
+
+#include "app/keyboard_state.h"
+#include "app/scene_viewer_widget.h"
+#include "models/base_mesh.h"
+#include "platform/core/exceptions.h"
+#include "tools/program_start.h"
+#include "walkthrough_fixture.h"
+
+// Xlib's macros clash with Qt's names, so the fake key presses live apart from the test class.
+void FakeKey(unsigned long keysym, bool down);
+constexpr unsigned long XK_Up = 0xff52, XK_Shift_R = 0xffe2;
+
+namespace paseo::test {
+
+// Drives the real window with an injected keyboard, clock and open dialog; errors are
+// collected instead of shown in a message box.
+class Form1Test : public QObject {
+  Q_OBJECT
+
+private:
+  std::unique_ptr<WalkthroughFiles> files_;
+  std::unique_ptr<TForm1> form_;
+  FakeModules* fake_ = nullptr;
+  double now_ = 0;
+  std::set<std::int32_t> held_;
+  std::optional<QString> chosen_;
+  QStringList errors_;
+  int keyReads_ = 0;
+
+  Walkthrough& Core() { return form_->Core(); }
+  TBaseSceneObject& Actor() { return *Core().Scene1.FindSceneObject("Actor"); }
+
+  void Open(const QString& file) {
+    chosen_ = file;
+    form_->Abrir1Click();
+  }
+  QString Description() { return QString::fromStdString(files_->Write()); }
+  // Holds the keys for that many ticks of 1/60 s.
+  void Hold(std::set<std::int32_t> keys, int ticks) {
+    held_ = std::move(keys);
+    for (int i = 0; i < ticks; ++i) {
+      now_ += 1.0 / 60;
+      form_->Tick();
+    }
+    held_.clear();
+  }
+  void SendMouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
+                 Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* view = form_->SceneViewer1();
+    QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, buttons, modifiers);
+    QApplication::sendEvent(view, &event);
+  }
+
+private slots:
+  void init() {
+    files_ = std::make_unique<WalkthroughFiles>();
+    now_ = 0;
+    held_.clear();
+    errors_.clear();
+    chosen_.reset();
+    keyReads_ = 0;
+    TForm1Setup setup;
+    setup.keyState = [this](std::int32_t key) {
+      ++keyReads_;
+      return held_.count(key) > 0;
+    };
+    setup.clock = [this] { return now_; };
+    setup.openDialog = [this] { return chosen_; };
+    setup.showError = [this](const QString& message) { errors_ << message; };
+    auto modules = std::make_unique<FakeModules>();
+    fake_ = modules.get();
+    setup.modules = std::move(modules);
+    form_ = std::make_unique<TForm1>(std::move(setup));
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  }
+
+  void cleanup() {
+    form_.reset();
+    files_.reset();
+  }
+
+  void theWindowStartsAsLaidOut() {
+    QCOMPARE(form_->windowTitle(), QString("Form1"));
+    QCOMPARE(form_->frameGeometry().topLeft(), QPoint(192, 105));
+    QCOMPARE(form_->frameGeometry().size(), QSize(411, 267));
+    QCOMPARE(form_->Abrir1()->text(), QString("Abrir"));
+    QCOMPARE(form_->Abrir1()->shortcut(), QKeySequence(QKeySequence::Open));
+    QCOMPARE(form_->StatusBar1()->height(), 19);
+    QVERIFY(!form_->SceneViewer1()->isVisible());
+    QVERIFY(!Core().SceneLoaded);
+    QVERIFY(!Core().HitDetected);
+    QVERIFY(form_->acceptDrops());
+  }
+
+  void theCadencerTicksBeforeALoad() {
+    QTRY_VERIFY(keyReads_ > 0);
+  }
+
+  void aLoadShowsItsStagesThenTheView() {
+    QSignalSpy messages(form_->StatusBar1(), &QStatusBar::messageChanged);
+    Open(Description());
+    QVERIFY(errors_.isEmpty());
+    QVERIFY(Core().SceneLoaded);
+    QVERIFY(form_->SceneViewer1()->isVisible());
+    QVERIFY(form_->Abrir1()->isEnabled());
+    // Emptied by the first rendered frame.
+    QTRY_COMPARE(form_->StatusBar1()->currentMessage(), QString());
+    QStringList texts;
+    for (const QList<QVariant>& m : messages) texts << m.at(0).toString();
+    QCOMPARE(texts, QStringList({"Cargando materiales...", "Cargando escena...", "Cargando suelo.glsm ...",
+                                 "Cargando pared.glsm ...", "Cargando...", ""}));
+  }
+
+  void theFrameLoopTicksOncePerFrameWithoutSpinning() {
+    Open(Description());
+    QTRY_COMPARE(form_->StatusBar1()->currentMessage(), QString());
+    const int before = keyReads_;
+    QTest::qWait(300);
+    // Each tick reads at least the four arrows and Shift; a spinning loop would tick far
+    // more often than the screen refreshes.
+    const int ticks = (keyReads_ - before) / 5;
+    QVERIFY2(ticks > 0, "no ticks once the view is shown");
+    QVERIFY2(ticks < 60, qPrintable(QString("%1 ticks in 0.3 s").arg(ticks)));
+  }
+
+  void abrirIsRefusedWhileALoadRuns() {
+    bool enabledDuringLoad = true;
+    QTimer::singleShot(0, form_.get(), [&] {
+      enabledDuringLoad = form_->Abrir1()->isEnabled();
+      chosen_ = QString("other.scn");
+      form_->Abrir1()->trigger();  // Ctrl+O's action: disabled, so nothing happens
+      form_->Abrir1Click();         // refused as well
+    });
+    Open(Description());
+    QVERIFY(!enabledDuringLoad);
+    QVERIFY(errors_.isEmpty());
+    QCOMPARE(fake_->attached.size(), size_t{3});
+  }
+
+  void cancellingTheDialogChangesNothing() {
+    chosen_.reset();
+    form_->Abrir1Click();
+    QVERIFY(!Core().SceneLoaded);
+    QCOMPARE(form_->StatusBar1()->currentMessage(), QString());
+    QVERIFY(!form_->SceneViewer1()->isVisible());
+  }
+
+  void aMissingMaterialFileIsShownAndTheViewStaysHidden() {
+    files_->writeMaterials = false;
+    Open(Description());
+    QCOMPARE(errors_, QStringList({"File not found: \"materiales.mat\""}));
+    QVERIFY(!Core().SceneLoaded);
+    QVERIFY(!form_->SceneViewer1()->isVisible());
+    QVERIFY(form_->Abrir1()->isEnabled());
+  }
+
+  void aSceneWithoutCamActorIsShownWithoutCamera() {
+    files_->withCamera = false;
+    Open(Description());
+    QVERIFY(errors_.isEmpty());
+    QCOMPARE(Core().SceneViewer1.Camera(), nullptr);
+    QVERIFY(form_->SceneViewer1()->isVisible());
+    QTRY_COMPARE(form_->StatusBar1()->currentMessage(), QString());
+  }
+
+  void objectNamesIgnoreLetterCase() {
+    files_->description =
+        "[General]\nFile=escena.json\nMaterials=materiales.mat\nActor_File=personaje.md2\nNumber_of_Mallas=1\n"
+        "[MALLA0]\nfile=suelo.glsm\nNAME=sUeLo0\n";
+    Open(Description());
+    QVERIFY(errors_.isEmpty());
+    QCOMPARE(fake_->attached.size(), size_t{2});
+    QCOMPARE(fake_->attached[0].objectName, std::string("Suelo0"));
+  }
+
+  void keysSteerTheCharacter() {
+    Open(Description());
+    const float s70 = std::sin(70 * 3.14159265f / 180);
+    struct Case {
+      std::set<std::int32_t> keys;
+      float x, z, directionX;
+      const char* animation;
+    };
+    const Case cases[] = {
+        {{VK_UP}, 0, 2, 0, "run"},
+        {{VK_SHIFT, VK_UP}, 0, 5, 0, "run"},
+        {{VK_LEFT}, 0, 0, -s70, "run"},
+        {{VK_CONTROL, VK_LEFT}, -3, 0, 0, "run"},
+        {{VK_CONTROL, VK_RIGHT}, 3, 0, 0, "run"},
+        {{}, 0, 0, 0, "stand"},
+    };
+    for (const Case& c : cases) {
+      Actor().SetPosition({0, 0, 0});
+      Actor().SetDirection({0, 0, 1});
+      Hold({}, 1);
+      Hold(c.keys, 60);
+      QVERIFY(std::abs(Actor().Position().x - c.x) < 1e-3f);
+      QVERIFY(std::abs(Actor().Position().z - c.z) < 1e-3f);
+      QVERIFY(std::abs(Actor().Direction().x - c.directionX) < 1e-3f);
+      QCOMPARE(fake_->CurrentAnimationName(*Core().Character()), std::string(c.animation));
+    }
+  }
+
+  void aBlockedStepKeepsPositionAndAnimation() {
+    Open(Description());
+    Hold({}, 1);
+    fake_->Blocked = [] { return true; };
+    Hold({VK_UP}, 30);
+    QCOMPARE(Actor().Position().z, 0.0f);
+    QCOMPARE(fake_->CurrentAnimationName(*Core().Character()), std::string("stand"));
+  }
+
+  void aTickErrorIsShownAndStopsTheCadencer() {
+    Open(Description());
+    fake_->Blocked = []() -> bool { throw Exception("Assertion failure (test)"); };
+    Hold({VK_UP}, 3);
+    QCOMPARE(errors_, QStringList({"Assertion failure (test)"}));
+    QVERIFY(!Core().Cadencer1.Enabled());
+  }
+
+  void draggingOrbitsTheCamera() {
+    Open(Description());
+    TCamera* camera = Core().SceneViewer1.Camera();
+    QVERIFY(camera != nullptr);
+    const TAffineVector start = camera->Position();
+
+    // Moving with nothing held only tracks the mouse.
+    SendMouse(QEvent::MouseMove, {30, 30}, Qt::NoButton, Qt::NoButton);
+    QCOMPARE(camera->Position().x, start.x);
+    QCOMPARE(Core().LastMouseX, 30);
+
+    // A drag orbits from the press position.
+    camera->OrbitTarget(5, 10);
+    const TAffineVector expected = camera->Position();
+    camera->SetPosition(start);
+    SendMouse(QEvent::MouseButtonPress, {50, 50}, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(QEvent::MouseMove, {40, 45}, Qt::NoButton, Qt::LeftButton);
+    QVERIFY(std::abs(camera->Position().x - expected.x) < 1e-5f);
+    QVERIFY(std::abs(camera->Position().y - expected.y) < 1e-5f);
+    QCOMPARE(Core().LastMouseY, 45);
+
+    // Shift alone orbits too.
+    const TAffineVector before = camera->Position();
+    SendMouse(QEvent::MouseMove, {60, 45}, Qt::NoButton, Qt::NoButton, Qt::ShiftModifier);
+    QVERIFY(std::abs(camera->Position().x - before.x) > 1e-3f);
+  }
+
+  void aSecondLoadReplacesTheFirst() {
+    const QString description = Description();
+    Open(description);
+    Hold({VK_UP}, 30);
+    Open(description);
+    QVERIFY(errors_.isEmpty());
+    QVERIFY(Core().SceneLoaded);
+    QVERIFY(form_->SceneViewer1()->isVisible());
+    QCOMPARE(Actor().Position().z, 0.0f);
+    QCOMPARE(Core().Navigator1.MovingObject(), &Actor());
+    QCOMPARE(fake_->attached.size(), size_t{6});
+    QTRY_COMPARE(form_->StatusBar1()->currentMessage(), QString());
+  }
+
+  void droppingADescriptionOpensIt() {
+    const QString description = Description();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(description)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form_.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form_.get(), &drop);
+    QTRY_VERIFY(Core().SceneLoaded);
+
+    QMimeData other;
+    other.setUrls({QUrl::fromLocalFile("/tmp/picture.png")});
+    QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
+    refused.setAccepted(false);
+    QApplication::sendEvent(form_.get(), &refused);
+    QVERIFY(!refused.isAccepted());
+  }
+
+  // With the program's own collision engine and actor: the wall ahead stops the character.
+  void theProgramsModulesStopTheCharacterAtTheWall() {
+    form_.reset();
+    TForm1Setup setup;
+    setup.keyState = [this](std::int32_t key) { return held_.count(key) > 0; };
+    setup.clock = [this] { return now_; };
+    setup.openDialog = [this] { return chosen_; };
+    setup.showError = [this](const QString& message) { errors_ << message; };
+    form_ = std::make_unique<TForm1>(std::move(setup));
+    form_->show();
+    Open(Description());
+    QVERIFY(errors_.isEmpty());
+    Hold({}, 1);
+    Hold({VK_UP}, 180);
+    const float z = Actor().Position().z;
+    QVERIFY2(z > 3.5f && z < 5.0f, qPrintable(QString::number(z)));
+    QCOMPARE(Core().Modules().CurrentAnimationName(*Core().Character()), std::string("run"));
+    Hold({}, 1);
+    QCOMPARE(Core().Modules().CurrentAnimationName(*Core().Character()), std::string("stand"));
+  }
+
+  void theRealKeyboardIsReadFromTheServersKeymap() {
+    KeyboardState keyboard;
+    QVERIFY(keyboard.QueriesKeymap());
+    QVERIFY(!keyboard.IsKeyPressed(VK_UP));
+    // Pressed on the server, not sent to this window: the keymap still knows.
+    FakeKey(XK_Up, true);
+    FakeKey(XK_Shift_R, true);
+    const bool upDown = keyboard.IsKeyPressed(VK_UP), shiftDown = keyboard.IsKeyPressed(VK_SHIFT);
+    const bool leftDown = keyboard.IsKeyPressed(VK_LEFT);
+    FakeKey(XK_Up, false);
+    FakeKey(XK_Shift_R, false);
+    QVERIFY(upDown);
+    QVERIFY(shiftDown);
+    QVERIFY(!leftDown);
+    QVERIFY(!keyboard.IsKeyPressed(VK_UP));
+    QVERIFY(!keyboard.IsKeyPressed(1234));
+  }
+};
+
+}  // namespace paseo::test
+
+int main(int argc, char** argv) {
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+  setenv("QT_QPA_PLATFORM", "xcb", 0);
+  QSurfaceFormat format;
+  format.setVersion(3, 3);
+  format.setProfile(QSurfaceFormat::CoreProfile);
+  format.setDepthBufferSize(24);
+  QSurfaceFormat::setDefaultFormat(format);
+  QApplication application(argc, argv);
+  paseo::RegisterModelFormats();
+  paseo::test::Form1Test test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "form1_test.moc"
