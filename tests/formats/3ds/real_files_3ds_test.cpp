@@ -1,15 +1,12 @@
-#include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <assimp/Importer.hpp>
-#include <assimp/scene.h>
 #include <gtest/gtest.h>
 
 #include "formats/3ds/vector_file_3ds.h"
 #include "models/base_mesh.h"
 #include "platform/materials/material_library.h"
+#include "support/real_files.h"
 
 namespace paseo {
 namespace {
@@ -17,26 +14,7 @@ namespace {
 // Where the Debian packages glmark2-data and gl-117-data put their models.
 const char* const kModelFolders[] = {"/usr/share/glmark2/models", "/usr/share/games/gl-117/models"};
 
-std::vector<std::string> RealFiles() {
-  std::vector<std::string> files;
-  for (const char* folder : kModelFolders) {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-      if (entry.path().extension() == ".3ds") files.push_back(entry.path().string());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-// assimp's face count, read without any post-processing.
-int AssimpFaces(const std::string& file) {
-  Assimp::Importer importer;
-  const aiScene* scene = importer.ReadFile(file, 0);
-  if (scene == nullptr) return -1;
-  int faces = 0;
-  for (unsigned i = 0; i < scene->mNumMeshes; ++i) faces += static_cast<int>(scene->mMeshes[i]->mNumFaces);
-  return faces;
-}
+std::vector<std::string> RealFiles() { return FilesWithExtension({kModelFolders[0], kModelFolders[1]}, ".3ds"); }
 
 class RealFiles3DS : public ::testing::Test {
 protected:
@@ -50,7 +28,7 @@ TEST_F(RealFiles3DS, TriangleCountsMatchAssimp) {
   if (files.empty()) GTEST_SKIP() << "glmark2-data and gl-117-data are not installed";
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
-    const int expected = AssimpFaces(file);
+    const int expected = AssimpFaceCount(file);
     ASSERT_GE(expected, 0);
     TFreeForm bare;
     ASSERT_NO_THROW(bare.LoadModelFile(file));

@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <assimp/Importer.hpp>
-#include <assimp/scene.h>
-
-#include <filesystem>
 #include <set>
 
 #include "formats/md2/md2_vector_file.h"
 #include "models/actor.h"
 #include "models/models_startup.h"
 #include "models/morphable_mesh_object.h"
+#include "support/real_files.h"
 
 namespace paseo {
 namespace {
@@ -17,23 +14,7 @@ namespace {
 // The Quake II models of Debian's gambas3-examples (installed by scripts/deps).
 const char* const kFolder = "/usr/share/doc/gambas3-examples/examples/OpenGL/Md2Model";
 
-std::vector<std::string> RealFiles() {
-  std::vector<std::string> files;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(kFolder, error))
-    if (entry.path().extension() == ".md2") files.push_back(entry.path().string());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-int AssimpFaceCount(const std::string& file) {
-  Assimp::Importer importer;
-  const aiScene* scene = importer.ReadFile(file, 0);
-  if (scene == nullptr) return -1;
-  int faces = 0;
-  for (unsigned i = 0; i < scene->mNumMeshes; ++i) faces += static_cast<int>(scene->mMeshes[i]->mNumFaces);
-  return faces;
-}
+std::vector<std::string> RealFiles() { return FilesWithExtension({kFolder}, ".md2"); }
 
 TEST(MD2RealFilesTest, EveryFileLoadsIntoAnActor) {
   RegisterModelsModule();
