@@ -100,7 +100,7 @@ struct Program {
   std::uint64_t frame = 0;  // the frame whose lights and fog it holds
 };
 
-// What a specialised fragment program is made for, packed in bits: the frame's lights (their
+// What a specialised program is made for, packed in bits: the frame's lights (their
 // count, whether any is a spot, which are positional and which fade with distance), and the
 // batch's lighting, vertex colours, alpha test, base texture mode and coordinate set, light
 // map, layer count, fog, and whether it has a specular colour at all (black adds nothing, and
@@ -127,7 +127,7 @@ std::uint32_t FrameLightBits(int count, bool anySpot, std::uint32_t positional, 
   return static_cast<std::uint32_t>(count) | (anySpot ? 1u : 0u) << 4 | positional << 5 | fading << 13;
 }
 
-// The constants of a key, in the names the fragment shader reads its features by.
+// The constants of a key, in the names the shaders read their features by.
 std::string VariantFeatures(std::uint64_t key) {
   const auto field = [key](int shift, std::uint64_t mask) { return std::to_string((key >> shift) & mask); };
   return "#define LIGHT_COUNT " + field(0, 15) + "\n#define LIGHT_POSITIONAL(i) (((" + field(20, 255) +
@@ -200,11 +200,11 @@ struct GlRenderer::Impl {
   // Raises ERenderError when the sources do not build or the Batch block is not ours.
   static Program Link(const char* features) {
     Program result;
-    const GLuint vs = Compile(GL_VERTEX_SHADER, {render_internal::kVertexShader});
+    const GLuint vs =
+        Compile(GL_VERTEX_SHADER, {render_internal::kShaderVersion, features, render_internal::kVertexShader});
     GLuint fs = 0;
     try {
-      fs = Compile(GL_FRAGMENT_SHADER,
-                   {render_internal::kFragmentShaderVersion, features, render_internal::kFragmentShader});
+      fs = Compile(GL_FRAGMENT_SHADER, {render_internal::kShaderVersion, features, render_internal::kFragmentShader});
     } catch (...) {
       glDeleteShader(vs);
       throw;

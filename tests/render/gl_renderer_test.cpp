@@ -43,10 +43,11 @@ TEST_F(GlRendererTest, ClearsToTheBackgroundAndDrawsAnUnlitQuad) {
   EXPECT_EQ(Pixel(image, 1, 1), (std::array<int, 4>{0, 0, 255, 255}));
 }
 
-// Omni, spot and parallel lights on spheres and a floor, with specular highlights.
+// Omni, spot and parallel lights on spheres and a floor, with specular highlights. Lighting is
+// per vertex, so the floor is fine enough for the spot's pool to keep its round edge.
 TEST_F(GlRendererTest, LightKinds) {
   const TestShape sphere = MakeSphere(24, 16);
-  const TestShape floor = MakeFloor(3, 6);
+  const TestShape floor = MakeFloor(3, 30);
   SetCamera(list, {0, 2.2f, 4.5f}, {0, 0.2f, 0}, 1.5f);
   DrawMaterial shiny;
   shiny.front.diffuse = {0.9f, 0.5f, 0.2f, 1};

@@ -18,44 +18,13 @@ namespace paseo::render_internal {
   "  ivec4 uLayerCoordSet;\n"                                                                 \
   "};\n"
 
-const char* const kVertexShader =
-    "#version 330 core\n"
-    "layout(location = 0) in vec3 aPosition;\n"
-    "layout(location = 1) in vec3 aNormal;\n"
-    "layout(location = 2) in vec2 aTexCoord;\n"
-    "layout(location = 3) in vec2 aLightMapCoord;\n"
-    "layout(location = 4) in vec4 aColour;\n"
-    "layout(location = 5) in vec2 aExtra1;\n"
-    "layout(location = 6) in vec2 aExtra2;\n"
-    "layout(location = 7) in vec2 aExtra3;\n"
-    PASEO_BATCH_BLOCK
-    "uniform mat4 uProjection;\n"
-    "out vec3 vEyePosition;\n"
-    "out vec3 vEyeNormal;\n"
-    "out vec4 vColour;\n"
-    "out vec2 vCoords[4];\n"
-    "out vec2 vLightMapCoord;\n"
-    "void main() {\n"
-    "  vec4 eye = uModelView * vec4(aPosition, 1.0);\n"
-    "  vEyePosition = eye.xyz;\n"
-    "  vEyeNormal = (uNormalMatrix * vec4(aNormal, 0.0)).xyz;\n"
-    "  vColour = aColour;\n"
-    "  vCoords[0] = aTexCoord;\n"
-    "  vCoords[1] = aExtra1;\n"
-    "  vCoords[2] = aExtra2;\n"
-    "  vCoords[3] = aExtra3;\n"
-    "  vLightMapCoord = aLightMapCoord;\n"
-    "  gl_Position = uProjection * eye;\n"
-    "}\n";
-
-// Matrices arrive as our row-vector matrices; read column-major they are transposed, so
-// M * v here is v x M there. The lit colour is clamped before texturing, as fixed-function
-// lighting does. A zero-length normal lights with emission and ambient only.
-const char* const kFragmentShaderVersion = "#version 330 core\n";
+// Both stages are put together as kShaderVersion, a block of feature definitions
+// (kGenericFeatures, or constants for one kind of batch), then their own source.
+const char* const kShaderVersion = "#version 330 core\n";
 
 // The generic program reads every feature from uniforms; a specialised one is the same source
 // with some of these names defined as constants first (ShaderFeatures), so that llvmpipe,
-// which shades every pixel of a branch it cannot rule out, only runs what a batch uses.
+// which runs every branch it cannot rule out, only runs what a batch uses.
 const char* const kGenericFeatures =
     "#define LIGHT_COUNT uLightCount\n"
     "#define LIGHT_POSITIONAL(i) (uLightPosition[i].w != 0.0)\n"
@@ -71,8 +40,22 @@ const char* const kGenericFeatures =
     "#define V_LAYERS uTextures.z\n"
     "#define V_FOG (uFogEnabled != 0 && uFlags.y != 0)\n";
 
-const char* const kFragmentShader =
+// Lighting is per vertex, as fixed-function OpenGL lights: both sides' colours are lit at each
+// vertex and interpolated, and the fragment takes the one of the side it shows.
+// Matrices arrive as our row-vector matrices; read column-major they are transposed, so
+// M * v here is v x M there. The lit colour is clamped, as fixed-function lighting does. A
+// zero-length normal lights with emission and ambient only.
+const char* const kVertexShader =
+    "layout(location = 0) in vec3 aPosition;\n"
+    "layout(location = 1) in vec3 aNormal;\n"
+    "layout(location = 2) in vec2 aTexCoord;\n"
+    "layout(location = 3) in vec2 aLightMapCoord;\n"
+    "layout(location = 4) in vec4 aColour;\n"
+    "layout(location = 5) in vec2 aExtra1;\n"
+    "layout(location = 6) in vec2 aExtra2;\n"
+    "layout(location = 7) in vec2 aExtra3;\n"
     PASEO_BATCH_BLOCK
+    "uniform mat4 uProjection;\n"
     "uniform int uLightCount;\n"
     "uniform vec4 uLightPosition[8];\n"
     "uniform vec4 uLightAmbient[8];\n"
@@ -83,21 +66,13 @@ const char* const kFragmentShader =
     "uniform float uSpotCutoffCos[8];\n"
     "uniform float uSpotExponent[8];\n"
     "uniform vec4 uSceneAmbient;\n"
-    "uniform int uFogEnabled;\n"
-    "uniform vec4 uFogColour;\n"
-    "uniform float uFogStart;\n"
-    "uniform float uFogEnd;\n"
-    "uniform sampler2D uBaseTexture;\n"
-    "uniform sampler2D uLightMap;\n"
-    "uniform sampler2D uLayer[4];\n"
-    "in vec3 vEyePosition;\n"
-    "in vec3 vEyeNormal;\n"
-    "in vec4 vColour;\n"
-    "in vec2 vCoords[4];\n"
-    "in vec2 vLightMapCoord;\n"
-    "out vec4 fragColour;\n"
+    "out float vEyeDepth;\n"
+    "out vec4 vFrontColour;\n"
+    "out vec4 vBackColour;\n"
+    "out vec2 vCoords[4];\n"
+    "out vec2 vLightMapCoord;\n"
     "\n"
-    "vec4 Lit(vec3 n, vec4 ambient, vec4 diffuse, vec4 specular, vec4 emission, float shininess) {\n"
+    "vec4 Lit(vec3 p, vec3 n, vec4 ambient, vec4 diffuse, vec4 specular, vec4 emission, float shininess) {\n"
     "  vec3 colour = emission.rgb + uSceneAmbient.rgb * ambient.rgb;\n"
     "  for (int i = 0; i < LIGHT_COUNT; ++i) {\n"
     "    vec3 l;\n"
@@ -105,7 +80,7 @@ const char* const kFragmentShader =
     "    if (!LIGHT_POSITIONAL(i)) {\n"
     "      l = normalize(uLightPosition[i].xyz);\n"
     "    } else {\n"
-    "      vec3 toLight = uLightPosition[i].xyz - vEyePosition;\n"
+    "      vec3 toLight = uLightPosition[i].xyz - p;\n"
     "      float d = length(toLight);\n"
     "      l = d > 0.0 ? toLight / d : vec3(0.0, 0.0, 1.0);\n"
     "      vec3 k = uLightAttenuation[i];\n"
@@ -126,6 +101,51 @@ const char* const kFragmentShader =
     "  }\n"
     "  return vec4(clamp(colour, 0.0, 1.0), clamp(diffuse.a, 0.0, 1.0));\n"
     "}\n"
+    "\n"
+    "void main() {\n"
+    "  vec4 eye = uModelView * vec4(aPosition, 1.0);\n"
+    "  vEyeDepth = eye.z;\n"
+    "  vec4 frontAmbient = uFrontAmbient, frontDiffuse = uFrontDiffuse;\n"
+    "  vec4 backAmbient = uBackAmbient, backDiffuse = uBackDiffuse;\n"
+    "  if (V_COLOURS != 0) {\n"
+    "    frontAmbient = aColour;\n"
+    "    frontDiffuse = aColour;\n"
+    "    backAmbient = aColour;\n"
+    "    backDiffuse = aColour;\n"
+    "  }\n"
+    "  if (V_LIGHTING != 0) {\n"
+    "    vec3 normal = (uNormalMatrix * vec4(aNormal, 0.0)).xyz;\n"
+    "    float len = length(normal);\n"
+    "    vec3 n = len > 0.0 ? normal / len : vec3(0.0);\n"
+    "    vFrontColour = Lit(eye.xyz, n, frontAmbient, frontDiffuse, uFrontSpecular, uFrontEmission, uShininess.x);\n"
+    "    vBackColour = Lit(eye.xyz, -n, backAmbient, backDiffuse, uBackSpecular, uBackEmission, uShininess.y);\n"
+    "  } else {\n"
+    "    vFrontColour = clamp(frontDiffuse, 0.0, 1.0);\n"
+    "    vBackColour = clamp(backDiffuse, 0.0, 1.0);\n"
+    "  }\n"
+    "  vCoords[0] = aTexCoord;\n"
+    "  vCoords[1] = aExtra1;\n"
+    "  vCoords[2] = aExtra2;\n"
+    "  vCoords[3] = aExtra3;\n"
+    "  vLightMapCoord = aLightMapCoord;\n"
+    "  gl_Position = uProjection * eye;\n"
+    "}\n";
+
+const char* const kFragmentShader =
+    PASEO_BATCH_BLOCK
+    "uniform int uFogEnabled;\n"
+    "uniform vec4 uFogColour;\n"
+    "uniform float uFogStart;\n"
+    "uniform float uFogEnd;\n"
+    "uniform sampler2D uBaseTexture;\n"
+    "uniform sampler2D uLightMap;\n"
+    "uniform sampler2D uLayer[4];\n"
+    "in float vEyeDepth;\n"
+    "in vec4 vFrontColour;\n"
+    "in vec4 vBackColour;\n"
+    "in vec2 vCoords[4];\n"
+    "in vec2 vLightMapCoord;\n"
+    "out vec4 fragColour;\n"
     "\n"
     "vec4 Combine(int mode, vec4 f, vec4 t) {\n"
     "  if (mode == 0) return vec4(mix(f.rgb, t.rgb, t.a), f.a);\n"
@@ -150,23 +170,7 @@ const char* const kFragmentShader =
     "}\n"
     "\n"
     "void main() {\n"
-    "  bool front = gl_FrontFacing;\n"
-    "  vec4 ambient = front ? uFrontAmbient : uBackAmbient;\n"
-    "  vec4 diffuse = front ? uFrontDiffuse : uBackDiffuse;\n"
-    "  if (V_COLOURS != 0) {\n"
-    "    ambient = vColour;\n"
-    "    diffuse = vColour;\n"
-    "  }\n"
-    "  vec4 colour;\n"
-    "  if (V_LIGHTING != 0) {\n"
-    "    float len = length(vEyeNormal);\n"
-    "    vec3 n = len > 0.0 ? vEyeNormal / len : vec3(0.0);\n"
-    "    if (!front) n = -n;\n"
-    "    colour = Lit(n, ambient, diffuse, front ? uFrontSpecular : uBackSpecular,\n"
-    "                 front ? uFrontEmission : uBackEmission, front ? uShininess.x : uShininess.y);\n"
-    "  } else {\n"
-    "    colour = clamp(diffuse, 0.0, 1.0);\n"
-    "  }\n"
+    "  vec4 colour = gl_FrontFacing ? vFrontColour : vBackColour;\n"
     "  if (V_BASE_MODE >= 0)\n"
     "    colour = Combine(V_BASE_MODE, colour, texture(uBaseTexture, Coords(V_BASE_SET, uBaseTransform)));\n"
     "  if (V_LIGHT_MAP != 0)\n"
@@ -176,7 +180,7 @@ const char* const kFragmentShader =
     "  if (V_ALPHA_TEST == 1 && !(colour.a > 0.5)) discard;\n"
     "  if (V_ALPHA_TEST == 2 && !(colour.a >= 1.0)) discard;\n"
     "  if (V_FOG) {\n"
-    "    float z = abs(vEyePosition.z);\n"
+    "    float z = abs(vEyeDepth);\n"
     "    float f = uFogEnd > uFogStart ? (uFogEnd - z) / (uFogEnd - uFogStart) : (z <= uFogStart ? 1.0 : 0.0);\n"
     "    colour.rgb = mix(uFogColour.rgb, colour.rgb, clamp(f, 0.0, 1.0));\n"
     "  }\n"
