@@ -4,11 +4,11 @@
 
 #include <CLI/CLI.hpp>
 #include <QApplication>
-#include <QSurfaceFormat>
 #include <QTimer>
 
 #include "app/form1.h"
 #include "app/headless_runner.h"
+#include "app/scene_viewer_widget.h"
 #include "tools/program_start.h"
 
 namespace {
@@ -82,11 +82,7 @@ int main(int argc, char** argv) {
     return paseo::kHeadlessUsageError;
   }
 
-  QSurfaceFormat format;
-  format.setVersion(3, 3);
-  format.setProfile(QSurfaceFormat::CoreProfile);
-  format.setDepthBufferSize(24);
-  QSurfaceFormat::setDefaultFormat(format);
+  paseo::UseRendererSurfaceFormat();
   QApplication application(argc, argv);
   QApplication::setApplicationName("Paseo");
   QApplication::setApplicationVersion(PASEO_VERSION);

@@ -4,12 +4,21 @@
 
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QSurfaceFormat>
 
 #include "app/walkthrough.h"
 #include "platform/core/code_page.h"
 #include "render/scene_renderer.h"
 
 namespace paseo {
+
+void UseRendererSurfaceFormat() {
+  QSurfaceFormat format;
+  format.setVersion(3, 3);
+  format.setProfile(QSurfaceFormat::CoreProfile);
+  format.setDepthBufferSize(24);
+  QSurfaceFormat::setDefaultFormat(format);
+}
 
 namespace {
 

@@ -9,6 +9,10 @@ namespace paseo {
 class SceneRenderer;
 class Walkthrough;
 
+// Makes every OpenGL surface an OpenGL 3.3 core one with a depth buffer, what the renderer
+// needs. Called once before the QApplication is made.
+void UseRendererSurfaceFormat();
+
 // The 3D view: draws the walkthrough's scene through the viewer's camera with the renderer,
 // runs the after-render handler after every frame, and hands mouse input to the orbit
 // handlers with the buttons and modifiers held.

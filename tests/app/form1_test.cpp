@@ -9,7 +9,6 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStatusBar>
-#include <QSurfaceFormat>
 #include <QTest>
 #include <QUrl>
 
@@ -338,11 +337,7 @@ private slots:
 int main(int argc, char** argv) {
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
   setenv("QT_QPA_PLATFORM", "xcb", 0);
-  QSurfaceFormat format;
-  format.setVersion(3, 3);
-  format.setProfile(QSurfaceFormat::CoreProfile);
-  format.setDepthBufferSize(24);
-  QSurfaceFormat::setDefaultFormat(format);
+  paseo::UseRendererSurfaceFormat();
   QApplication application(argc, argv);
   paseo::RegisterModelFormats();
   paseo::test::Form1Test test;

@@ -40,6 +40,21 @@ void EnableTexture(TTexture& texture, TPicture picture, TTextureMode mode) {
 }
 
 // A camera, a light and room for objects.
+// A morphable triangle of two frames: small about the view's centre (frame 0, applied), then
+// eight times larger, so that it covers the corner pixel (1, 14) of a 16 x 16 view.
+void AddGrowingTriangle(TBaseMesh& mesh) {
+  TMorphableMeshObject& mo = TMorphableMeshObject::CreateAttached(mesh.MeshObjects);
+  mo.Layout = mlTriangleList;
+  TMeshMorphTarget& small = TMeshMorphTarget::CreateAttached(mo.TargetList);
+  TMeshMorphTarget& large = TMeshMorphTarget::CreateAttached(mo.TargetList);
+  for (const TAffineVector& p : {TAffineVector{-0.2f, -0.2f, 0}, TAffineVector{0.2f, -0.2f, 0}, TAffineVector{0, 0.2f, 0}}) {
+    small.Positions.Add(p);
+    large.Positions.Add(p * 8);
+  }
+  mo.ApplyTarget(0);
+  mesh.NotifyStructureChanged();
+}
+
 class SceneRenderTest : public ::testing::Test {
 protected:
   OffscreenHarness& harness = OffscreenHarness::Get();
@@ -341,16 +356,7 @@ TEST_F(FreeFormRenderTest, HiddenMeshObjectsAreSkipped) {
 TEST_F(SceneRenderTest, TheMeshDrawStepRunsBeforeTheMeshIsDrawn) {
   TFreeForm& mesh = scene.Objects().AddNewChild<TFreeForm>();
   mesh.Material().SetMaterialOptions({moNoLighting});
-  TMorphableMeshObject& mo = TMorphableMeshObject::CreateAttached(mesh.MeshObjects);
-  mo.Layout = mlTriangleList;
-  TMeshMorphTarget& small = TMeshMorphTarget::CreateAttached(mo.TargetList);
-  TMeshMorphTarget& large = TMeshMorphTarget::CreateAttached(mo.TargetList);
-  for (const TAffineVector& p : {TAffineVector{-0.2f, -0.2f, 0}, TAffineVector{0.2f, -0.2f, 0}, TAffineVector{0, 0.2f, 0}}) {
-    small.Positions.Add(p);
-    large.Positions.Add(p * 8);
-  }
-  mo.ApplyTarget(0);
-  mesh.NotifyStructureChanged();
+  AddGrowingTriangle(mesh);
   float blend = 0;
   builder.SetMeshDrawStep([&](TBaseMesh& m) { m.MeshObjects.BlendTargetsAll(0, 1, blend); });
   EXPECT_EQ(Draw(16, 16).PixelAt(1, 14)[0], 0);
@@ -364,16 +370,7 @@ TEST_F(SceneRenderTest, TheMeshDrawStepRunsBeforeTheMeshIsDrawn) {
 TEST_F(SceneRenderTest, AnActorIsDrawnWithItsBlendedFrame) {
   TActor& actor = scene.Objects().AddNewChild<TActor>();
   actor.Material().SetMaterialOptions({moNoLighting});
-  TMorphableMeshObject& mo = TMorphableMeshObject::CreateAttached(actor.MeshObjects);
-  mo.Layout = mlTriangleList;
-  TMeshMorphTarget& small = TMeshMorphTarget::CreateAttached(mo.TargetList);
-  TMeshMorphTarget& large = TMeshMorphTarget::CreateAttached(mo.TargetList);
-  for (const TAffineVector& p : {TAffineVector{-0.2f, -0.2f, 0}, TAffineVector{0.2f, -0.2f, 0}, TAffineVector{0, 0.2f, 0}}) {
-    small.Positions.Add(p);
-    large.Positions.Add(p * 8);
-  }
-  mo.ApplyTarget(0);
-  actor.NotifyStructureChanged();
+  AddGrowingTriangle(actor);
   actor.SetEndFrame(1);
   EXPECT_EQ(Draw(16, 16).PixelAt(1, 14)[0], 0);
   actor.SetCurrentFrameDelta(1);  // all the way to the next frame
