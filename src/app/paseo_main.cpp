@@ -9,7 +9,7 @@
 #include "app/form1.h"
 #include "app/headless_runner.h"
 #include "app/scene_viewer_widget.h"
-#include "tools/program_start.h"
+#include "formats/register_formats.h"
 
 namespace {
 
