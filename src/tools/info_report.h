@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,13 @@ struct TInfoOptions {
   // The kind every file is described as ("materials", "scene", "animations", "model" or
   // "description"); empty: each file's kind follows from its name.
   std::string as;
+  // Where material libraries' pictures are written, each named in the description by its file
+  // (the folder as given, joined with the file's name); empty: pictures are described by size.
+  std::string pictures;
+  // The picture file names a run has given out (lower case, for file systems that ignore
+  // letter case), shared by the copies of one run's options so that two libraries with a
+  // material of the same name do not overwrite each other's pictures.
+  std::shared_ptr<std::set<std::string>> pictureNamesTaken = std::make_shared<std::set<std::string>>();
 };
 
 // What paseo-info prints about one file: {"file": ..., "kind": ..., ...} or

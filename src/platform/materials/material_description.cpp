@@ -1,87 +1,271 @@
 #include "platform/materials/material_description.h"
 
+#include <initializer_list>
+#include <optional>
+#include <utility>
+
 #include "platform/core/code_page.h"
+#include "platform/core/json_properties.h"
 
 namespace paseo {
 
 namespace {
 
+using nlohmann::json;
 using nlohmann::ordered_json;
+
+constexpr std::initializer_list<TEnumName<TPolygonMode>> kPolygonModes = {
+    {"pmFill", pmFill}, {"pmLines", pmLines}, {"pmPoints", pmPoints}};
+constexpr std::initializer_list<TEnumName<TBlendingMode>> kBlendingModes = {
+    {"bmOpaque", bmOpaque},           {"bmTransparency", bmTransparency}, {"bmAdditive", bmAdditive},
+    {"bmAlphaTest50", bmAlphaTest50}, {"bmAlphaTest100", bmAlphaTest100}, {"bmModulate", bmModulate}};
+constexpr std::initializer_list<TEnumName<TMaterialOption>> kMaterialOptions = {{"moIgnoreFog", moIgnoreFog},
+                                                                               {"moNoLighting", moNoLighting}};
+constexpr std::initializer_list<TEnumName<TMinFilter>> kMinFilters = {
+    {"miNearest", miNearest},
+    {"miLinear", miLinear},
+    {"miNearestMipmapNearest", miNearestMipmapNearest},
+    {"miLinearMipmapNearest", miLinearMipmapNearest},
+    {"miNearestMipmapLinear", miNearestMipmapLinear},
+    {"miLinearMipmapLinear", miLinearMipmapLinear}};
+constexpr std::initializer_list<TEnumName<TMagFilter>> kMagFilters = {{"maNearest", maNearest},
+                                                                      {"maLinear", maLinear}};
+constexpr std::initializer_list<TEnumName<TTextureMode>> kTextureModes = {
+    {"tmDecal", tmDecal}, {"tmModulate", tmModulate}, {"tmBlend", tmBlend}, {"tmReplace", tmReplace}};
+
+template <class E>
+const char* NameOf(std::initializer_list<TEnumName<E>> names, E value) {
+  for (const auto& n : names)
+    if (n.value == value) return n.name;
+  PASEO_ASSERT(false);
+  return "";
+}
 
 ordered_json Colour(const TVector& c) { return ordered_json::array({c.x, c.y, c.z, c.w}); }
 ordered_json Triple(const TAffineVector& v) { return ordered_json::array({v.x, v.y, v.z}); }
 
-const char* PolygonModeName(TPolygonMode mode) {
-  static constexpr const char* kNames[] = {"pmFill", "pmLines", "pmPoints"};
-  return kNames[mode];
-}
-
-const char* BlendingModeName(TBlendingMode mode) {
-  static constexpr const char* kNames[] = {"bmOpaque",      "bmTransparency", "bmAdditive",
-                                           "bmAlphaTest50", "bmAlphaTest100", "bmModulate"};
-  return kNames[mode];
-}
-
-const char* MinFilterName(TMinFilter filter) {
-  static constexpr const char* kNames[] = {"miNearest",              "miLinear",
-                                           "miNearestMipmapNearest", "miLinearMipmapNearest",
-                                           "miNearestMipmapLinear",  "miLinearMipmapLinear"};
-  return kNames[filter];
-}
-
-const char* TextureModeName(TTextureMode mode) {
-  static constexpr const char* kNames[] = {"tmDecal", "tmModulate", "tmBlend", "tmReplace"};
-  return kNames[mode];
-}
-
 ordered_json Face(const TFaceProperties& face) {
-  return {{"ambient", Colour(face.Ambient())},   {"diffuse", Colour(face.Diffuse())},
-          {"emission", Colour(face.Emission())}, {"specular", Colour(face.Specular())},
-          {"shininess", face.Shininess()},       {"polygonMode", PolygonModeName(face.PolygonMode())}};
+  return {{"ambient", Colour(face.Ambient())},
+          {"diffuse", Colour(face.Diffuse())},
+          {"emission", Colour(face.Emission())},
+          {"specular", Colour(face.Specular())},
+          {"shininess", face.Shininess()},
+          {"polygonMode", NameOf(kPolygonModes, face.PolygonMode())}};
 }
 
-ordered_json Texture(const TTexture& texture) {
+ordered_json Texture(const TTexture& texture, const std::function<std::string()>& file) {
   ordered_json out = {{"disabled", texture.Disabled()},
-                      {"minFilter", MinFilterName(texture.MinFilter())},
-                      {"magFilter", texture.MagFilter() == maLinear ? "maLinear" : "maNearest"},
-                      {"textureMode", TextureModeName(texture.TextureMode())}};
+                      {"minFilter", NameOf(kMinFilters, texture.MinFilter())},
+                      {"magFilter", NameOf(kMagFilters, texture.MagFilter())},
+                      {"textureMode", NameOf(kTextureModes, texture.TextureMode())}};
   const TPicture& picture = texture.Image().Picture();
-  if (picture.HasGraphic())
-    out["picture"] = {{"width", picture.Width()}, {"height", picture.Height()}};
-  else
+  if (!picture.HasGraphic()) {
     out["picture"] = nullptr;
+    return out;
+  }
+  ordered_json described = ordered_json::object();
+  if (file) described["file"] = file();
+  described["width"] = picture.Width();
+  described["height"] = picture.Height();
+  out["picture"] = std::move(described);
   return out;
+}
+
+// Names the picture's file through the namer, when there is one.
+std::function<std::string()> PictureFile(const TPictureFileNamer& namePicture, const TLibMaterial& material,
+                                         std::int32_t extra, const TTexture& texture) {
+  if (!namePicture) return nullptr;
+  return [&namePicture, &material, extra, &texture] {
+    return namePicture(material, extra, texture.Image().Picture());
+  };
+}
+
+// A name kept in the single-byte code page; refused when a character would be lost on the way.
+std::string ReadCodePageText(TPropertyReader& reader, const char* field, const std::string& utf8) {
+  std::string text = Utf8ToCp1252(utf8);
+  if (Cp1252ToUtf8(text) != utf8)
+    reader.Fail(field, "a character that the library's text (Windows-1252) cannot hold");
+  return text;
+}
+
+void ReadFace(TPropertyReader& face, TFaceProperties& target) {
+  TVector colour;
+  if (face.ReadVector4("ambient", colour)) target.SetAmbient(colour);
+  if (face.ReadVector4("diffuse", colour)) target.SetDiffuse(colour);
+  if (face.ReadVector4("emission", colour)) target.SetEmission(colour);
+  if (face.ReadVector4("specular", colour)) target.SetSpecular(colour);
+  std::int32_t shininess = 0;
+  if (face.ReadInteger("shininess", shininess)) {
+    // The setter would clamp; a value the material cannot have is refused instead.
+    if (shininess < 0 || shininess > kMaxShininess)
+      face.Fail("shininess", "expected 0 to " + std::to_string(kMaxShininess));
+    target.SetShininess(shininess);
+  }
+  TPolygonMode mode = pmFill;
+  if (face.ReadEnum("polygonMode", mode, kPolygonModes)) target.SetPolygonMode(mode);
+  face.CheckAllFieldsRead();
+}
+
+TMaterialOptions ReadOptions(TPropertyReader& material, const json& list) {
+  TMaterialOptions options;
+  for (const json& item : list) {
+    bool known = false;
+    for (const auto& n : kMaterialOptions)
+      if (item.is_string() && item.get_ref<const std::string&>() == n.name) {
+        options.Include(n.value);
+        known = true;
+      }
+    if (!known) material.Fail("materialOptions", "expected a list of moIgnoreFog and moNoLighting");
+  }
+  return options;
+}
+
+// The picture a texture's "picture" names; none for null or no field.
+std::optional<TPicture> ReadPicture(const json& raw, TPropertyReader& texture, const TPictureFileLoader& load) {
+  if (raw.contains("picture") && raw["picture"].is_null()) {
+    texture.MarkRead("picture");
+    return std::nullopt;
+  }
+  std::optional<TPropertyReader> described = texture.ReadObject("picture");
+  if (!described) return std::nullopt;
+  std::string file;
+  if (!described->ReadUtf8("file", file)) described->Fail("file", "missing field: the picture is read from a file");
+  if (file.empty()) described->Fail("file", "empty file name");
+  std::int32_t width = 0, height = 0;
+  const bool hasWidth = described->ReadInteger("width", width);
+  const bool hasHeight = described->ReadInteger("height", height);
+  described->CheckAllFieldsRead();
+  TPicture picture;
+  try {
+    picture = load(file);
+  } catch (const Exception& e) {
+    described->Fail("file", e.what());
+  }
+  // A size that disagrees with the file says the description names the wrong picture.
+  if (hasWidth && width != picture.Width())
+    described->Fail("width", "the picture in the file is " + std::to_string(picture.Width()) + " pixels wide");
+  if (hasHeight && height != picture.Height())
+    described->Fail("height", "the picture in the file is " + std::to_string(picture.Height()) + " pixels high");
+  return picture;
+}
+
+// A texture as a library file gives it back: with a picture it is enabled, and the material's
+// own texture modulates (extra textures keep the new texture's decal).
+void ReadTexture(const json& raw, TPropertyReader& texture, TTexture& target, bool own,
+                 const TPictureFileLoader& load) {
+  if (std::optional<TPicture> picture = ReadPicture(raw, texture, load)) {
+    target.Image().SetPicture(std::move(*picture));
+    target.SetDisabled(false);
+    if (own) target.SetTextureMode(tmModulate);
+  }
+  bool disabled = false;
+  if (texture.ReadBoolean("disabled", disabled)) {
+    if (disabled && target.Image().Picture().HasGraphic())
+      texture.Fail("disabled", "a library file keeps no picture of a disabled texture");
+    target.SetDisabled(disabled);
+  }
+  TMinFilter minFilter = miLinearMipmapLinear;
+  if (texture.ReadEnum("minFilter", minFilter, kMinFilters)) target.SetMinFilter(minFilter);
+  TMagFilter magFilter = maLinear;
+  if (texture.ReadEnum("magFilter", magFilter, kMagFilters)) target.SetMagFilter(magFilter);
+  TTextureMode mode = tmDecal;
+  if (texture.ReadEnum("textureMode", mode, kTextureModes)) target.SetTextureMode(mode);
+  texture.CheckAllFieldsRead();
+}
+
+void ReadExtraTextures(TPropertyReader& material, const json& list, TMaterial& target,
+                       const TPictureFileLoader& load) {
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    const json& raw = list[k];
+    if (!raw.is_object()) material.Fail("textureEx", "item " + std::to_string(k + 1) + " is not an object");
+    TPropertyReader item(raw, material.Place() + ", field \"textureEx\", item " + std::to_string(k + 1));
+    TTextureExItem& extra = target.AddTextureEx();
+    std::int32_t index = 0;
+    if (item.ReadInteger("textureIndex", index)) {
+      // The setter would turn a negative index into 0.
+      if (index < 0) item.Fail("textureIndex", "expected 0 or more");
+      extra.SetTextureIndex(index);
+    }
+    TAffineVector v;
+    if (item.ReadVector("textureOffset", v)) extra.SetTextureOffset(v);
+    if (item.ReadVector("textureScale", v)) extra.SetTextureScale(v);
+    if (std::optional<TPropertyReader> texture = item.ReadObject("texture"))
+      ReadTexture(raw["texture"], *texture, extra.Texture(), false, load);
+    item.CheckAllFieldsRead();
+  }
+}
+
+void ReadMaterial(const json& raw, std::size_t index, const std::string& place, const TPictureFileLoader& load,
+                  TMaterialLibrary& library) {
+  std::string shownName;  // as the description writes it; empty until read
+  TPropertyReader material(raw, [&place, index, &shownName] {
+    return place + ", material " + std::to_string(index + 1) + (shownName.empty() ? "" : " \"" + shownName + "\"");
+  });
+  std::string utf8;
+  if (!material.ReadUtf8("name", utf8)) material.Fail("name", "missing field");
+  const std::string name = ReadCodePageText(material, "name", utf8);
+  shownName = utf8;
+  // A library file would read the second one back renamed.
+  if (!library.Materials().NameIsFree(name, nullptr)) material.Fail("name", "another material has this name");
+  TLibMaterial& lib = library.Materials().Add();
+  lib.SetName(name);
+
+  TMaterial& target = lib.Material();
+  if (std::optional<TPropertyReader> face = material.ReadObject("front")) ReadFace(*face, target.FrontProperties());
+  if (std::optional<TPropertyReader> face = material.ReadObject("back")) ReadFace(*face, target.BackProperties());
+  TBlendingMode blending = bmOpaque;
+  if (material.ReadEnum("blendingMode", blending, kBlendingModes)) target.SetBlendingMode(blending);
+  if (const json* options = material.ReadArray("materialOptions"))
+    target.SetMaterialOptions(ReadOptions(material, *options));
+  if (std::optional<TPropertyReader> texture = material.ReadObject("texture"))
+    ReadTexture(raw["texture"], *texture, target.Texture(), true, load);
+  TAffineVector v;
+  if (material.ReadVector("textureOffset", v)) lib.SetTextureOffset(v);
+  if (material.ReadVector("textureScale", v)) lib.SetTextureScale(v);
+  if (material.ReadUtf8("texture2Name", utf8)) lib.SetTexture2Name(ReadCodePageText(material, "texture2Name", utf8));
+  if (const json* extras = material.ReadArray("textureEx")) ReadExtraTextures(material, *extras, target, load);
+  material.CheckAllFieldsRead();
 }
 
 }  // namespace
 
-ordered_json DescribeMaterialLibrary(const TMaterialLibrary& library) {
+ordered_json DescribeMaterialLibrary(const TMaterialLibrary& library, const TPictureFileNamer& namePicture) {
   ordered_json materials = ordered_json::array();
   for (const auto& lib : library.Materials()) {
     const TMaterial& m = lib->Material();
     ordered_json options = ordered_json::array();
-    if (m.MaterialOptions().Contains(moIgnoreFog)) options.push_back("moIgnoreFog");
-    if (m.MaterialOptions().Contains(moNoLighting)) options.push_back("moNoLighting");
+    for (const auto& n : kMaterialOptions)
+      if (m.MaterialOptions().Contains(n.value)) options.push_back(n.name);
     ordered_json extra = ordered_json::array();
     for (std::int32_t i = 0; i < m.TextureExCount(); ++i) {
       const TTextureExItem& item = m.TextureEx(i);
       extra.push_back({{"textureIndex", item.TextureIndex()},
                        {"textureOffset", Triple(item.TextureOffset())},
                        {"textureScale", Triple(item.TextureScale())},
-                       {"texture", Texture(item.Texture())}});
+                       {"texture", Texture(item.Texture(), PictureFile(namePicture, *lib, i, item.Texture()))}});
     }
     materials.push_back({{"name", Cp1252ToUtf8(lib->Name())},
                          {"front", Face(m.FrontProperties())},
                          {"back", Face(m.BackProperties())},
-                         {"blendingMode", BlendingModeName(m.BlendingMode())},
+                         {"blendingMode", NameOf(kBlendingModes, m.BlendingMode())},
                          {"materialOptions", options},
-                         {"texture", Texture(m.Texture())},
+                         {"texture", Texture(m.Texture(), PictureFile(namePicture, *lib, -1, m.Texture()))},
                          {"textureOffset", Triple(lib->TextureOffset())},
                          {"textureScale", Triple(lib->TextureScale())},
                          {"texture2Name", Cp1252ToUtf8(lib->Texture2Name())},
                          {"textureEx", extra}});
   }
   return {{"materials", materials}};
+}
+
+void ReadMaterialDescription(const json& materials, const std::string& place, const TPictureFileLoader& load,
+                             TMaterialLibrary& library) {
+  if (!materials.is_array()) throw EJsonError(place + ", field \"materials\": expected an array");
+  for (std::size_t i = 0; i < materials.size(); ++i) {
+    if (!materials[i].is_object())
+      throw EJsonError(place + ", material " + std::to_string(i + 1) + ": expected an object");
+    ReadMaterial(materials[i], i, place, load, library);
+  }
 }
 
 }  // namespace paseo
