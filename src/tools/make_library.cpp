@@ -21,10 +21,6 @@ namespace {
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-// A description is a list of materials holding lists of extra textures: nothing deeper is
-// read, so deeper nesting is refused before parsing.
-constexpr int kMaxDescriptionDepth = 16;
-
 // Relative picture names are read from the description's folder, wherever the tool runs.
 TPicture LoadDescribedPicture(const std::filesystem::path& folder, const std::string& file) {
   const std::filesystem::path name(file);
@@ -108,7 +104,7 @@ void CheckFileKeepsLibrary(const TMaterialLibrary& library, const std::string& b
 std::string LibraryFileFromDescription(const std::string& descriptionFile) {
   RequireFileName(descriptionFile, "the material description");
   const std::string place = "Material description \"" + descriptionFile + "\"";
-  const json document = ParseJsonDocument(ReadWholeFile(descriptionFile), place, kMaxDescriptionDepth);
+  const json document = ParseJsonDocument(ReadWholeFile(descriptionFile), place, kMaxMaterialDescriptionDepth);
   const std::filesystem::path folder = std::filesystem::path(descriptionFile).parent_path();
   TMaterialLibrary library;
   ReadMaterialDescription(MaterialsOf(document, place), place,

@@ -21,6 +21,10 @@ using TPictureFileNamer = std::function<std::string(const TLibMaterial& material
 nlohmann::ordered_json DescribeMaterialLibrary(const TMaterialLibrary& library,
                                                const TPictureFileNamer& namePicture = nullptr);
 
+// A description nests a list of materials holding lists of extra textures, a few levels deep
+// (within the entry of a list, as paseo-info prints it): deeper JSON is refused before parsing.
+inline constexpr int kMaxMaterialDescriptionDepth = 16;
+
 // The picture a description's "file" names; raises an Exception with a message for the person
 // when there is none.
 using TPictureFileLoader = std::function<TPicture(const std::string& file)>;
