@@ -1,11 +1,11 @@
 #include "platform/materials/material_description.h"
 
-#include <initializer_list>
 #include <optional>
 #include <utility>
 
 #include "platform/core/code_page.h"
 #include "platform/core/json_properties.h"
+#include "platform/materials/material_properties.h"
 
 namespace paseo {
 
@@ -14,50 +14,9 @@ namespace {
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-constexpr std::initializer_list<TEnumName<TPolygonMode>> kPolygonModes = {
-    {"pmFill", pmFill}, {"pmLines", pmLines}, {"pmPoints", pmPoints}};
-constexpr std::initializer_list<TEnumName<TBlendingMode>> kBlendingModes = {
-    {"bmOpaque", bmOpaque},           {"bmTransparency", bmTransparency}, {"bmAdditive", bmAdditive},
-    {"bmAlphaTest50", bmAlphaTest50}, {"bmAlphaTest100", bmAlphaTest100}, {"bmModulate", bmModulate}};
-constexpr std::initializer_list<TEnumName<TMaterialOption>> kMaterialOptions = {{"moIgnoreFog", moIgnoreFog},
-                                                                               {"moNoLighting", moNoLighting}};
-constexpr std::initializer_list<TEnumName<TMinFilter>> kMinFilters = {
-    {"miNearest", miNearest},
-    {"miLinear", miLinear},
-    {"miNearestMipmapNearest", miNearestMipmapNearest},
-    {"miLinearMipmapNearest", miLinearMipmapNearest},
-    {"miNearestMipmapLinear", miNearestMipmapLinear},
-    {"miLinearMipmapLinear", miLinearMipmapLinear}};
-constexpr std::initializer_list<TEnumName<TMagFilter>> kMagFilters = {{"maNearest", maNearest},
-                                                                      {"maLinear", maLinear}};
-constexpr std::initializer_list<TEnumName<TTextureMode>> kTextureModes = {
-    {"tmDecal", tmDecal}, {"tmModulate", tmModulate}, {"tmBlend", tmBlend}, {"tmReplace", tmReplace}};
-
-template <class E>
-const char* NameOf(std::initializer_list<TEnumName<E>> names, E value) {
-  for (const auto& n : names)
-    if (n.value == value) return n.name;
-  PASEO_ASSERT(false);
-  return "";
-}
-
-ordered_json Colour(const TVector& c) { return ordered_json::array({c.x, c.y, c.z, c.w}); }
-ordered_json Triple(const TAffineVector& v) { return ordered_json::array({v.x, v.y, v.z}); }
-
-ordered_json Face(const TFaceProperties& face) {
-  return {{"ambient", Colour(face.Ambient())},
-          {"diffuse", Colour(face.Diffuse())},
-          {"emission", Colour(face.Emission())},
-          {"specular", Colour(face.Specular())},
-          {"shininess", face.Shininess()},
-          {"polygonMode", NameOf(kPolygonModes, face.PolygonMode())}};
-}
-
 ordered_json Texture(const TTexture& texture, const std::function<std::string()>& file) {
-  ordered_json out = {{"disabled", texture.Disabled()},
-                      {"minFilter", NameOf(kMinFilters, texture.MinFilter())},
-                      {"magFilter", NameOf(kMagFilters, texture.MagFilter())},
-                      {"textureMode", NameOf(kTextureModes, texture.TextureMode())}};
+  ordered_json out = ordered_json::object();
+  WriteTextureSettings(TPropertyWriter(out), texture);
   const TPicture& picture = texture.Image().Picture();
   if (!picture.HasGraphic()) {
     out["picture"] = nullptr;
@@ -86,38 +45,6 @@ std::string ReadCodePageText(TPropertyReader& reader, const char* field, const s
   if (Cp1252ToUtf8(text) != utf8)
     reader.Fail(field, "a character that the library's text (Windows-1252) cannot hold");
   return text;
-}
-
-void ReadFace(TPropertyReader& face, TFaceProperties& target) {
-  TVector colour;
-  if (face.ReadVector4("ambient", colour)) target.SetAmbient(colour);
-  if (face.ReadVector4("diffuse", colour)) target.SetDiffuse(colour);
-  if (face.ReadVector4("emission", colour)) target.SetEmission(colour);
-  if (face.ReadVector4("specular", colour)) target.SetSpecular(colour);
-  std::int32_t shininess = 0;
-  if (face.ReadInteger("shininess", shininess)) {
-    // The setter would clamp; a value the material cannot have is refused instead.
-    if (shininess < 0 || shininess > kMaxShininess)
-      face.Fail("shininess", "expected 0 to " + std::to_string(kMaxShininess));
-    target.SetShininess(shininess);
-  }
-  TPolygonMode mode = pmFill;
-  if (face.ReadEnum("polygonMode", mode, kPolygonModes)) target.SetPolygonMode(mode);
-  face.CheckAllFieldsRead();
-}
-
-TMaterialOptions ReadOptions(TPropertyReader& material, const json& list) {
-  TMaterialOptions options;
-  for (const json& item : list) {
-    bool known = false;
-    for (const auto& n : kMaterialOptions)
-      if (item.is_string() && item.get_ref<const std::string&>() == n.name) {
-        options.Include(n.value);
-        known = true;
-      }
-    if (!known) material.Fail("materialOptions", "expected a list of moIgnoreFog and moNoLighting");
-  }
-  return options;
 }
 
 // The picture a texture's "picture" names; none for null or no field.
@@ -158,18 +85,9 @@ void ReadTexture(const json& raw, TPropertyReader& texture, TTexture& target, bo
     target.SetDisabled(false);
     if (own) target.SetTextureMode(tmModulate);
   }
-  bool disabled = false;
-  if (texture.ReadBoolean("disabled", disabled)) {
-    if (disabled && target.Image().Picture().HasGraphic())
-      texture.Fail("disabled", "a library file keeps no picture of a disabled texture");
-    target.SetDisabled(disabled);
-  }
-  TMinFilter minFilter = miLinearMipmapLinear;
-  if (texture.ReadEnum("minFilter", minFilter, kMinFilters)) target.SetMinFilter(minFilter);
-  TMagFilter magFilter = maLinear;
-  if (texture.ReadEnum("magFilter", magFilter, kMagFilters)) target.SetMagFilter(magFilter);
-  TTextureMode mode = tmDecal;
-  if (texture.ReadEnum("textureMode", mode, kTextureModes)) target.SetTextureMode(mode);
+  ReadTextureSettings(texture, target);
+  if (target.Disabled() && target.Image().Picture().HasGraphic())
+    texture.Fail("disabled", "a library file keeps no picture of a disabled texture");
   texture.CheckAllFieldsRead();
 }
 
@@ -211,12 +129,13 @@ void ReadMaterial(const json& raw, std::size_t index, const std::string& place, 
   lib.SetName(name);
 
   TMaterial& target = lib.Material();
-  if (std::optional<TPropertyReader> face = material.ReadObject("front")) ReadFace(*face, target.FrontProperties());
-  if (std::optional<TPropertyReader> face = material.ReadObject("back")) ReadFace(*face, target.BackProperties());
+  if (std::optional<TPropertyReader> face = material.ReadObject("front"))
+    ReadFaceProperties(*face, target.FrontProperties());
+  if (std::optional<TPropertyReader> face = material.ReadObject("back"))
+    ReadFaceProperties(*face, target.BackProperties());
   TBlendingMode blending = bmOpaque;
-  if (material.ReadEnum("blendingMode", blending, kBlendingModes)) target.SetBlendingMode(blending);
-  if (const json* options = material.ReadArray("materialOptions"))
-    target.SetMaterialOptions(ReadOptions(material, *options));
+  if (material.ReadEnum("blendingMode", blending, kBlendingModeNames)) target.SetBlendingMode(blending);
+  ReadMaterialOptions(material, target);
   if (std::optional<TPropertyReader> texture = material.ReadObject("texture"))
     ReadTexture(raw["texture"], *texture, target.Texture(), true, load);
   TAffineVector v;
@@ -233,27 +152,28 @@ ordered_json DescribeMaterialLibrary(const TMaterialLibrary& library, const TPic
   ordered_json materials = ordered_json::array();
   for (const auto& lib : library.Materials()) {
     const TMaterial& m = lib->Material();
-    ordered_json options = ordered_json::array();
-    for (const auto& n : kMaterialOptions)
-      if (m.MaterialOptions().Contains(n.value)) options.push_back(n.name);
-    ordered_json extra = ordered_json::array();
+    ordered_json entry = ordered_json::object();
+    TPropertyWriter writer(entry);
+    writer.WriteString("name", lib->Name());
+    WriteFaceProperties(writer.Object("front"), m.FrontProperties());
+    WriteFaceProperties(writer.Object("back"), m.BackProperties());
+    writer.WriteEnum("blendingMode", m.BlendingMode(), kBlendingModeNames);
+    WriteMaterialOptions(writer, m.MaterialOptions());
+    entry["texture"] = Texture(m.Texture(), PictureFile(namePicture, *lib, -1, m.Texture()));
+    writer.WriteVector("textureOffset", lib->TextureOffset());
+    writer.WriteVector("textureScale", lib->TextureScale());
+    writer.WriteString("texture2Name", lib->Texture2Name());
+    ordered_json& extras = entry["textureEx"] = ordered_json::array();
     for (std::int32_t i = 0; i < m.TextureExCount(); ++i) {
       const TTextureExItem& item = m.TextureEx(i);
-      extra.push_back({{"textureIndex", item.TextureIndex()},
-                       {"textureOffset", Triple(item.TextureOffset())},
-                       {"textureScale", Triple(item.TextureScale())},
-                       {"texture", Texture(item.Texture(), PictureFile(namePicture, *lib, i, item.Texture()))}});
+      ordered_json& extra = extras.emplace_back(ordered_json::object());
+      TPropertyWriter extraWriter(extra);
+      extraWriter.WriteInteger("textureIndex", item.TextureIndex());
+      extraWriter.WriteVector("textureOffset", item.TextureOffset());
+      extraWriter.WriteVector("textureScale", item.TextureScale());
+      extra["texture"] = Texture(item.Texture(), PictureFile(namePicture, *lib, i, item.Texture()));
     }
-    materials.push_back({{"name", Cp1252ToUtf8(lib->Name())},
-                         {"front", Face(m.FrontProperties())},
-                         {"back", Face(m.BackProperties())},
-                         {"blendingMode", NameOf(kBlendingModes, m.BlendingMode())},
-                         {"materialOptions", options},
-                         {"texture", Texture(m.Texture(), PictureFile(namePicture, *lib, -1, m.Texture()))},
-                         {"textureOffset", Triple(lib->TextureOffset())},
-                         {"textureScale", Triple(lib->TextureScale())},
-                         {"texture2Name", Cp1252ToUtf8(lib->Texture2Name())},
-                         {"textureEx", extra}});
+    materials.push_back(std::move(entry));
   }
   return {{"materials", materials}};
 }
