@@ -31,10 +31,7 @@ std::string PictureStem(const std::string& materialName, std::int32_t extra) {
 // from the description gives back the same pixels. Answers the name the description gives it.
 std::string WritePicture(const TInfoOptions& options, const TLibMaterial& material, std::int32_t extra,
                          const TPicture& picture) {
-  const std::string stem = PictureStem(material.Name(), extra);
-  std::string name = stem + ".bmp";
-  for (int n = 2; !options.pictureNamesTaken->insert(LowerCase(name)).second; ++n)
-    name = stem + "-" + std::to_string(n) + ".bmp";
+  const std::string name = options.pictureNames->Take(PictureStem(material.Name(), extra));
   const std::string path = (std::filesystem::path(options.pictures) / name).string();
   const auto file = CreateFileForWriting(path);
   const std::string bytes = EncodeBitmap(picture);
@@ -44,6 +41,16 @@ std::string WritePicture(const TInfoOptions& options, const TLibMaterial& materi
 }
 
 }  // namespace
+
+std::string TPictureNames::Take(const std::string& stem) {
+  std::string name = stem + ".bmp";
+  if (taken_.insert(LowerCase(name)).second) return name;
+  int& next = next_suffix_.try_emplace(LowerCase(stem), 2).first->second;
+  do {
+    name = stem + "-" + std::to_string(next++) + ".bmp";
+  } while (!taken_.insert(LowerCase(name)).second);
+  return name;
+}
 
 void DescribeMaterials(const std::string& fileName, const TInfoOptions& options, nlohmann::ordered_json& out) {
   TMaterialLibrary library;
