@@ -87,14 +87,15 @@ void CheckFileKeepsLibrary(const TMaterialLibrary& library, const std::string& b
   TMaterialLibrary readBack;
   TMemoryStream stream(bytes);
   ReadLibraryStream(readBack, stream);
-  ordered_json wanted = DescribeMaterialLibrary(library)["materials"];
-  ordered_json kept = DescribeMaterialLibrary(readBack)["materials"];
-  ShortenFloats(wanted);
-  ShortenFloats(kept);
-  for (std::size_t i = 0; i < wanted.size(); ++i) {
+  // One material at a time, so that the check's working memory does not grow with the library.
+  for (std::int32_t i = 0; i < library.Materials().Count(); ++i) {
+    ordered_json wanted = DescribeLibMaterial(library.Materials()[i]);
+    ordered_json kept = DescribeLibMaterial(readBack.Materials()[i]);
+    ShortenFloats(wanted);
+    ShortenFloats(kept);
     const std::string material =
-        place + ", material " + std::to_string(i + 1) + " \"" + wanted[i]["name"].get<std::string>() + "\"";
-    const std::string difference = FirstDifference(wanted[i], kept[i], material);
+        place + ", material " + std::to_string(i + 1) + " \"" + wanted["name"].get<std::string>() + "\"";
+    const std::string difference = FirstDifference(wanted, kept, material);
     if (!difference.empty()) throw EJsonError(difference);
   }
 }

@@ -148,33 +148,35 @@ void ReadMaterial(const json& raw, std::size_t index, const std::string& place, 
 
 }  // namespace
 
+ordered_json DescribeLibMaterial(const TLibMaterial& lib, const TPictureFileNamer& namePicture) {
+  const TMaterial& m = lib.Material();
+  ordered_json entry = ordered_json::object();
+  TPropertyWriter writer(entry);
+  writer.WriteString("name", lib.Name());
+  WriteFaceProperties(writer.Object("front"), m.FrontProperties());
+  WriteFaceProperties(writer.Object("back"), m.BackProperties());
+  writer.WriteEnum("blendingMode", m.BlendingMode(), kBlendingModeNames);
+  WriteMaterialOptions(writer, m.MaterialOptions());
+  entry["texture"] = Texture(m.Texture(), PictureFile(namePicture, lib, -1, m.Texture()));
+  writer.WriteVector("textureOffset", lib.TextureOffset());
+  writer.WriteVector("textureScale", lib.TextureScale());
+  writer.WriteString("texture2Name", lib.Texture2Name());
+  ordered_json& extras = entry["textureEx"] = ordered_json::array();
+  for (std::int32_t i = 0; i < m.TextureExCount(); ++i) {
+    const TTextureExItem& item = m.TextureEx(i);
+    ordered_json& extra = extras.emplace_back(ordered_json::object());
+    TPropertyWriter extraWriter(extra);
+    extraWriter.WriteInteger("textureIndex", item.TextureIndex());
+    extraWriter.WriteVector("textureOffset", item.TextureOffset());
+    extraWriter.WriteVector("textureScale", item.TextureScale());
+    extra["texture"] = Texture(item.Texture(), PictureFile(namePicture, lib, i, item.Texture()));
+  }
+  return entry;
+}
+
 ordered_json DescribeMaterialLibrary(const TMaterialLibrary& library, const TPictureFileNamer& namePicture) {
   ordered_json materials = ordered_json::array();
-  for (const auto& lib : library.Materials()) {
-    const TMaterial& m = lib->Material();
-    ordered_json entry = ordered_json::object();
-    TPropertyWriter writer(entry);
-    writer.WriteString("name", lib->Name());
-    WriteFaceProperties(writer.Object("front"), m.FrontProperties());
-    WriteFaceProperties(writer.Object("back"), m.BackProperties());
-    writer.WriteEnum("blendingMode", m.BlendingMode(), kBlendingModeNames);
-    WriteMaterialOptions(writer, m.MaterialOptions());
-    entry["texture"] = Texture(m.Texture(), PictureFile(namePicture, *lib, -1, m.Texture()));
-    writer.WriteVector("textureOffset", lib->TextureOffset());
-    writer.WriteVector("textureScale", lib->TextureScale());
-    writer.WriteString("texture2Name", lib->Texture2Name());
-    ordered_json& extras = entry["textureEx"] = ordered_json::array();
-    for (std::int32_t i = 0; i < m.TextureExCount(); ++i) {
-      const TTextureExItem& item = m.TextureEx(i);
-      ordered_json& extra = extras.emplace_back(ordered_json::object());
-      TPropertyWriter extraWriter(extra);
-      extraWriter.WriteInteger("textureIndex", item.TextureIndex());
-      extraWriter.WriteVector("textureOffset", item.TextureOffset());
-      extraWriter.WriteVector("textureScale", item.TextureScale());
-      extra["texture"] = Texture(item.Texture(), PictureFile(namePicture, *lib, i, item.Texture()));
-    }
-    materials.push_back(std::move(entry));
-  }
+  for (const auto& lib : library.Materials()) materials.push_back(DescribeLibMaterial(*lib, namePicture));
   return {{"materials", materials}};
 }
 

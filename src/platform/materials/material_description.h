@@ -25,6 +25,9 @@ nlohmann::ordered_json DescribeMaterialLibrary(const TMaterialLibrary& library,
 // (within the entry of a list, as paseo-info prints it): deeper JSON is refused before parsing.
 inline constexpr int kMaxMaterialDescriptionDepth = 16;
 
+// One material of such a description.
+nlohmann::ordered_json DescribeLibMaterial(const TLibMaterial& material, const TPictureFileNamer& namePicture = nullptr);
+
 // The picture a description's "file" names; raises an Exception with a message for the person
 // when there is none.
 using TPictureFileLoader = std::function<TPicture(const std::string& file)>;
