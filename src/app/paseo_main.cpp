@@ -16,7 +16,8 @@ namespace {
 constexpr const char* kDescription =
     "Paseo: walk a character through a 3D level.\n"
     "Opens the window; with SCENE.scn, loads that walkthrough at start. Arrow keys walk and "
-    "turn, Shift runs, Ctrl with Left or Right sidesteps, dragging the mouse orbits the camera.\n"
+    "turn, Shift runs, Ctrl with Left or Right sidesteps, dragging the mouse orbits the camera, "
+    "F3 shows or hides the collision volumes.\n"
     "With --headless, runs the walkthrough without a window (see docs/paseo-headless.md).";
 
 }  // namespace
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
   cli.add_option("--report", options.reportFile, "Headless: write the report as JSON, - for standard output")
       ->option_text("OUT.json|-");
   cli.add_option("--script", options.scriptFile, "Headless: walking script")->option_text("FILE");
+  cli.add_flag("--show-collision", options.showCollision,
+               "Draw the collision volumes over the view (F3 in the window)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -89,6 +92,7 @@ int main(int argc, char** argv) {
 
   paseo::RegisterModelFormats();
   paseo::TForm1 form;
+  form.MostrarColisiones1()->setChecked(options.showCollision);
   form.show();
   if (!scene.empty()) {
     const QString file = QString::fromLocal8Bit(scene.c_str());

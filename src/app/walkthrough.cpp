@@ -187,7 +187,7 @@ void Walkthrough::Cadencer1Progress(double deltaTime, double /*newTime*/) {
     wanted = "run";
     if (HitDetected) {
       wanted = previous;
-      Navigator1.Advance(Scaled(-rates.step, deltaTime));
+      TakeStepBack(Scaled(-rates.step, deltaTime));
     }
   }
   if (IsKeyPressed(VK_DOWN)) {
@@ -196,7 +196,7 @@ void Walkthrough::Cadencer1Progress(double deltaTime, double /*newTime*/) {
     wanted = "run";
     if (HitDetected) {
       wanted = previous;
-      Navigator1.Advance(Scaled(rates.step, deltaTime));
+      TakeStepBack(Scaled(rates.step, deltaTime));
     }
   }
 
@@ -209,7 +209,22 @@ void Walkthrough::Cadencer1Progress(double deltaTime, double /*newTime*/) {
   HitDetected = false;
 }
 
-void Walkthrough::CollisionManager1Collision(TBaseSceneObject&, TBaseSceneObject&) { HitDetected = true; }
+void Walkthrough::TakeStepBack(float distance) {
+  Navigator1.Advance(distance);
+  if (OnStepTakenBack) OnStepTakenBack();
+}
+
+void Walkthrough::CollisionManager1Collision(TBaseSceneObject& object1, TBaseSceneObject& object2) {
+  HitDetected = true;
+  if (OnCollisionSeen) OnCollisionSeen(object1, object2);
+}
+
+// The volumes drawn are those of the manager the loading sequence attaches behaviours to;
+// modules without a manager of their own (scripted ones) draw none but keep the setting.
+void Walkthrough::SetShowCollisionVolumes(bool show) {
+  show_collision_volumes_ = show;
+  SceneViewer1.Buffer().collisionVolumes = show ? modules_->CollisionManager() : nullptr;
+}
 
 void Walkthrough::SceneViewer1MouseDown(TMouseButton, TShiftState, std::int32_t x, std::int32_t y) {
   LastMouseX = x;

@@ -70,4 +70,9 @@ private:
   std::int32_t group_index_ = 0;
 };
 
+// A new behaviour set up as the walkthrough's loading sequence does it: bounding mode, group and
+// manager in this order, then added last to the object's behaviours.
+TBCollision& AttachCollision(TBaseSceneObject& object, TCollisionManager& manager, TCollisionBoundingMode mode,
+                             std::int32_t group);
+
 }  // namespace paseo

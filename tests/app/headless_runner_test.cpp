@@ -152,6 +152,45 @@ TEST_F(HeadlessRunnerTest, TheWallStopsTheCharacterWhichKeepsRunningUntilRelease
   EXPECT_LE(frame, 39);
 }
 
+// Where each command left the character, and what stopped it: only the wall ahead, met by the
+// last command, whose every step after reaching it was taken back.
+TEST_F(HeadlessRunnerTest, TheReportTellsWhereEachCommandLeftTheCharacterAndWhatStoppedIt) {
+  Script("press Up 1\n# turn round and back\nwait 0.5\ndrag 10 0\npress Up 3\n");
+  const Json report = Report();
+  ASSERT_EQ(status_, kHeadlessOk) << err_.str();
+  const Json& commands = report["commands"];
+  ASSERT_EQ(commands.size(), 4u) << report.dump(2);
+  const char* names[] = {"press", "wait", "drag", "press"};
+  const int lines[] = {1, 3, 4, 5};
+  const char* animations[] = {"run", "stand", "stand", "run"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(commands[i]["command"], names[i]);
+    EXPECT_EQ(commands[i]["line"], lines[i]);
+    EXPECT_EQ(commands[i]["character"]["animation"], animations[i]);
+  }
+  EXPECT_NEAR(commands[0]["actor"]["position"][2].get<double>(), 2, 1e-4);
+  EXPECT_EQ(commands[1]["actor"], commands[0]["actor"]);
+  EXPECT_EQ(commands[0]["blockedSteps"], 0);
+  EXPECT_EQ(commands[3]["actor"], report["actor"]);
+  EXPECT_LT(commands[3]["actor"]["position"][2].get<double>(), 5.0);
+
+  const std::int64_t blocked = commands[3]["blockedSteps"];
+  EXPECT_GT(blocked, 60);  // at the wall within 2 of its 3 seconds
+  EXPECT_EQ(report["collisions"], Json::parse(R"({"blockedSteps": )" + std::to_string(blocked) + R"(, "objects": ["Pared1"]})"));
+}
+
+TEST_F(HeadlessRunnerTest, CollisionVolumesAreDrawnWhenAsked) {
+  options_.snapshotFile = "plain.png";
+  ASSERT_EQ(Run(), kHeadlessOk) << err_.str();
+  options_.snapshotFile = "volumes.png";
+  options_.showCollision = true;
+  ASSERT_EQ(Run(), kHeadlessOk) << err_.str();
+  const RgbaImage plain = ReadPng(files_.dir.File("plain.png"));
+  const RgbaImage volumes = ReadPng(files_.dir.File("volumes.png"));
+  EXPECT_GT(CompareImages(volumes, plain, 8).pixelsOver, 50);
+}
+
 TEST_F(HeadlessRunnerTest, ALoadErrorIsReportedWithStatusOne) {
   files_.dir.Write("materiales.mat", "not a material library");
   const Json report = Report();
@@ -229,6 +268,10 @@ TEST_F(BundledWalkthroughTest, WalkingIntoAWallStopsTheCharacterAndKeepsItsAnima
   const Json pushed = Walk("press Up 22\n");
   EXPECT_EQ(pushed["actor"]["position"], reached["actor"]["position"]);
   EXPECT_EQ(pushed["character"]["animation"], "run");
+  // The report names what stopped it, and only the walk into it.
+  EXPECT_GT(pushed["collisions"]["blockedSteps"], reached["collisions"]["blockedSteps"]);
+  EXPECT_FALSE(pushed["collisions"]["objects"].empty());
+  EXPECT_EQ(pushed["collisions"]["objects"], reached["collisions"]["objects"]);
 
   const Json released = Walk("press Up 20\nwait 0.5\n");
   EXPECT_EQ(released["character"]["animation"], "stand");

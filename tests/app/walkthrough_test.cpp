@@ -363,6 +363,29 @@ TEST_F(CharacterControlTest, ABlockedForwardStepAlsoUndoesTheBackwardOne) {
   ExpectNear(Actor().Position(), {0, 0, 0}, 1e-6f);
 }
 
+// The hooks of a report see every reported pair and every step taken back, and change nothing:
+// with Up and Down held and the forward step blocked, the backward step is taken back too.
+TEST_F(CharacterControlTest, ReportHooksSeeThePairsAndTheStepsTakenBack) {
+  std::vector<std::string> pairs;
+  int takenBack = 0;
+  walk_->OnCollisionSeen = [&](TBaseSceneObject& a, TBaseSceneObject& b) {
+    EXPECT_TRUE(walk_->HitDetected);
+    pairs.push_back(a.Name() + "/" + b.Name());
+  };
+  walk_->OnStepTakenBack = [&] { ++takenBack; };
+  int calls = 0;
+  fake_->Blocked = [&] { return ++calls == 1; };
+  Hold({VK_UP, VK_DOWN}, 1);
+  EXPECT_EQ(pairs, std::vector<std::string>{"col_personaje/col_personaje"});
+  EXPECT_EQ(takenBack, 2);
+  ExpectNear(Actor().Position(), {0, 0, 0}, 1e-6f);
+
+  fake_->Blocked = nullptr;
+  Hold({VK_UP}, 3);
+  EXPECT_EQ(pairs.size(), 1u);
+  EXPECT_EQ(takenBack, 2);
+}
+
 TEST_F(CharacterControlTest, TurningAndSidesteppingAreNeverCheckedForCollisions) {
   Hold({VK_LEFT}, 5);
   Hold({VK_CONTROL, VK_RIGHT}, 5);
