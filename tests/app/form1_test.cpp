@@ -57,6 +57,18 @@ private:
     }
     held_.clear();
   }
+  // A new window with the program's own collision engine and actor instead of the fakes.
+  void UseProgramModules() {
+    form_.reset();
+    TForm1Setup setup;
+    setup.keyState = [this](std::int32_t key) { return held_.count(key) > 0; };
+    setup.clock = [this] { return now_; };
+    setup.openDialog = [this] { return chosen_; };
+    setup.showError = [this](const QString& message) { errors_ << message; };
+    form_ = std::make_unique<TForm1>(std::move(setup));
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  }
   void SendMouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
                  Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* view = form_->SceneViewer1();
@@ -294,14 +306,7 @@ private slots:
 
   // With the program's own collision engine and actor: the wall ahead stops the character.
   void theProgramsModulesStopTheCharacterAtTheWall() {
-    form_.reset();
-    TForm1Setup setup;
-    setup.keyState = [this](std::int32_t key) { return held_.count(key) > 0; };
-    setup.clock = [this] { return now_; };
-    setup.openDialog = [this] { return chosen_; };
-    setup.showError = [this](const QString& message) { errors_ << message; };
-    form_ = std::make_unique<TForm1>(std::move(setup));
-    form_->show();
+    UseProgramModules();
     Open(Description());
     QVERIFY(errors_.isEmpty());
     Hold({}, 1);
@@ -315,15 +320,7 @@ private slots:
 
   // F3 draws the collision engine's volumes over the view, and F3 again hides them.
   void f3ShowsTheCollisionVolumes() {
-    form_.reset();
-    TForm1Setup setup;
-    setup.keyState = [this](std::int32_t key) { return held_.count(key) > 0; };
-    setup.clock = [this] { return now_; };
-    setup.openDialog = [this] { return chosen_; };
-    setup.showError = [this](const QString& message) { errors_ << message; };
-    form_ = std::make_unique<TForm1>(std::move(setup));
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    UseProgramModules();
     Open(Description());
     QVERIFY(errors_.isEmpty());
     QCOMPARE(form_->MostrarColisiones1()->text(), QString("Mostrar colisiones"));
