@@ -13,9 +13,9 @@
 #include "app/qt_arguments.h"
 #include "app/qt_spanish.h"
 #include "app/scene_viewer_widget.h"
+#include "formats/register_formats.h"
 #include "platform/core/file_open.h"
 #include "platform/core/install_layout.h"
-#include "tools/program_start.h"
 
 namespace {
 

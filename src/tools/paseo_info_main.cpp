@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/info_report.h"
-#include "tools/program_start.h"
+#include "formats/register_formats.h"
 #include "tools/tool_output.h"
 
 // paseo-info [--actor] [--time] [--no-materials] [--as=KIND] FILE...: one JSON array describing

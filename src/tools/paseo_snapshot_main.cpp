@@ -5,7 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "tools/program_start.h"
+#include "formats/register_formats.h"
 #include "tools/snapshot.h"
 #include "tools/tool_output.h"
 

@@ -25,7 +25,7 @@
 #include "app/scene_viewer_widget.h"
 #include "models/base_mesh.h"
 #include "platform/core/exceptions.h"
-#include "tools/program_start.h"
+#include "formats/register_formats.h"
 #include "walkthrough_fixture.h"
 
 // Xlib's macros clash with Qt's names, so the fake key presses live apart from the test class.

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "collision/collision_fixtures.h"
-#include "collision/octree.h"
+#include "geometry/octree.h"
 #include "models/base_mesh.h"
 #include "platform/scene/dummy_cube.h"
 
