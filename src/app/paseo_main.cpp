@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
   QApplication application(qtArgc, qtArgv.data());
   QApplication::setApplicationName("Paseo");
   QApplication::setApplicationVersion(PASEO_VERSION);
-  QApplication::setDesktopFileName("io.github.paseo.Paseo");
+  QApplication::setDesktopFileName(PASEO_APP_ID);  // the desktop entry's name, for docks and Wayland
   paseo::UseSpanishQtTexts(application, std::cerr);
 
   paseo::RegisterModelFormats();
