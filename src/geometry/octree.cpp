@@ -94,6 +94,15 @@ bool ReachesCell(const TOctreeNode& cell, const Triangle& t) {
   if (InsideCell(cell, t.a) || InsideCell(cell, t.b) || InsideCell(cell, t.c)) return true;
   float d[8];
   for (int i = 0; i < 8; ++i) d[i] = PlaneDistance(t.plane, CellCorner(cell, i));
+  // All eight corners strictly on one side of the triangle's plane: the first step rejects
+  // every face triangle (the distances are 0 or at least 1e-6, so no product underflows).
+  bool oneSide = true;
+  for (int i = 1; i < 8; ++i) oneSide = oneSide && d[0] * d[i] > 0.0f;
+  if (oneSide) return false;
+  if (!cell.FacePlanesReady) {
+    for (int face = 0; face < 6; ++face) cell.FacePlanes[static_cast<std::size_t>(face)] = MakeFacePlane(cell, face);
+    cell.FacePlanesReady = true;
+  }
   for (int face = 0; face < 6; ++face) {
     const TOctreeNode::FacePlane& plane = cell.FacePlanes[static_cast<std::size_t>(face)];
     if (t.finite && plane.usable &&
@@ -170,7 +179,6 @@ void TOctree::BuildOctree(const TAffineVector& worldMin, const TAffineVector& wo
 
 void TOctree::Subdivide(std::size_t index, int level) {
   TOctreeNode& cell = cells_[index];
-  for (int face = 0; face < 6; ++face) cell.FacePlanes[static_cast<std::size_t>(face)] = MakeFacePlane(cell, face);
   if (level >= max_depth_) return;
   const TAffineVector m = cell.CellMin;
   const TAffineVector M = cell.CellMax;

@@ -33,14 +33,16 @@ struct TOctreeNode {
 
   // The plane of each of the six faces as TrianglesIntersect computes it for the face's two
   // triangles, kept when both triangles give the same axis-aligned plane. The cell test then
-  // rejects a face from one product per corner, exactly where TrianglesIntersect would.
+  // rejects a face from one product per corner, exactly where TrianglesIntersect would. Worked
+  // out when a cell test first needs them (a cache of the cell's bounds, hence mutable).
   struct FacePlane {
     bool usable = false;
     std::uint8_t axis = 0;
     float coefficient = 0;
     float offset = 0;
   };
-  std::array<FacePlane, 6> FacePlanes{};
+  mutable std::array<FacePlane, 6> FacePlanes{};
+  mutable bool FacePlanesReady = false;
 };
 
 // The triangles of a mesh sorted into a box split into eight equal cells per level, every leaf
