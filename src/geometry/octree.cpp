@@ -86,28 +86,33 @@ Triangle MakeTriangle(const TAffineVector& a, const TAffineVector& b, const TAff
 }
 
 // The plain rule, rejecting early where TrianglesIntersect itself would, from values it would
-// compute the same way: its first step (the face triangle's corners against the triangle's
-// plane) from the cell's eight corner distances, worked out once per cell; its second (the
-// triangle's corners against the face's plane) through the face plane. Only a face triangle
-// that passes both gets the whole test.
+// compute the same way: its second step (the triangle's corners against the face's plane)
+// through the face plane; its first (the face triangle's corners against the triangle's plane)
+// from the cell's eight corner distances, worked out once per cell when a face needs them. Only
+// a face triangle that passes both gets the whole test.
 bool ReachesCell(const TOctreeNode& cell, const Triangle& t) {
   if (InsideCell(cell, t.a) || InsideCell(cell, t.b) || InsideCell(cell, t.c)) return true;
-  float d[8];
-  for (int i = 0; i < 8; ++i) d[i] = PlaneDistance(t.plane, CellCorner(cell, i));
-  // All eight corners strictly on one side of the triangle's plane: the first step rejects
-  // every face triangle (the distances are 0 or at least 1e-6, so no product underflows).
-  bool oneSide = true;
-  for (int i = 1; i < 8; ++i) oneSide = oneSide && d[0] * d[i] > 0.0f;
-  if (oneSide) return false;
   if (!cell.FacePlanesReady) {
     for (int face = 0; face < 6; ++face) cell.FacePlanes[static_cast<std::size_t>(face)] = MakeFacePlane(cell, face);
     cell.FacePlanesReady = true;
   }
+  // The corners' distances, once the first face needs them.
+  float d[8] = {};
+  bool distances = false;
   for (int face = 0; face < 6; ++face) {
     const TOctreeNode::FacePlane& plane = cell.FacePlanes[static_cast<std::size_t>(face)];
     if (t.finite && plane.usable &&
         AllOnOneSide(FaceDistance(plane, t.a), FaceDistance(plane, t.b), FaceDistance(plane, t.c)))
       continue;
+    if (!distances) {
+      for (int i = 0; i < 8; ++i) d[i] = PlaneDistance(t.plane, CellCorner(cell, i));
+      distances = true;
+      // All eight corners strictly on one side of the triangle's plane: the first step rejects
+      // every face triangle (the distances are 0 or at least 1e-6, so no product underflows).
+      bool oneSide = true;
+      for (int i = 1; i < 8; ++i) oneSide = oneSide && d[0] * d[i] > 0.0f;
+      if (oneSide) return false;
+    }
     const int* q = kCellFaces[face];
     // (corner 2, corner 1, corner 0), then (corner 0, corner 3, corner 2).
     if (!AllOnOneSide(d[q[2]], d[q[1]], d[q[0]]) &&
