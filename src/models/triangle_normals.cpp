@@ -82,16 +82,18 @@ inline void Store(float* p, const Lanes& v) { std::memcpy(p, &v, sizeof v); }
 void RebuildLanes(const TTriangleTopology& topology, std::span<TBaseMeshObject* const> objects,
                   std::vector<float>& work) {
   const auto vertices = static_cast<std::size_t>(topology.VertexCount());
-  work.assign(2 * vertices * kVertexFloats, 0.0f);
+  work.resize(2 * vertices * kVertexFloats);
   float* positions = work.data();
   float* normals = positions + vertices * kVertexFloats;
-  for (std::size_t l = 0; l < kLanes; ++l) {
-    const TAffineVector* p = objects[l < objects.size() ? l : 0]->Positions.Data();
-    for (std::size_t v = 0; v < vertices; ++v) {
-      float* to = positions + v * kVertexFloats + l;
-      to[0] = p[v].x;
-      to[kLanes] = p[v].y;
-      to[2 * kLanes] = p[v].z;
+  std::fill(normals, normals + vertices * kVertexFloats, 0.0f);
+  const TAffineVector* from[kLanes];
+  for (std::size_t l = 0; l < kLanes; ++l) from[l] = objects[l < objects.size() ? l : 0]->Positions.Data();
+  for (std::size_t v = 0; v < vertices; ++v) {
+    float* to = positions + v * kVertexFloats;
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      to[l] = from[l][v].x;
+      to[kLanes + l] = from[l][v].y;
+      to[2 * kLanes + l] = from[l][v].z;
     }
   }
 
@@ -124,15 +126,17 @@ void RebuildLanes(const TTriangleTopology& topology, std::span<TBaseMeshObject* 
     Store(sum + kLanes, y);
     Store(sum + 2 * kLanes, z);
   }
-  for (std::size_t l = 0; l < objects.size(); ++l) {
+  TAffineVector* to[kLanes];
+  const std::size_t used = objects.size();
+  for (std::size_t l = 0; l < used; ++l) {
     TAffineVectorList& out = objects[l]->VertexNormals;
     out.Clear();
     out.SetCount(static_cast<int>(vertices));
-    TAffineVector* n = out.Data();
-    for (std::size_t v = 0; v < vertices; ++v) {
-      const float* from = normals + v * kVertexFloats + l;
-      n[v] = {from[0], from[kLanes], from[2 * kLanes]};
-    }
+    to[l] = out.Data();
+  }
+  for (std::size_t v = 0; v < vertices; ++v) {
+    const float* n = normals + v * kVertexFloats;
+    for (std::size_t l = 0; l < used; ++l) to[l][v] = {n[l], n[kLanes + l], n[2 * kLanes + l]};
   }
 }
 
