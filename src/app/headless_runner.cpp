@@ -116,7 +116,8 @@ public:
   HeadlessRun(const HeadlessOptions& options, const fs::path& outputBase)
       : options_(options),
         output_base_(outputBase),
-        walkthrough_(MakeWalkthroughModules(), [this] { return static_cast<double>(tick_count_) / kScriptTicksPerSecond; }),
+        walkthrough_(MakeWalkthroughModules(),
+                     [this] { return static_cast<double>(tick_count_ - stalls_) / kScriptTicksPerSecond + stalled_seconds_; }),
         context_(options.width, options.height) {
     walkthrough_.KeyState = [this](std::int32_t key) { return held_.count(key) > 0; };
     // Every frame empties the status line; an empty line emptied again is not listed again.
@@ -181,6 +182,13 @@ public:
       }
       case ScriptCommand::snapshot:
         Snapshot(command.file);
+        break;
+      case ScriptCommand::stall:
+        held_.insert(command.keys.begin(), command.keys.end());
+        ++stalls_;
+        stalled_seconds_ += command.seconds;
+        Ticks(1);
+        held_.clear();
         break;
     }
   }
@@ -275,6 +283,9 @@ private:
   const HeadlessOptions& options_;
   fs::path output_base_;
   std::int64_t tick_count_ = 0;
+  // The clock: every tick is 1/60 s, except a stall's, which takes its own time.
+  std::int64_t stalls_ = 0;
+  double stalled_seconds_ = 0;
   std::set<std::int32_t> held_;
   Walkthrough walkthrough_;
   OffscreenContext context_;

@@ -394,6 +394,41 @@ TEST_F(CharacterControlTest, TurningAndSidesteppingAreNeverCheckedForCollisions)
   EXPECT_EQ(fake_->checks, 10);
 }
 
+// A long tick walks in steps of at most 1/30 s, each checked and undone on its own, and carries
+// one second at most.
+TEST_F(CharacterControlTest, ALongTickIsWalkedInCheckedStepsOfAThirtiethAtMost) {
+  struct Case {
+    double seconds;
+    int checks;
+    float z;
+  };
+  const Case cases[] = {{0.03, 1, 0.06f}, {0.05, 2, 0.1f}, {0.49, 15, 0.98f}, {2.0, 30, 2.0f}, {3600, 30, 2.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    Actor().SetPosition({0, 0, 0});
+    fake_->checks = 0;
+    held_ = {VK_UP};
+    now_ += c.seconds;
+    walk_->Cadencer1.Progress();
+    held_.clear();
+    EXPECT_EQ(fake_->checks, c.checks);
+    ExpectNear(Actor().Position(), {0, 0, c.z}, 1e-5f);
+  }
+  // Blocked after the fifth step: the character keeps what the first four walked, and the
+  // animation stays what was playing before the tick.
+  Hold({}, 1);
+  Actor().SetPosition({0, 0, 0});
+  int calls = 0;
+  fake_->Blocked = [&] { return ++calls > 4; };
+  held_ = {VK_UP};
+  now_ += 1.0;
+  walk_->Cadencer1.Progress();
+  held_.clear();
+  ExpectNear(Actor().Position(), {0, 0, 4 * 2.0f / 30}, 1e-5f);
+  EXPECT_EQ(Playing(), "stand");
+  EXPECT_FALSE(walk_->HitDetected);
+}
+
 TEST_F(CharacterControlTest, ThePlayingAnimationIsSwitchedOnlyWhenItChanges) {
   const int before = fake_->plays;
   Hold({}, 30);
