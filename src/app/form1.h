@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QMargins>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QTimer>
@@ -45,6 +46,8 @@ public:
 
   Walkthrough& Core() { return walkthrough_; }
   QAction* Abrir1() const { return abrir1_; }
+  // "Mostrar colisiones" (F3, checkable): the collision volumes drawn over the view.
+  QAction* MostrarColisiones1() const { return mostrar_colisiones1_; }
   QStatusBar* StatusBar1() const { return status_bar_; }
   SceneViewerWidget* SceneViewer1() const { return viewer_; }
 
@@ -60,21 +63,27 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
 private:
+  void AddCollisionToggle();
   void ShowError(const QString& message);
   void ShowError(std::exception_ptr error);
   void IdleTick();
   void ViewVisibilityChanged();
   void FrameShown();
   static std::optional<QString> DroppedDescription(const QMimeData* mime);
+  void KeepOuterSize();
 
   TForm1Setup setup_;
   Walkthrough walkthrough_;
   KeyboardState* keyboard_ = nullptr;
   QAction* abrir1_ = nullptr;
+  QAction* mostrar_colisiones1_ = nullptr;
   QStatusBar* status_bar_ = nullptr;
   SceneViewerWidget* viewer_ = nullptr;
   // Ticks the cadencer while the view is hidden; once it is shown, each displayed frame does.
@@ -82,7 +91,8 @@ private:
   static constexpr qint64 kFrameStall = 100;  // ms without a displayed frame
   QTimer next_frame_;
   QElapsedTimer frame_clock_;
-  bool sized_ = false;
+  // The frame's margins the window was last sized for (none until a window manager frames it).
+  QMargins frame_margins_;
 };
 
 }  // namespace paseo

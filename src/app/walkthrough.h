@@ -59,6 +59,15 @@ public:
   std::function<void()> ProcessMessages;
   // The status line's text was set (also when set to the text it had).
   std::function<void(const std::string& text)> OnStatusText;
+  // For reports of why the character stops: every pair the collision manager reports (after
+  // HitDetected is set), and every step the per-frame handler takes back. Neither changes
+  // what the handlers do.
+  std::function<void(TBaseSceneObject& object1, TBaseSceneObject& object2)> OnCollisionSeen;
+  std::function<void()> OnStepTakenBack;
+
+  // Draws the collision manager's volumes over the view (F3 in the window).
+  void SetShowCollisionVolumes(bool show);
+  bool ShowCollisionVolumes() const { return show_collision_volumes_; }
 
   const std::string& StatusText() const { return status_text_; }
   void SetStatusText(const std::string& text);
@@ -83,10 +92,12 @@ public:
 
 private:
   void Pump();
+  void TakeStepBack(float distance);
   TFreeForm& LevelMesh(const std::string& name) const;
 
   std::string status_text_;
   bool loading_ = false;
+  bool show_collision_volumes_ = false;
 };
 
 }  // namespace paseo

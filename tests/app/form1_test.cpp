@@ -1,10 +1,18 @@
 #include "app/form1.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <set>
+#include <sstream>
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -13,6 +21,7 @@
 #include <QUrl>
 
 #include "app/keyboard_state.h"
+#include "app/qt_spanish.h"
 #include "app/scene_viewer_widget.h"
 #include "models/base_mesh.h"
 #include "platform/core/exceptions.h"
@@ -57,6 +66,18 @@ private:
     }
     held_.clear();
   }
+  // A new window with the program's own collision engine and actor instead of the fakes.
+  void UseProgramModules() {
+    form_.reset();
+    TForm1Setup setup;
+    setup.keyState = [this](std::int32_t key) { return held_.count(key) > 0; };
+    setup.clock = [this] { return now_; };
+    setup.openDialog = [this] { return chosen_; };
+    setup.showError = [this](const QString& message) { errors_ << message; };
+    form_ = std::make_unique<TForm1>(std::move(setup));
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  }
   void SendMouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
                  Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* view = form_->SceneViewer1();
@@ -93,10 +114,12 @@ private slots:
     files_.reset();
   }
 
+  // Also run under a window manager, which frames the window some time after it is shown.
   void theWindowStartsAsLaidOut() {
     QCOMPARE(form_->windowTitle(), QString("Form1"));
-    QCOMPARE(form_->frameGeometry().topLeft(), QPoint(192, 105));
-    QCOMPARE(form_->frameGeometry().size(), QSize(411, 267));
+    QTRY_COMPARE(form_->frameGeometry(), QRect(192, 105, 411, 267));
+    QTest::qWait(200);
+    QCOMPARE(form_->frameGeometry(), QRect(192, 105, 411, 267));
     QCOMPARE(form_->Abrir1()->text(), QString("Abrir"));
     QCOMPARE(form_->Abrir1()->shortcut(), QKeySequence(QKeySequence::Open));
     QCOMPARE(form_->StatusBar1()->height(), 19);
@@ -104,6 +127,52 @@ private slots:
     QVERIFY(!Core().SceneLoaded);
     QVERIFY(!Core().HitDetected);
     QVERIFY(form_->acceptDrops());
+  }
+
+  void aResizedWindowKeepsItsSize() {
+    QTRY_COMPARE(form_->frameGeometry().size(), QSize(411, 267));
+    form_->resize(500, 300);
+    QTRY_COMPARE(form_->size(), QSize(500, 300));
+    QTest::qWait(200);
+    QCOMPARE(form_->size(), QSize(500, 300));
+  }
+
+  // Qt's own texts come from its Spanish translation, whatever the locale the tests run in.
+  void theOpenDialogSpeaksSpanish() {
+    form_.reset();
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QStringList buttons, labels;
+    bool found = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      poll.stop();
+      found = true;
+      for (QAbstractButton* button : dialog->findChild<QDialogButtonBox*>()->buttons())
+        buttons << button->text().remove('&');
+      for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+        labels << dialog->findChild<QLabel*>(name)->text().remove('&');
+      dialog->reject();
+    });
+    poll.start(20);
+    form_->Abrir1Click();
+    QVERIFY(found);
+    buttons.sort();
+    QCOMPARE(buttons, QStringList({"Abrir", "Cancelar"}));
+    QCOMPARE(labels, QStringList({"Ver en:", "Nombre de fichero:", "Ficheros de tipo:"}));
+  }
+
+  void aMissingTranslationIsSaidOnce() {
+    const QTemporaryDir empty;
+    std::ostringstream warnings;
+    QVERIFY(!UseSpanishQtTexts(*QCoreApplication::instance(), warnings, empty.path()));
+    const std::string text = warnings.str();
+    QCOMPARE(std::count(text.begin(), text.end(), '\n'), 1);
+    QVERIFY(text.find(empty.path().toStdString()) != std::string::npos);
+    // The translation loaded at start still speaks.
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Cancelar"));
   }
 
   void theCadencerTicksBeforeALoad() {
@@ -294,14 +363,7 @@ private slots:
 
   // With the program's own collision engine and actor: the wall ahead stops the character.
   void theProgramsModulesStopTheCharacterAtTheWall() {
-    form_.reset();
-    TForm1Setup setup;
-    setup.keyState = [this](std::int32_t key) { return held_.count(key) > 0; };
-    setup.clock = [this] { return now_; };
-    setup.openDialog = [this] { return chosen_; };
-    setup.showError = [this](const QString& message) { errors_ << message; };
-    form_ = std::make_unique<TForm1>(std::move(setup));
-    form_->show();
+    UseProgramModules();
     Open(Description());
     QVERIFY(errors_.isEmpty());
     Hold({}, 1);
@@ -311,6 +373,35 @@ private slots:
     QCOMPARE(Core().Modules().CurrentAnimationName(*Core().Character()), std::string("run"));
     Hold({}, 1);
     QCOMPARE(Core().Modules().CurrentAnimationName(*Core().Character()), std::string("stand"));
+  }
+
+  // F3 draws the collision engine's volumes over the view, and F3 again hides them.
+  void f3ShowsTheCollisionVolumes() {
+    UseProgramModules();
+    Open(Description());
+    QVERIFY(errors_.isEmpty());
+    QCOMPARE(form_->MostrarColisiones1()->text(), QString("Mostrar colisiones"));
+    QVERIFY(!form_->MostrarColisiones1()->isChecked());
+    const auto differing = [](const QImage& a, const QImage& b) {
+      int count = 0;
+      for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+      return count;
+    };
+    const QImage plain = form_->SceneViewer1()->grabFramebuffer();
+
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QTest::keyClick(form_->SceneViewer1(), Qt::Key_F3);
+    QVERIFY(form_->MostrarColisiones1()->isChecked());
+    QVERIFY(Core().ShowCollisionVolumes());
+    const QImage volumes = form_->SceneViewer1()->grabFramebuffer();
+    QCOMPARE(volumes.size(), plain.size());
+    QVERIFY(differing(volumes, plain) > 50);
+
+    QTest::keyClick(form_->SceneViewer1(), Qt::Key_F3);
+    QVERIFY(!Core().ShowCollisionVolumes());
+    QCOMPARE(differing(form_->SceneViewer1()->grabFramebuffer(), plain), 0);
   }
 
   void theRealKeyboardIsReadFromTheServersKeymap() {
@@ -339,6 +430,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "xcb", 0);
   paseo::UseRendererSurfaceFormat();
   QApplication application(argc, argv);
+  paseo::UseSpanishQtTexts(application, std::cerr);
   paseo::RegisterModelFormats();
   paseo::test::Form1Test test;
   return QTest::qExec(&test, argc, argv);

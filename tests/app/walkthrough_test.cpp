@@ -363,12 +363,70 @@ TEST_F(CharacterControlTest, ABlockedForwardStepAlsoUndoesTheBackwardOne) {
   ExpectNear(Actor().Position(), {0, 0, 0}, 1e-6f);
 }
 
+// The hooks of a report see every reported pair and every step taken back, and change nothing:
+// with Up and Down held and the forward step blocked, the backward step is taken back too.
+TEST_F(CharacterControlTest, ReportHooksSeeThePairsAndTheStepsTakenBack) {
+  std::vector<std::string> pairs;
+  int takenBack = 0;
+  walk_->OnCollisionSeen = [&](TBaseSceneObject& a, TBaseSceneObject& b) {
+    EXPECT_TRUE(walk_->HitDetected);
+    pairs.push_back(a.Name() + "/" + b.Name());
+  };
+  walk_->OnStepTakenBack = [&] { ++takenBack; };
+  int calls = 0;
+  fake_->Blocked = [&] { return ++calls == 1; };
+  Hold({VK_UP, VK_DOWN}, 1);
+  EXPECT_EQ(pairs, std::vector<std::string>{"col_personaje/col_personaje"});
+  EXPECT_EQ(takenBack, 2);
+  ExpectNear(Actor().Position(), {0, 0, 0}, 1e-6f);
+
+  fake_->Blocked = nullptr;
+  Hold({VK_UP}, 3);
+  EXPECT_EQ(pairs.size(), 1u);
+  EXPECT_EQ(takenBack, 2);
+}
+
 TEST_F(CharacterControlTest, TurningAndSidesteppingAreNeverCheckedForCollisions) {
   Hold({VK_LEFT}, 5);
   Hold({VK_CONTROL, VK_RIGHT}, 5);
   EXPECT_EQ(fake_->checks, 0);
   Hold({VK_UP, VK_DOWN}, 5);
   EXPECT_EQ(fake_->checks, 10);
+}
+
+// A long tick walks in steps of at most 1/30 s, each checked and undone on its own, and carries
+// one second at most.
+TEST_F(CharacterControlTest, ALongTickIsWalkedInCheckedStepsOfAThirtiethAtMost) {
+  struct Case {
+    double seconds;
+    int checks;
+    float z;
+  };
+  const Case cases[] = {{0.03, 1, 0.06f}, {0.05, 2, 0.1f}, {0.49, 15, 0.98f}, {2.0, 30, 2.0f}, {3600, 30, 2.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    Actor().SetPosition({0, 0, 0});
+    fake_->checks = 0;
+    held_ = {VK_UP};
+    now_ += c.seconds;
+    walk_->Cadencer1.Progress();
+    held_.clear();
+    EXPECT_EQ(fake_->checks, c.checks);
+    ExpectNear(Actor().Position(), {0, 0, c.z}, 1e-5f);
+  }
+  // Blocked after the fifth step: the character keeps what the first four walked, and the
+  // animation stays what was playing before the tick.
+  Hold({}, 1);
+  Actor().SetPosition({0, 0, 0});
+  int calls = 0;
+  fake_->Blocked = [&] { return ++calls > 4; };
+  held_ = {VK_UP};
+  now_ += 1.0;
+  walk_->Cadencer1.Progress();
+  held_.clear();
+  ExpectNear(Actor().Position(), {0, 0, 4 * 2.0f / 30}, 1e-5f);
+  EXPECT_EQ(Playing(), "stand");
+  EXPECT_FALSE(walk_->HitDetected);
 }
 
 TEST_F(CharacterControlTest, ThePlayingAnimationIsSwitchedOnlyWhenItChanges) {
