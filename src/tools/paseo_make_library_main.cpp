@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
       "missing picture or a value the library file cannot keep is refused with a message naming the\n"
       "material and the field, and nothing is written.",
       "paseo-make-library"};
+  app.set_version_flag("--version", std::string("paseo-make-library ") + PASEO_VERSION);
   app.footer(
       "Exit status: 0 when the library was written; 1 when the description cannot be read or is\n"
       "refused, or OUT exists without --force (nothing is written then); 2 for a wrong command line.\n"
