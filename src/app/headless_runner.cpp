@@ -53,6 +53,7 @@ const char* CommandName(ScriptCommand::Kind kind) {
     case ScriptCommand::wait: return "wait";
     case ScriptCommand::drag: return "drag";
     case ScriptCommand::snapshot: return "snapshot";
+    case ScriptCommand::stall: return "stall";
   }
   return "?";
 }
