@@ -75,6 +75,11 @@ public:
         walk_(MakeWalkthroughModules(), [this] { return static_cast<double>(ticks_) / kScriptTicksPerSecond; }) {
     RegisterOnce();
     walk_.KeyState = [this](std::int32_t key) { return held_.count(key) > 0; };
+    walk_.PrepareView = [this] {
+      const auto start = Clock::now();
+      Draw();
+      prepare_ = Clock::now() - start;
+    };
     renderer_ = std::make_unique<SceneRenderer>();
   }
   ~Drive() { context_.MakeCurrent(); }
@@ -91,8 +96,9 @@ public:
       throw;
     }
     fs::current_path(previous);
-    Frame();
+    last_frame_ = Frame();
   }
+  Clock::duration LastFrameTime() const { return last_frame_; }
 
   // The script's keys, tick by tick; the walk starts over when it ends.
   void UseScript(const std::string& text) {
@@ -111,12 +117,19 @@ public:
     return Frame();
   }
 
-  Clock::duration Frame() {
-    const auto start = Clock::now();
+  void Draw() {
     context_.MakeCurrent();
     context_.BindFramebuffer();
     renderer_->Render(walk_.Scene1, walk_.SceneViewer1.Camera(), width_, height_, walk_.SceneViewer1.Buffer());
     context_.Finish();
+  }
+
+  // How long the load's drawing out of sight took ("Cargando..."), zero when there was none.
+  Clock::duration PrepareTime() const { return prepare_; }
+
+  Clock::duration Frame() {
+    const auto start = Clock::now();
+    Draw();
     const auto spent = Clock::now() - start;
     walk_.SceneViewer1AfterRender();
     return spent;
@@ -133,24 +146,38 @@ private:
   std::vector<std::set<std::int32_t>> plan_;
   Walkthrough walk_;
   std::unique_ptr<SceneRenderer> renderer_;
+  Clock::duration prepare_{};
+  Clock::duration last_frame_{};
 };
 
 bench::BigLevel KindOf(const benchmark::State& state) { return static_cast<bench::BigLevel>(state.range(0)); }
 
 // From the loading sequence's start to the first frame drawn and finished, 1280 x 720, with a
-// renderer made before the load (as the window's is).
+// renderer made before the load (as the window's is). Counters: the load's drawing out of sight
+// ("Cargando..."), then the first frame and the worst of the next 30 after the load, which
+// should cost no more than that.
 void BM_LoadToFirstFrame(benchmark::State& state) {
   const auto& big = Big(KindOf(state), static_cast<int>(state.range(1)));
-  double processor = 0;
+  double processor = 0, prepare = 0, first = 0, worstAfter = 0;
   for (auto _ : state) {
     Drive drive(big.Description(), 1280, 720);
     const auto start = Clock::now();
     const double cpuStart = ProcessSeconds();
     drive.LoadToFirstFrame();
     processor += ProcessSeconds() - cpuStart;
-    state.SetIterationTime(Seconds(Clock::now() - start));
+    const auto spent = Clock::now() - start;
+    state.SetIterationTime(Seconds(spent));
+    state.PauseTiming();
+    prepare += Seconds(drive.PrepareTime());
+    first += Seconds(drive.LastFrameTime());
+    for (int i = 0; i < 30; ++i) worstAfter = std::max(worstAfter, Seconds(drive.Step()));
+    state.ResumeTiming();
   }
+  const auto n = static_cast<double>(state.iterations());
   state.counters["meshes"] = big.MeshCount();
+  state.counters["prepareMs"] = prepare * 1000 / n;
+  state.counters["firstFrameMs"] = first * 1000 / n;
+  state.counters["worstNext30Ms"] = worstAfter * 1000;
   state.counters["cpuMs"] = processor * 1000 / static_cast<double>(state.iterations());
 }
 

@@ -87,6 +87,8 @@ public:
       status_texts_.push_back(text);
     };
     walkthrough_.Cadencer1.OnError = [this](TCadencer&, std::exception_ptr error) { Record(error); };
+    // Not a displayed frame: neither timed nor followed by the after-render handler.
+    walkthrough_.PrepareView = [this] { Draw(); };
     renderer_.emplace();
   }
 
