@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "app/headless_script.h"
 #include "app/walkthrough.h"
 #include "big_walkthrough.h"
@@ -114,8 +115,13 @@ public:
     if (!plan_.empty()) held_ = plan_[static_cast<std::size_t>(ticks_) % plan_.size()];
     ++ticks_;
     walk_.Cadencer1.Progress();
-    return Frame();
+    const long before = bench::AllocationCount();
+    const auto spent = Frame();
+    frame_allocations_ += bench::AllocationCount() - before;
+    return spent;
   }
+  // Allocations (operator new) made by the frames of Step() so far.
+  long FrameAllocations() const { return frame_allocations_; }
 
   void Draw() {
     context_.MakeCurrent();
@@ -148,6 +154,7 @@ private:
   std::unique_ptr<SceneRenderer> renderer_;
   Clock::duration prepare_{};
   Clock::duration last_frame_{};
+  long frame_allocations_ = 0;
 };
 
 bench::BigLevel KindOf(const benchmark::State& state) { return static_cast<bench::BigLevel>(state.range(0)); }
@@ -188,6 +195,7 @@ void WalkFrames(benchmark::State& state, const fs::path& description, const std:
   drive.LoadToFirstFrame();
   drive.UseScript(script);
   for (int i = 0; i < 60; ++i) drive.Step();
+  const long allocationsBefore = drive.FrameAllocations();
   double worst = 0, processor = 0;
   for (auto _ : state) {
     const double cpuStart = ProcessSeconds();
@@ -197,6 +205,8 @@ void WalkFrames(benchmark::State& state, const fs::path& description, const std:
     state.SetIterationTime(s);
   }
   state.counters["worstMs"] = worst * 1000;
+  state.counters["allocsPerFrame"] =
+      static_cast<double>(drive.FrameAllocations() - allocationsBefore) / static_cast<double>(state.iterations());
   state.counters["cpuMs"] = processor * 1000 / static_cast<double>(state.iterations());
   state.counters["drawCalls"] = drive.Stats().drawCalls;
 }
