@@ -80,6 +80,7 @@ TForm1::TForm1(TForm1Setup setup, QWidget* parent)
       status_bar_->showMessage(FromText(text));
   };
   walkthrough_.SceneViewer1.OnVisibleChanged = [this] { ViewVisibilityChanged(); };
+  walkthrough_.PrepareView = [this] { viewer_->PrepareFrame(); };
   walkthrough_.Cadencer1.OnError = [this](TCadencer&, std::exception_ptr error) { ShowError(error); };
 
   idle_ticks_.setTimerType(Qt::PreciseTimer);
@@ -100,6 +101,7 @@ TForm1::~TForm1() {
   delete viewer_;
   viewer_ = nullptr;
   walkthrough_.SceneViewer1.OnVisibleChanged = nullptr;
+  walkthrough_.PrepareView = nullptr;
   walkthrough_.OnStatusText = nullptr;
   walkthrough_.ProcessMessages = nullptr;
 }

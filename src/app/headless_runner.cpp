@@ -53,6 +53,7 @@ const char* CommandName(ScriptCommand::Kind kind) {
     case ScriptCommand::wait: return "wait";
     case ScriptCommand::drag: return "drag";
     case ScriptCommand::snapshot: return "snapshot";
+    case ScriptCommand::stall: return "stall";
   }
   return "?";
 }
@@ -131,6 +132,8 @@ public:
       collisions_.Met(object1, object2, walkthrough_.Scene1.FindSceneObject("col_personaje"));
     };
     walkthrough_.SetShowCollisionVolumes(options.showCollision);
+    // Not a displayed frame: neither timed nor followed by the after-render handler.
+    walkthrough_.PrepareView = [this] { Draw(); };
     renderer_.emplace();
   }
 

@@ -46,7 +46,9 @@ private:
 }  // namespace
 
 Walkthrough::Walkthrough(std::unique_ptr<WalkthroughModules> modules, TCadencerClock clock)
-    : modules_(std::move(modules)), Cadencer1(std::move(clock)) {
+    : modules_(std::move(modules)),
+      clock_(std::move(clock)),
+      Cadencer1([this] { return clock_() - time_stopped_; }) {
   components_.Register<TMaterialLibrary>("MaterialLibrary1", &MaterialLibrary1);
   modules_->RegisterComponents(components_);
   modules_->SetOnCollision([this](TBaseSceneObject& a, TBaseSceneObject& b) { CollisionManager1Collision(a, b); });
@@ -87,6 +89,18 @@ void Walkthrough::SetStatusText(const std::string& text) {
 
 void Walkthrough::Pump() {
   if (ProcessMessages) ProcessMessages();
+}
+
+void Walkthrough::PrepareViewWithTimeStopped() {
+  if (!PrepareView) return;
+  const double start = clock_();
+  try {
+    PrepareView();
+  } catch (...) {
+    time_stopped_ += clock_() - start;
+    throw;
+  }
+  time_stopped_ += clock_() - start;
 }
 
 void Walkthrough::FormCreate() {
@@ -161,6 +175,7 @@ void Walkthrough::LoadDescription(const std::string& fileName) {
   Navigator1.SetMovingObject(Scene1.FindSceneObject("Actor"));
   SceneLoaded = true;
   SetStatusText("Cargando...");
+  PrepareViewWithTimeStopped();
   Pump();
   SceneViewer1.SetVisible(true);
   Pump();

@@ -210,6 +210,8 @@ TEST_F(HeadlessRunnerTest, AStallDoesNotCarryTheCharacterThroughTheWall) {
   const Json stalled = Report();
   EXPECT_EQ(status_, kHeadlessOk) << err_.str();
   EXPECT_EQ(stalled["ticks"], 1);
+  EXPECT_EQ(stalled["commands"][0]["command"], "stall");
+  EXPECT_GT(stalled["collisions"]["blockedSteps"], 0);
   const double z = stalled["actor"]["position"][2].get<double>();
   EXPECT_GT(z, 3.5);
   EXPECT_LT(z, 5.0);

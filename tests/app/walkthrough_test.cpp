@@ -257,6 +257,32 @@ TEST_F(WalkthroughTest, TicksDuringTheLoadsPumpsAreHarmless) {
   EXPECT_TRUE(walk_->Cadencer1.Enabled());
 }
 
+// The view is drawn out of sight once, while the line says "Cargando..." and the view is still
+// hidden; the time that takes is not one step for the character, whose Up key is held.
+TEST_F(WalkthroughTest, TheViewIsPreparedDuringTheLoadWithTimeStopped) {
+  held_ = {VK_UP};
+  walk_->ProcessMessages = [this] {
+    now_ += kTick;
+    walk_->Cadencer1.Progress();
+  };
+  int prepared = 0;
+  walk_->PrepareView = [this, &prepared] {
+    ++prepared;
+    EXPECT_EQ(walk_->StatusText(), "Cargando...");
+    EXPECT_FALSE(walk_->SceneViewer1.Visible());
+    now_ += 3;  // a slow first draw
+  };
+  Load(files_.Write());
+  EXPECT_EQ(prepared, 1);
+  // Two pumps tick after the navigator has the actor: two steps of 1/60 s at 2 units a second.
+  EXPECT_NEAR(Length(Actor().Position()), 2 * 2 * kTick, 1e-5);
+
+  // Later ticks count time as it passes.
+  const TAffineVector before = Actor().Position();
+  Hold({VK_UP}, 1);
+  EXPECT_NEAR(Length(Actor().Position() - before), 2 * kTick, 1e-5);
+}
+
 // The program's own modules: the level's boxes, and a sphere that the scene file links to the
 // window's collision manager by name.
 TEST(ProgramModulesTest, TheLoadedLevelCollidesThroughCollisionManager1) {
