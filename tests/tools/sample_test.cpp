@@ -21,7 +21,7 @@
 #include "support/temp_dir.h"
 #include "tools/info_report.h"
 #include "formats/register_formats.h"
-#include "tools/sample/sample_character.h"
+#include "maker/figure.h"
 #include "tools/sample/sample_files.h"
 #include "tools/sample/sample_level.h"
 
