@@ -1,5 +1,7 @@
 #include "maker/level_pieces.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <numeric>
@@ -86,36 +88,55 @@ PositionKey KeyOf(const TAffineVector& p) {
 }
 
 // Which piece each triangle of an indexed mesh object belongs to, numbered from 0 in the order
-// of each piece's first triangle (groups in order, triangles in order within each).
+// of each piece's first triangle (groups in order, triangles in order within each). Two
+// triangles are in one piece when they share an edge that no third triangle shares, by the
+// positions of its ends whichever vertices hold them (readers copy a vertex where normals
+// part). Boxes that only touch (two walls meeting at a corner share an edge there, with two
+// triangles of each wall on it) stay apart: joined, a room's walls would make one box that
+// swallows the room.
 std::vector<int> TrianglePieces(const TMeshObject& mesh, int& pieceCount) {
   const int vertices = mesh.Positions.Count();
-  Pieces pieces(vertices);
-  // Vertices at the same coordinates are one: readers copy a vertex where normals part.
-  std::unordered_map<PositionKey, int, PositionHash> first;
-  first.reserve(static_cast<std::size_t>(vertices));
-  for (int v = 0; v < vertices; ++v) {
-    const auto [at, added] = first.try_emplace(KeyOf(mesh.Positions[v]), v);
-    if (!added) pieces.Join(v, at->second);
+  std::vector<std::uint32_t> positionId(static_cast<std::size_t>(vertices));
+  {
+    std::unordered_map<PositionKey, std::uint32_t, PositionHash> ids;
+    ids.reserve(static_cast<std::size_t>(vertices));
+    for (int v = 0; v < vertices; ++v)
+      positionId[static_cast<std::size_t>(v)] =
+          ids.try_emplace(KeyOf(mesh.Positions[v]), static_cast<std::uint32_t>(ids.size())).first->second;
   }
+  std::vector<std::array<std::uint32_t, 3>> triangles;
   for (int g = 0; g < mesh.FaceGroupList.Count(); ++g) {
     const auto& group = static_cast<const TFGVertexIndexList&>(*mesh.FaceGroupList.ItemAt(g));
     const int corners = group.PositionIndices.Count() / 3 * 3;
-    for (int c = 0; c < corners; c += 3) {
-      pieces.Join(group.PositionIndices[c], group.PositionIndices[c + 1]);
-      pieces.Join(group.PositionIndices[c], group.PositionIndices[c + 2]);
-    }
+    for (int c = 0; c < corners; c += 3)
+      triangles.push_back({positionId[static_cast<std::size_t>(group.PositionIndices[c])],
+                           positionId[static_cast<std::size_t>(group.PositionIndices[c + 1])],
+                           positionId[static_cast<std::size_t>(group.PositionIndices[c + 2])]});
   }
-  std::vector<int> number(static_cast<std::size_t>(vertices), -1);
-  std::vector<int> result;
+  struct EdgeUse {
+    int count = 0;
+    int first = -1, second = -1;
+  };
+  std::unordered_map<std::uint64_t, EdgeUse> edges;
+  edges.reserve(triangles.size() * 3 / 2 + 1);
+  for (std::size_t t = 0; t < triangles.size(); ++t)
+    for (int k = 0; k < 3; ++k) {
+      const std::uint32_t a = triangles[t][static_cast<std::size_t>(k)], b = triangles[t][static_cast<std::size_t>((k + 1) % 3)];
+      if (a == b) continue;  // a degenerate triangle's collapsed edge
+      EdgeUse& use = edges[(static_cast<std::uint64_t>(std::min(a, b)) << 32) | std::max(a, b)];
+      (use.count == 0 ? use.first : use.second) = static_cast<int>(t);
+      ++use.count;
+    }
+  Pieces pieces(static_cast<int>(triangles.size()));
+  for (const auto& [edge, use] : edges)
+    if (use.count == 2) pieces.Join(use.first, use.second);
+  std::vector<int> number(triangles.size(), -1);
+  std::vector<int> result(triangles.size());
   pieceCount = 0;
-  for (int g = 0; g < mesh.FaceGroupList.Count(); ++g) {
-    const auto& group = static_cast<const TFGVertexIndexList&>(*mesh.FaceGroupList.ItemAt(g));
-    const int corners = group.PositionIndices.Count() / 3 * 3;
-    for (int c = 0; c < corners; c += 3) {
-      int& n = number[static_cast<std::size_t>(pieces.Find(group.PositionIndices[c]))];
-      if (n < 0) n = pieceCount++;
-      result.push_back(n);
-    }
+  for (std::size_t t = 0; t < triangles.size(); ++t) {
+    int& n = number[static_cast<std::size_t>(pieces.Find(static_cast<int>(t)))];
+    if (n < 0) n = pieceCount++;
+    result[t] = n;
   }
   return result;
 }

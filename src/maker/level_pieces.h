@@ -37,9 +37,10 @@ LoadedModel LoadLevelModel(const std::string& fileName);
 // per corner.
 std::unique_ptr<TMeshObject> AsIndexedTriangles(std::unique_ptr<TMeshObject> mesh);
 
-// The connected pieces of such a mesh object: triangles that share a position (the same
-// coordinates, whichever vertex holds them) are in one piece. Pieces follow the order of their
-// first triangle; vertices no triangle uses are dropped. Linear in the size of the mesh.
+// The connected pieces of such a mesh object: triangles that share an edge (its two ends at the
+// same coordinates, whichever vertices hold them) that no third triangle shares are in one
+// piece, so that boxes which merely touch stay apart. Pieces follow the order of their first
+// triangle; vertices no triangle uses are dropped. Linear in the size of the mesh.
 std::vector<std::unique_ptr<TMeshObject>> SplitIntoParts(const TMeshObject& mesh);
 
 // The bounds of each connected piece, as SplitIntoParts would make them, without building them.
