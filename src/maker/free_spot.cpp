@@ -103,9 +103,9 @@ std::optional<TAffineVector> FreeSpotGrid::Nearest(bool outside,
 }
 
 TAffineVector FreeSpotGrid::OpenHeading(const TAffineVector& at) const {
-  const float diagonal = std::sqrt(0.5f);
-  const TAffineVector headings[] = {{1, 0, 0},  {diagonal, 0, diagonal},   {0, 0, 1},  {-diagonal, 0, diagonal},
-                                    {-1, 0, 0}, {-diagonal, 0, -diagonal}, {0, 0, -1}, {diagonal, 0, -diagonal}};
+  // Along the axes only: turned by another angle, the character's collision cube reaches
+  // further along x and z than the grid's marks allow for, and could touch where it starts.
+  const TAffineVector headings[] = {{1, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 0, -1}};
   TAffineVector best = headings[0];
   float bestReach = -1;
   for (const TAffineVector& h : headings) {

@@ -28,7 +28,7 @@ public:
   // The grid points, nearest the footprint's middle first, that no box reaches; inside the
   // footprint only, or only outside it (in the margin). Stops at the first point accepted.
   std::optional<TAffineVector> Nearest(bool outside, const std::function<bool(const TAffineVector&)>& accept) const;
-  // The heading (one of eight, +x first) along which the character walks furthest from at
+  // The heading (+x, +z, -x or -z, in that order of preference) along which the character walks furthest from at
   // before a box stops it, up to a few units.
   TAffineVector OpenHeading(const TAffineVector& at) const;
   // Whether the box stage keeps the character at that grid point.

@@ -228,9 +228,12 @@ std::unique_ptr<TMeshObject> AsIndexedTriangles(std::unique_ptr<TMeshObject> mes
   return result;
 }
 
-std::vector<std::unique_ptr<TMeshObject>> SplitIntoParts(const TMeshObject& mesh) {
-  int pieceCount = 0;
-  const std::vector<int> pieceOf = TrianglePieces(mesh, pieceCount);
+namespace {
+
+// The mesh object's triangles dealt into pieceCount new mesh objects by pieceOf (one entry per
+// triangle, groups in order), each with the vertices it uses and its share of every face group.
+std::vector<std::unique_ptr<TMeshObject>> DealTriangles(const TMeshObject& mesh, const std::vector<int>& pieceOf,
+                                                        int pieceCount) {
   std::vector<std::unique_ptr<TMeshObject>> parts(static_cast<std::size_t>(pieceCount));
   // Each part's index of every vertex it took; -1 where it took none. One table serves all
   // parts, since a vertex belongs to exactly one piece.
@@ -276,6 +279,28 @@ std::vector<std::unique_ptr<TMeshObject>> SplitIntoParts(const TMeshObject& mesh
     }
   }
   return parts;
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<TMeshObject>> SplitIntoParts(const TMeshObject& mesh) {
+  int pieceCount = 0;
+  const std::vector<int> pieceOf = TrianglePieces(mesh, pieceCount);
+  return DealTriangles(mesh, pieceOf, pieceCount);
+}
+
+std::unique_ptr<TMeshObject> WithoutUnusedVertices(std::unique_ptr<TMeshObject> mesh) {
+  std::vector<bool> used(static_cast<std::size_t>(mesh->Positions.Count()), false);
+  std::size_t triangles = 0;
+  for (int g = 0; g < mesh->FaceGroupList.Count(); ++g) {
+    const auto& group = static_cast<const TFGVertexIndexList&>(*mesh->FaceGroupList.ItemAt(g));
+    const int corners = group.PositionIndices.Count() / 3 * 3;
+    for (int c = 0; c < corners; ++c) used[static_cast<std::size_t>(group.PositionIndices[c])] = true;
+    triangles += static_cast<std::size_t>(corners / 3);
+  }
+  if (std::find(used.begin(), used.end(), false) == used.end()) return mesh;
+  auto kept = DealTriangles(*mesh, std::vector<int>(triangles, 0), 1);
+  return std::move(kept.front());
 }
 
 std::vector<PartBox> PartBoxes(const TMeshObject& mesh) {

@@ -43,6 +43,10 @@ std::unique_ptr<TMeshObject> AsIndexedTriangles(std::unique_ptr<TMeshObject> mes
 // triangle; vertices no triangle uses are dropped. Linear in the size of the mesh.
 std::vector<std::unique_ptr<TMeshObject>> SplitIntoParts(const TMeshObject& mesh);
 
+// The mesh object (in the form AsIndexedTriangles gives) with only the vertices its triangles
+// use: a stray vertex would widen its collision box.
+std::unique_ptr<TMeshObject> WithoutUnusedVertices(std::unique_ptr<TMeshObject> mesh);
+
 // The bounds of each connected piece, as SplitIntoParts would make them, without building them.
 struct PartBox {
   TAffineVector min, max;

@@ -30,6 +30,8 @@ constexpr float kFigureHeight = 1.83f;
 constexpr float kCoveringShare = 0.5f;
 // How far beyond the footprint the character may stand beside a model that fills it.
 constexpr float kBesideMargin = 1.5f;
+// A footprint narrower than this is an object to walk round rather than a place to walk in.
+constexpr float kRoomSize = 4.0f;
 // A floor is at most this far above the lowest floor under the character's feet (a step).
 constexpr float kStepHeight = 0.5f;
 // Level heights, in figure units, that look like a building or a room; outside them the maker
@@ -265,7 +267,7 @@ StagedWalkthrough StageWalkthrough(const std::string& folder, const WalkthroughO
       if (options.split == SplitMode::parts)
         parts = SplitIntoParts(*mesh);
       else
-        parts.push_back(std::move(mesh));
+        parts.push_back(WithoutUnusedVertices(std::move(mesh)));
       for (auto& part : parts) {
         if (part->CountTriangles() == 0) continue;
         Piece piece;
@@ -292,7 +294,8 @@ StagedWalkthrough StageWalkthrough(const std::string& folder, const WalkthroughO
   const float floorY = bounds.min.y;
   const float height = bounds.max.y - bounds.min.y;
   const TAffineVector size = bounds.max - bounds.min;
-  const float reach = std::max(20.0f, std::sqrt(size.x * size.x + size.z * size.z));
+  // In double and bounded: a stray vertex far away must not make the numbers infinite.
+  const float reach = static_cast<float>(std::clamp(std::hypot(static_cast<double>(size.x), static_cast<double>(size.z)), 20.0, 1e6));
   if (height < kLowestLevel || height > kHighestLevel)
     report.warnings.push_back("the level is " + std::to_string(height) + " units high and the character " +
                               "1.83: for a building, try --scale=" + NiceScale(height));
@@ -353,8 +356,9 @@ StagedWalkthrough StageWalkthrough(const std::string& folder, const WalkthroughO
     if (!names.empty()) report.warnings.push_back("the character starts touching " + names + ": it cannot move");
   } else {
     std::optional<TAffineVector> spot = grid.Nearest(false, isFree);
-    if (!spot && options.split == SplitMode::objects) {
-      // Boxes of whole objects swallow the level; would its connected pieces leave room?
+    if (!spot && options.split == SplitMode::objects && std::min(size.x, size.z) >= kRoomSize) {
+      // Boxes of whole objects swallow a level large enough to walk in; would its connected
+      // pieces leave room? Then splitting is what the person wants, not a start outside.
       std::vector<SceneBox> partBoxes;
       for (const Piece& piece : pieces) {
         auto& freeform = static_cast<TFreeForm&>(*scene.FindSceneObject(piece.object));
