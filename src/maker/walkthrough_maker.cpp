@@ -148,8 +148,8 @@ Character AddCharacter(const WalkthroughOptions& options, TMaterialLibrary& libr
 // stands free: every level mesh a box in group 1, "col_personaje" a sphere in group 0.
 class CollisionProbe {
 public:
-  CollisionProbe(TScene& scene, const std::vector<Piece>& pieces) {
-    for (const Piece& piece : pieces) Collide(*scene.FindSceneObject(piece.object), cbmCube, 1);
+  CollisionProbe(TScene& scene, const TBaseSceneObject& level) {
+    for (int i = 0; i < level.Count(); ++i) Collide(level.Children(i), cbmCube, 1);
     Collide(*scene.FindSceneObject("col_personaje"), cbmSphere, 0);
     actor_ = scene.FindSceneObject("Actor");
     manager_.OnCollision = [this](TCollisionManager&, TBaseSceneObject& a, TBaseSceneObject& b) {
@@ -325,15 +325,16 @@ StagedWalkthrough StageWalkthrough(const std::string& folder, const WalkthroughO
   // The walkthrough's own scene, with the level meshes in their freeforms, probes the start.
   TScene scene;
   scene.LoadSceneText(sceneText({0, floorY, 0}, {1, 0, 0}), kSceneFile);
-  for (Piece& piece : pieces)
-    static_cast<TFreeForm*>(scene.FindSceneObject(piece.object))->MeshObjects.Attach(std::move(piece.mesh));
+  // "Nivel" holds the freeforms in the pieces' order (a search by name for each would make
+  // this quadratic).
+  const TBaseSceneObject& level = *scene.FindSceneObject("Nivel");
+  const auto freeformOf = [&](std::size_t i) -> TFreeForm& { return static_cast<TFreeForm&>(level.Children(static_cast<int>(i))); };
+  for (std::size_t i = 0; i < pieces.size(); ++i) freeformOf(i).MeshObjects.Attach(std::move(pieces[i].mesh));
   const auto restore = [&] {
-    for (Piece& piece : pieces) {
-      auto& freeform = static_cast<TFreeForm&>(*scene.FindSceneObject(piece.object));
-      piece.mesh = freeform.MeshObjects.Detach(*freeform.MeshObjects.ItemAt(0));
-    }
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+      pieces[i].mesh = freeformOf(i).MeshObjects.Detach(*freeformOf(i).MeshObjects.ItemAt(0));
   };
-  CollisionProbe probe(scene, pieces);
+  CollisionProbe probe(scene, level);
   FreeSpotGrid grid(bounds, floorY, kBesideMargin, boxes);
   const auto isFree = [&](const TAffineVector& p) { return probe.TouchedAt(p).empty(); };
 
@@ -360,11 +361,9 @@ StagedWalkthrough StageWalkthrough(const std::string& folder, const WalkthroughO
       // Boxes of whole objects swallow a level large enough to walk in; would its connected
       // pieces leave room? Then splitting is what the person wants, not a start outside.
       std::vector<SceneBox> partBoxes;
-      for (const Piece& piece : pieces) {
-        auto& freeform = static_cast<TFreeForm&>(*scene.FindSceneObject(piece.object));
-        for (const PartBox& part : PartBoxes(*freeform.MeshObjects.ItemAt(0)))
-          partBoxes.push_back({part.min + piece.centre, part.max + piece.centre});
-      }
+      for (std::size_t i = 0; i < pieces.size(); ++i)
+        for (const PartBox& part : PartBoxes(*freeformOf(i).MeshObjects.ItemAt(0)))
+          partBoxes.push_back({part.min + pieces[i].centre, part.max + pieces[i].centre});
       if (FreeSpotGrid(bounds, floorY, 0, partBoxes).Nearest(false, [](const TAffineVector&) { return true; }))
         throw ENoFreeSpot("no free spot for the character: the boxes of " + (covering.empty() ? std::string("the level meshes") : covering) +
                           " cover the level; --split=parts makes a level mesh of each connected piece, or --start=X,Z "
