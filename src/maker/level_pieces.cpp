@@ -170,8 +170,10 @@ LoadedModel LoadLevelModel(const std::string& fileName) {
       // A picture that is there but does not read would be lost without a word.
       if (picture.empty() || ResolveFileName(picture))
         throw EModelError(fileName + ": picture \"" + picture + "\" cannot be read (" + warning + ")");
-      model.warnings.push_back(fileName + ": picture \"" + picture +
-                               "\" is not beside the model; its material keeps its colours");
+      std::string message = fileName + ": picture \"" + picture + "\" is not beside the model; its material keeps its colours";
+      // Each material that names the picture tried it; once is enough to say so.
+      if (std::find(model.warnings.begin(), model.warnings.end(), message) == model.warnings.end())
+        model.warnings.push_back(std::move(message));
     }
   } catch (const EModelError&) {
     throw;
