@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QMargins>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QTimer>
@@ -62,6 +63,9 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -72,6 +76,7 @@ private:
   void ViewVisibilityChanged();
   void FrameShown();
   static std::optional<QString> DroppedDescription(const QMimeData* mime);
+  void KeepOuterSize();
 
   TForm1Setup setup_;
   Walkthrough walkthrough_;
@@ -84,7 +89,8 @@ private:
   static constexpr qint64 kFrameStall = 100;  // ms without a displayed frame
   QTimer next_frame_;
   QElapsedTimer frame_clock_;
-  bool sized_ = false;
+  // The frame's margins the window was last sized for (none until a window manager frames it).
+  QMargins frame_margins_;
 };
 
 }  // namespace paseo
