@@ -18,21 +18,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kPictureError = "Could not open file: ";
 
-// The working directory moved for the length of a scope.
-class WorkingDirectory {
-public:
-  explicit WorkingDirectory(const fs::path& folder) : previous_(fs::current_path()) { fs::current_path(folder); }
-  ~WorkingDirectory() {
-    std::error_code ignored;
-    fs::current_path(previous_, ignored);
-  }
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
-private:
-  fs::path previous_;
-};
-
 bool IsPlainTriangleGroup(const TFaceGroup& group) {
   // Exactly the base class: its kinds read texture points or normals through other indices.
   return std::strcmp(group.ClassName(), "TFGVertexIndexList") == 0 &&
@@ -162,7 +147,7 @@ LoadedModel LoadLevelModel(const std::string& fileName) {
   const fs::path path = fs::absolute(fileName, error);
   if (error || !fs::is_regular_file(path)) throw EModelError("File not found: \"" + fileName + "\"");
   try {
-    WorkingDirectory here(path.parent_path());
+    const WorkingDirScope here(path.parent_path());
     loader.LoadModelFile(path.filename().string());
     for (const std::string& warning : loader.LoadWarnings()) {
       const std::string picture =

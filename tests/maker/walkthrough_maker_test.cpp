@@ -24,11 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path SamplesDir() {
-  const char* source = std::getenv("PASEO_SOURCE_DIR");
-  return fs::path(source != nullptr ? source : ".") / "samples";
-}
-
 // The bundled level as a modelling tool would export it, one .3ds file with the bundled
 // walkthrough's pictures beside it.
 std::string WriteWholeLevel(const test::TempDir& dir, bool merged) {

@@ -22,11 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path SamplesDir() {
-  const char* source = std::getenv("PASEO_SOURCE_DIR");
-  return fs::path(source != nullptr ? source : ".") / "samples";
-}
-
 TEST(SampleFilesTest, CommittedSampleIsWhatTheGeneratorWrites) {
   const std::vector<SampleFile> files = MakeSampleFiles(BuildLevel(), BuildCharacter(), QuakeAnimations());
   for (const SampleFile& file : files) {

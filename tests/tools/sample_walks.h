@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -9,6 +11,12 @@
 #include "tools/sample/sample_level.h"
 
 namespace paseo {
+
+// The bundled walkthrough in the source tree.
+inline std::filesystem::path SamplesDir() {
+  const char* source = std::getenv("PASEO_SOURCE_DIR");
+  return std::filesystem::path(source != nullptr ? source : ".") / "samples";
+}
 
 // The bundled level's walks, for the bundled walkthrough and for walkthroughs made from the
 // same level by the walkthrough maker (whose level meshes carry the pieces' names).
