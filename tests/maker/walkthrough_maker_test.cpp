@@ -117,6 +117,31 @@ TEST_F(WalkthroughMakerTest, AGivenStartAndScaleAreKept) {
   EXPECT_NEAR(walkthrough.Actor().Position().x, 27.7f - kSphereCubeSize / 2, 2.0f / 60);
 }
 
+TEST_F(WalkthroughMakerTest, AnotherCharacterStandsOnTheActorsFeet) {
+  WalkthroughOptions options;
+  options.models = {WriteWholeLevel(dir_, false)};
+  // The bundled figure as a file of its own, taken for someone else's Quake II model.
+  options.character = (SamplesDir() / "personaje.md2").string();
+  options.skin = (SamplesDir() / "personaje.jpg").string();
+  const WalkthroughReport report = MakeWalkthrough(dir_.File("paseo"), options);
+  EXPECT_EQ(report.character, options.character);
+  EXPECT_EQ(report.warnings, std::vector<std::string>{});
+  test::LoadedWalkthrough walkthrough(dir_.File("paseo"), kDescriptionFile);
+  auto* personaje = dynamic_cast<TBaseMesh*>(walkthrough.Scene().FindSceneObject("personaje"));
+  ASSERT_NE(personaje, nullptr);
+  EXPECT_GT(personaje->MeshObjects.CountTriangles(), 0);
+  // Scaled to the figure's own height (so by about 1) with its feet at the Actor's.
+  EXPECT_NEAR(personaje->Scale().x, 1, 0.02f);
+  EXPECT_NEAR(personaje->Position().y, 0, 0.05f);
+
+  options.skin.clear();
+  options.force = true;
+  EXPECT_EQ(MakeWalkthrough(dir_.File("paseo"), options).warnings,
+            std::vector<std::string>{"no --skin: the character is drawn in plain colours"});
+  options.character = dir_.File("falta.md2");
+  EXPECT_THROW(MakeWalkthrough(dir_.File("paseo"), options), EModelError);
+}
+
 TEST_F(WalkthroughMakerTest, AFolderWithFilesIsRefusedWithoutForce) {
   const std::string out = dir_.Write("paseo/notas.txt", "mine");
   WalkthroughOptions options;
