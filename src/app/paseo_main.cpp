@@ -26,7 +26,8 @@ constexpr const char* kDescription =
     "Opens the window; with SCENE.scn, loads that walkthrough at start; with a model (MODEL.3ds, .prj "
     "or .glsm), makes a walkthrough of it first (as paseo-make-walkthrough does with its defaults, kept in "
     "the user's cache folder). Arrow keys walk and "
-    "turn, Shift runs, Ctrl with Left or Right sidesteps, dragging the mouse orbits the camera.\n"
+    "turn, Shift runs, Ctrl with Left or Right sidesteps, dragging the mouse orbits the camera, "
+    "F3 shows or hides the collision volumes.\n"
     "With --headless, runs the walkthrough without a window. Qt's options (-platform NAME, "
     "-style NAME, -display DISPLAY, ...) pass on to Qt.";
 
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
   cli.add_option("--report", options.reportFile, "Headless: write the report as JSON, - for standard output")
       ->option_text("OUT.json|-");
   cli.add_option("--script", options.scriptFile, "Headless: walking script")->option_text("FILE");
+  cli.add_flag("--show-collision", options.showCollision,
+               "Draw the collision volumes over the view (F3 in the window)");
   try {
     std::vector<const char*> own;
     for (const std::string& arg : split.own) own.push_back(arg.c_str());
@@ -127,6 +130,7 @@ int main(int argc, char** argv) {
 
   paseo::RegisterModelFormats();
   paseo::TForm1 form;
+  form.MostrarColisiones1()->setChecked(options.showCollision);
   form.show();
   if (!scene.empty()) {
     const QString file = QString::fromLocal8Bit(scene.c_str());
