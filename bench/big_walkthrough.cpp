@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "tools/sample/sample_character.h"
+#include "maker/figure.h"
 #include "tools/sample/sample_files.h"
 #include "tools/sample/sample_level.h"
 

@@ -13,6 +13,7 @@
 
 #include "app/keyboard_state.h"
 #include "app/scene_viewer_widget.h"
+#include "maker/model_cache.h"
 #include "platform/core/code_page.h"
 
 namespace paseo {
@@ -143,11 +144,18 @@ void TForm1::Abrir1Click() {
 void TForm1::OpenDescription(const QString& fileName) {
   if (walkthrough_.Loading()) return;
   const MenuHold hold(abrir1_);
-  const QFileInfo file(fileName);
-  // Relative names in the description resolve against its folder; the dialog leaves the
-  // working directory there, and so does opening from the command line or a drop.
-  QDir::setCurrent(file.absolutePath());
   try {
+    QFileInfo file(fileName);
+    const std::string name = QFile::encodeName(file.absoluteFilePath()).toStdString();
+    // A model opens as the walkthrough made from it with the default options, kept in the
+    // user's cache folder and made again only when the model changes.
+    if (IsLevelModelFile(name)) {
+      walkthrough_.SetStatusText("Preparando " + QFile::encodeName(file.fileName()).toStdString() + " ...");
+      file = QFileInfo(QFile::decodeName(WalkthroughForModel(name).c_str()));
+    }
+    // Relative names in the description resolve against its folder; the dialog leaves the
+    // working directory there, and so does opening from the command line or a drop.
+    QDir::setCurrent(file.absolutePath());
     walkthrough_.LoadDescription(QFile::encodeName(file.absoluteFilePath()).toStdString());
   } catch (...) {
     ShowError(std::current_exception());
@@ -251,7 +259,8 @@ std::optional<QString> TForm1::DroppedDescription(const QMimeData* mime) {
   const QUrl url = mime->urls().first();
   if (!url.isLocalFile()) return std::nullopt;
   const QString file = url.toLocalFile();
-  if (!file.endsWith(".scn", Qt::CaseInsensitive)) return std::nullopt;
+  if (!file.endsWith(".scn", Qt::CaseInsensitive) && !IsLevelModelFile(QFile::encodeName(file).toStdString()))
+    return std::nullopt;
   return file;
 }
 

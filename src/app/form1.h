@@ -55,7 +55,9 @@ public:
   // The open dialog, then the loading sequence. Refused while a load runs.
   void Abrir1Click();
   // The loading sequence without the dialog: the working directory moves to the
-  // description's folder first, as the dialog leaves it. Errors go to a message box.
+  // description's folder first, as the dialog leaves it. A model file (.3ds, .prj, .glsm)
+  // opens the walkthrough made from it (kept in the user's cache folder). Errors go to a
+  // message box.
   void OpenDescription(const QString& fileName);
 
   // One cadencer tick, as the frame loop and the timer run it.

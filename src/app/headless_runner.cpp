@@ -16,6 +16,7 @@
 #include "models/base_mesh.h"
 #include "platform/core/code_page.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/file_open.h"
 #include "render/offscreen_context.h"
 #include "render/scene_renderer.h"
 
@@ -84,23 +85,6 @@ private:
   std::int64_t blocked_steps_ = 0;
   std::vector<std::string> objects_;
   std::set<std::string> seen_;
-};
-
-// Moves the working directory for the run and back afterwards, as the open dialog would.
-class WorkingDirScope {
-public:
-  explicit WorkingDirScope(const fs::path& dir) : previous_(fs::current_path()) {
-    if (!dir.empty()) fs::current_path(dir);
-  }
-  ~WorkingDirScope() {
-    std::error_code ignored;
-    fs::current_path(previous_, ignored);
-  }
-  WorkingDirScope(const WorkingDirScope&) = delete;
-  WorkingDirScope& operator=(const WorkingDirScope&) = delete;
-
-private:
-  fs::path previous_;
 };
 
 std::string ReadTextFile(const std::string& fileName) {

@@ -14,6 +14,8 @@
 #include "app/qt_spanish.h"
 #include "app/scene_viewer_widget.h"
 #include "formats/register_formats.h"
+#include "maker/model_cache.h"
+#include "platform/core/code_page.h"
 #include "platform/core/file_open.h"
 #include "platform/core/install_layout.h"
 
@@ -21,7 +23,9 @@ namespace {
 
 constexpr const char* kDescription =
     "Paseo: walk a character through a 3D level.\n"
-    "Opens the window; with SCENE.scn, loads that walkthrough at start. Arrow keys walk and "
+    "Opens the window; with SCENE.scn, loads that walkthrough at start; with a model (MODEL.3ds, .prj "
+    "or .glsm), makes a walkthrough of it first (as paseo-make-walkthrough does with its defaults, kept in "
+    "the user's cache folder). Arrow keys walk and "
     "turn, Shift runs, Ctrl with Left or Right sidesteps, dragging the mouse orbits the camera, "
     "F3 shows or hides the collision volumes.\n"
     "With --headless, runs the walkthrough without a window. Qt's options (-platform NAME, "
@@ -40,7 +44,8 @@ int main(int argc, char** argv) {
   bool headless = false;
   paseo::HeadlessOptions options;
   std::string size;
-  auto* sceneOption = cli.add_option("scene", scene, "Scene description to open")->option_text("SCENE.scn");
+  auto* sceneOption =
+      cli.add_option("scene", scene, "Scene description or model to open")->option_text("SCENE.scn|MODEL.3ds");
   cli.add_flag("--sample", sample, "Open the bundled sample walkthrough")->excludes(sceneOption);
   cli.add_flag("--headless", headless, "Run without a window");
   cli.add_option("--size", size, "Headless: view size, default 1280x720")->option_text("WxH");
@@ -95,8 +100,16 @@ int main(int argc, char** argv) {
         return paseo::kHeadlessUsageError;
       }
     }
-    options.sceneFile = scene;
     paseo::RegisterModelFormats();
+    options.sceneFile = scene;
+    if (paseo::IsLevelModelFile(scene)) {
+      try {
+        options.sceneFile = paseo::WalkthroughForModel(scene);
+      } catch (const std::exception& e) {
+        std::cerr << "paseo: " << paseo::MessageToUtf8(e.what()) << '\n';
+        return paseo::kHeadlessWalkthroughError;
+      }
+    }
     return paseo::RunHeadless(options, std::cout, std::cerr);
   }
   if (!size.empty() || !options.snapshotFile.empty() || !options.reportFile.empty() || !options.scriptFile.empty()) {

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "maker/json_numbers.h"
 #include "platform/core/vector_types.h"
 #include "platform/scene/base_scene_object.h"
 #include "tools/info_report.h"
@@ -52,10 +53,5 @@ bool HasExtension(const std::string& fileName, std::string_view extension);
 // holds (0.2, not 0.20000000298023224).
 void ShortenFloats(nlohmann::ordered_json& json);
 
-// A single-precision number as JSON, written with the fewest digits that read back to it; a
-// whole number as an integer; "Infinity", "-Infinity" or "NaN" when it is not finite.
-nlohmann::ordered_json JsonNumber(float value);
-nlohmann::ordered_json JsonVector(const TAffineVector& v);
-nlohmann::ordered_json JsonVector(const TVector& v);
 
 }  // namespace paseo

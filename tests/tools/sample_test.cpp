@@ -8,20 +8,12 @@
 #include <set>
 #include <string>
 
-#include "archive/material_library_file.h"
-#include "collision/collision_behaviour.h"
-#include "collision/collision_manager.h"
-#include "models/base_mesh.h"
 #include "platform/core/file_open.h"
-#include "platform/core/ini_file.h"
-#include "platform/materials/material_library.h"
-#include "platform/scene/component_resolver.h"
-#include "platform/scene/navigator.h"
-#include "platform/scene/scene.h"
 #include "support/temp_dir.h"
+#include "tools/sample_walks.h"
 #include "tools/info_report.h"
 #include "formats/register_formats.h"
-#include "tools/sample/sample_character.h"
+#include "maker/figure.h"
 #include "tools/sample/sample_files.h"
 #include "tools/sample/sample_level.h"
 
@@ -29,11 +21,6 @@ namespace paseo {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path SamplesDir() {
-  const char* source = std::getenv("PASEO_SOURCE_DIR");
-  return fs::path(source != nullptr ? source : ".") / "samples";
-}
 
 TEST(SampleFilesTest, CommittedSampleIsWhatTheGeneratorWrites) {
   const std::vector<SampleFile> files = MakeSampleFiles(BuildLevel(), BuildCharacter(), QuakeAnimations());
@@ -84,112 +71,34 @@ TEST(SampleFilesTest, PaseoInfoFindsNothingWrong) {
                                             R"({"name": "run", "start": 40, "end": 45, "reference": "aarMorph"})"));
 }
 
-// The sample loaded as the viewer loads it: the library, the scene, every level mesh with its
-// box in group 1 and the character with its sphere in group 0.
+// The sample loaded as the viewer loads it.
 class LoadedSampleTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { RegisterModelFormats(); }
 
   void SetUp() override {
-    components_.Register<TMaterialLibrary>("MaterialLibrary1", &library_);
-    components_.Register<TCollisionManager>("CollisionManager1", &manager_);
-    scene_.SetComponentResolver(&components_);
-    manager_.OnCollision = [this](TCollisionManager&, TBaseSceneObject& a, TBaseSceneObject& b) {
-      hits_.insert(a.Name() == "col_personaje" ? b.Name() : a.Name());
-    };
-
-    const TIniFile description((SamplesDir() / kSampleDescription).string());
-    LoadLibraryFile(library_, description.ReadString("General", "Materials", ""));
-    scene_.LoadSceneFile(description.ReadString("General", "File", ""));
-    const std::int32_t count = description.ReadInteger("General", "Number_of_Mallas", 0);
-    ASSERT_EQ(count, static_cast<std::int32_t>(BuildLevel().pieces.size()));
-    for (std::int32_t i = 0; i < count; ++i) {
-      const std::string section = "Malla" + std::to_string(i);
-      const std::string name = description.ReadString(section, "Name", "");
-      auto* mesh = dynamic_cast<TFreeForm*>(scene_.FindSceneObject(name));
-      ASSERT_NE(mesh, nullptr) << name;
-      mesh->LoadModelFile(description.ReadString(section, "File", ""));
-      EXPECT_GT(mesh->MeshObjects.CountTriangles(), 0) << name;
-      Collide(*mesh, cbmCube, 1);
-    }
-    auto* character = dynamic_cast<TBaseMesh*>(scene_.FindSceneObject("personaje"));
-    ASSERT_NE(character, nullptr);
-    character->LoadModelFile(description.ReadString("General", "Actor_File", ""));
-    EXPECT_GT(character->MeshObjects.CountTriangles(), 0);
-    ASSERT_NE(scene_.FindSceneObject("col_personaje"), nullptr);
-    Collide(*scene_.FindSceneObject("col_personaje"), cbmSphere, 0);
-    actor_ = scene_.FindSceneObject("Actor");
-    ASSERT_NE(actor_, nullptr);
-    navigator_.SetMovingObject(actor_);
-    navigator_.SetVirtualUp({0, 1, 0, 0});
-    navigator_.SetUseVirtualUp(true);
+    walkthrough_ = std::make_unique<test::LoadedWalkthrough>(SamplesDir().string(), kSampleDescription);
+    ASSERT_EQ(walkthrough_->MeshCount(), static_cast<std::int32_t>(BuildLevel().pieces.size()));
   }
 
-  void TearDown() override { scene_.SetComponentResolver(nullptr); }
-
-  void Collide(TBaseSceneObject& object, TCollisionBoundingMode mode, std::int32_t group) {
-    auto behaviour = std::make_unique<TBCollision>();
-    behaviour->SetBoundingMode(mode);
-    behaviour->SetGroupIndex(group);
-    behaviour->SetManager(&manager_);
-    object.Behaviours().Add(std::move(behaviour));
-  }
-
-  // What the character's sphere touches with its feet at that place.
-  std::set<std::string> TouchedAt(const TAffineVector& place) {
-    actor_->SetPosition(place);
-    hits_.clear();
-    manager_.CheckAllCollisions();
-    return hits_;
-  }
-
-  test::ScopedWorkingDir folder_{SamplesDir().string()};
-  TMaterialLibrary library_;
-  TCollisionManager manager_{"CollisionManager1"};
-  TComponentResolver components_;
-  TScene scene_;
-  TNavigator navigator_;
-  TBaseSceneObject* actor_ = nullptr;
-  std::set<std::string> hits_;
+  std::unique_ptr<test::LoadedWalkthrough> walkthrough_;
 };
 
 TEST_F(LoadedSampleTest, TheCharacterStandsFreeWhereverTheRoomsAreOpen) {
   const SampleLayout layout = BuildLevel();
-  EXPECT_EQ(actor_->Position(), layout.start);
+  EXPECT_EQ(walkthrough_->Actor().Position(), layout.start);
   // In particular the sphere stays clear of the floor's box.
-  EXPECT_EQ(TouchedAt(layout.start), std::set<std::string>{});
+  EXPECT_EQ(walkthrough_->TouchedAt(layout.start), std::set<std::string>{});
   for (const TAffineVector& place : layout.openPlaces)
-    EXPECT_EQ(TouchedAt(place), std::set<std::string>{}) << place.x << ", " << place.z;
+    EXPECT_EQ(walkthrough_->TouchedAt(place), std::set<std::string>{}) << place.x << ", " << place.z;
 }
 
 TEST_F(LoadedSampleTest, EveryWallPillarAndCrateStopsTheCharacter) {
-  for (const LevelPiece& piece : BuildLevel().pieces) {
-    if (piece.objectName == "Suelo") continue;
-    const TAffineVector onTheFloor{piece.position.x, 0, piece.position.z};
-    EXPECT_EQ(TouchedAt(onTheFloor).count(piece.objectName), 1u) << piece.objectName;
-  }
+  ExpectEveryPieceStops(*walkthrough_, BuildLevel());
 }
 
-// Walking east from the start at 2 units a second, 60 ticks a second, as the per-frame handler
-// steps: through the doorway, down the corridor and across the second room to its far wall.
 TEST_F(LoadedSampleTest, WalkingEastCrossesBothRoomsAndStopsAtTheFarWall) {
-  int blocked = 0;
-  for (int tick = 0; tick < 60 * 15 && blocked == 0; ++tick) {
-    const float step = static_cast<float>(2 * (1.0 / 60));
-    navigator_.Advance(step);
-    hits_.clear();
-    manager_.CheckAllCollisions();
-    if (!hits_.empty()) {
-      EXPECT_EQ(hits_, std::set<std::string>{"Pared12"});
-      navigator_.Advance(-step);
-      ++blocked;
-    }
-  }
-  ASSERT_EQ(blocked, 1);
-  // The east wall's face is at x = 13.85; the box stage stops the sphere's cube, half an edge
-  // short of it, within one step.
-  EXPECT_NEAR(actor_->Position().x, 13.85f - kSphereCubeSize / 2, 2.0f / 60);
-  EXPECT_EQ(actor_->Position().z, 0);
+  ExpectWalkEastStopsAtTheFarWall(*walkthrough_, BuildLevel());
 }
 
 }  // namespace

@@ -146,4 +146,13 @@ std::string ReadWholeFile(const std::string& name) {
   return bytes;
 }
 
+WorkingDirScope::WorkingDirScope(const std::filesystem::path& dir) : previous_(std::filesystem::current_path()) {
+  if (!dir.empty()) std::filesystem::current_path(dir);
+}
+
+WorkingDirScope::~WorkingDirScope() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
+}
+
 }  // namespace paseo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,5 +26,18 @@ std::unique_ptr<TFileStream> CreateFileForWriting(const std::string& name);
 
 // The whole file as bytes, through OpenFileForReading.
 std::string ReadWholeFile(const std::string& name);
+
+// Moves the working directory to a folder (none: stays) for a scope and back afterwards, as
+// the open dialog leaves it at a description's folder while it loads.
+class WorkingDirScope {
+public:
+  explicit WorkingDirScope(const std::filesystem::path& dir);
+  ~WorkingDirScope();
+  WorkingDirScope(const WorkingDirScope&) = delete;
+  WorkingDirScope& operator=(const WorkingDirScope&) = delete;
+
+private:
+  std::filesystem::path previous_;
+};
 
 }  // namespace paseo

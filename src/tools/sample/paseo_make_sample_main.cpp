@@ -6,7 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "tools/sample/sample_character.h"
+#include "maker/figure.h"
 #include "tools/sample/sample_files.h"
 #include "tools/sample/sample_level.h"
 

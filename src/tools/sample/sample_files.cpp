@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tools/info_kinds.h"
 #include "tools/sample/sample_pictures.h"
 #include "tools/writers/material_file_writer.h"
 #include "tools/writers/picture_file_writer.h"
@@ -14,67 +13,6 @@ namespace {
 using nlohmann::ordered_json;
 
 constexpr int kJpegQuality = 88;
-
-ordered_json Vec(const TAffineVector& v) { return JsonVector(v); }
-ordered_json Colour(float r, float g, float b) {
-  return ordered_json::array({JsonNumber(r), JsonNumber(g), JsonNumber(b), 1});
-}
-
-ordered_json LibraryMaterial(const char* name) {
-  return {{"library", "MaterialLibrary1"}, {"libMaterialName", name}};
-}
-
-// The character: "Actor" is what the arrow keys move; the figure, its collision sphere, the
-// camera and the point the camera orbits ride on it.
-ordered_json ActorObject(const SampleLayout& layout) {
-  ordered_json personaje = {{"class", "TActor"},
-                            {"name", "personaje"},
-                            // The figure is modelled with z up, facing +x: turned so that its z is
-                            // the scene's up and its x the Actor's heading.
-                            {"direction", Vec({0, 1, 0})},
-                            {"up", Vec({1, 0, 0})},
-                            {"material", LibraryMaterial("Personaje")}};
-  ordered_json sphere = {{"class", "TDummyCube"},
-                         {"name", "col_personaje"},
-                         {"position", Vec({0, kSphereHeight, 0})},
-                         {"cubeSize", JsonNumber(kSphereCubeSize)}};
-  ordered_json target = {{"class", "TDummyCube"}, {"name", "Mira"}, {"position", Vec({0, 1.1f, 0})}};
-  ordered_json camera = {{"class", "TCamera"},        {"name", "CamActor"},     {"position", Vec({0, 3.3f, -4.4f})},
-                         {"targetObject", "Mira"},    {"focalLength", 32},      {"depthOfView", 60},
-                         {"nearPlaneBias", 1}};
-  return {{"class", "TDummyCube"},
-          {"name", "Actor"},
-          {"position", Vec(layout.start)},
-          {"direction", Vec(layout.startDirection)},
-          {"children", ordered_json::array({personaje, sphere, target, camera})}};
-}
-
-ordered_json Light(const char* name, const TAffineVector& at, float strength) {
-  return {{"class", "TLightSource"},
-          {"name", name},
-          {"position", Vec(at)},
-          {"lightStyle", "lsOmni"},
-          {"ambient", Colour(0.12f * strength, 0.12f * strength, 0.12f * strength)},
-          {"diffuse", Colour(1.0f * strength, 0.93f * strength, 0.8f * strength)},
-          {"specular", Colour(0.6f * strength, 0.6f * strength, 0.6f * strength)},
-          {"constAttenuation", 0.7},
-          {"linearAttenuation", JsonNumber(0.05f)},
-          {"quadraticAttenuation", JsonNumber(0.01f)}};
-}
-
-ordered_json LevelObject(const SampleLayout& layout) {
-  ordered_json pieces = ordered_json::array();
-  for (const LevelPiece& piece : layout.pieces) {
-    ordered_json object = {{"class", "TFreeForm"},
-                           {"name", piece.objectName},
-                           {"position", Vec(piece.position)},
-                           {"direction", Vec(piece.direction)},
-                           {"materialLibrary", "MaterialLibrary1"}};
-    if (piece.scale != 1) object["scale"] = Vec({piece.scale, piece.scale, piece.scale});
-    pieces.push_back(std::move(object));
-  }
-  return {{"class", "TDummyCube"}, {"name", "Nivel"}, {"children", std::move(pieces)}};
-}
 
 // A picture as the material library file keeps it: what the JPEG file shows, as a bitmap.
 std::string AsStoredBitmap(const std::string& jpeg, const std::string& name) {
@@ -113,28 +51,16 @@ constexpr const char* kWalkScript =
 
 std::string SampleSceneFile(const SampleLayout& layout) {
   ordered_json objects = ordered_json::array();
-  objects.push_back(ActorObject(layout));
-  objects.push_back(Light("LuzSala", {-7, 4.2f, 0}, 1));
-  objects.push_back(Light("LuzPasillo", {1, 3.5f, 0}, 0.6f));
-  objects.push_back(Light("LuzAlmacen", {9, 4.2f, 0}, 1));
-  objects.push_back(LevelObject(layout));
-  const ordered_json scene = {{"format", "paseo-scene"}, {"version", 1}, {"objects", std::move(objects)}};
-  return scene.dump(2) + "\n";
+  objects.push_back(ActorObject(layout.start, layout.startDirection, {}, {}));
+  objects.push_back(LightObject("LuzSala", {-7, 4.2f, 0}, 1));
+  objects.push_back(LightObject("LuzPasillo", {1, 3.5f, 0}, 0.6f));
+  objects.push_back(LightObject("LuzAlmacen", {9, 4.2f, 0}, 1));
+  objects.push_back(LevelObject(layout.pieces));
+  return SceneFileText(std::move(objects));
 }
 
 std::string SampleDescription(const SampleLayout& layout) {
-  // Written as the Windows tools that make descriptions write them: CR LF line ends.
-  std::string text = "[General]\r\n";
-  text += std::string("File=") + kSampleSceneFile + "\r\n";
-  text += std::string("Materials=") + kSampleMaterials + "\r\n";
-  text += std::string("Actor_File=") + kSampleCharacter + "\r\n";
-  text += "Number_of_Mallas=" + std::to_string(layout.pieces.size()) + "\r\n";
-  for (std::size_t i = 0; i < layout.pieces.size(); ++i) {
-    text += "\r\n[Malla" + std::to_string(i) + "]\r\n";
-    text += "File=" + layout.pieces[i].modelFile + "\r\n";
-    text += "Name=" + layout.pieces[i].objectName + "\r\n";
-  }
-  return text;
+  return DescriptionText(kSampleSceneFile, kSampleMaterials, kSampleCharacter, layout.pieces);
 }
 
 std::vector<SampleFile> MakeSampleFiles(const SampleLayout& layout, const CharacterModel& character,
@@ -151,7 +77,7 @@ std::vector<SampleFile> MakeSampleFiles(const SampleLayout& layout, const Charac
   // The library's "Suelo" replaces the floor model's own material of that name (the model
   // finds it there), and "Personaje" dresses the figure, whose model names no material.
   files.push_back({kSampleMaterials, MaterialLibraryFile(2, {TexturedRecord("Suelo", AsStoredBitmap(floor, "suelo.jpg")),
-                                                             TexturedRecord("Personaje", AsStoredBitmap(skin, character.skinName))})});
+                                                             TexturedRecord(kCharacterMaterial, AsStoredBitmap(skin, character.skinName))})});
   for (const LevelModel& model : layout.models) files.push_back({model.fileName, LevelModelFile(model)});
   files.push_back({kSampleCharacter, CharacterModelFile(character)});
   files.push_back({kSampleAnimations, AnimationListFile(animations)});

@@ -1,5 +1,6 @@
 #include "tools/sample/sample_level.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -228,6 +229,42 @@ SampleLayout BuildLevel() {
                        {1, 0, 0},   {4, 0, 0},      {6, 0, 0},    {9, 0, 0},    {9, 0, -3}, {13, 0, 0},
                        {8, 0, 2.5f}, {-7, 0, 2.5f}, {-9.5f, 0, 0}};
   return layout;
+}
+
+LevelModel WholeLevelModel(const SampleLayout& layout, bool merged) {
+  LevelModel whole{merged ? "nivel_unido.3ds" : "nivel.3ds", {}, {}};
+  std::map<std::string, const LevelModel*> models;
+  for (const LevelModel& model : layout.models) {
+    models[model.fileName] = &model;
+    for (const LevelMaterial& material : model.materials)
+      if (std::none_of(whole.materials.begin(), whole.materials.end(),
+                       [&](const LevelMaterial& m) { return m.name == material.name; }))
+        whole.materials.push_back(material);
+  }
+  LevelMesh* target = nullptr;
+  for (const LevelPiece& piece : layout.pieces) {
+    if (target == nullptr || !merged) {
+      whole.meshes.emplace_back();
+      target = &whole.meshes.back();
+      target->name = merged ? "Nivel" : piece.objectName;
+    }
+    // The freeform's frame: x = up x direction, y = up, z = direction, each scaled.
+    const TAffineVector z = piece.direction, y{0, 1, 0}, x{z.z, 0, -z.x};
+    for (const LevelMesh& mesh : models.at(piece.modelFile)->meshes) {
+      const auto base = static_cast<std::uint16_t>(target->vertices.size());
+      for (std::size_t v = 0; v < mesh.vertices.size(); ++v) {
+        const TAffineVector& p = mesh.vertices[v];
+        target->AddVertex(piece.position + (x * p.x + y * p.y + z * p.z) * piece.scale, mesh.texCoords[v]);
+      }
+      for (const LevelMesh::Group& group : mesh.groups)
+        for (std::uint16_t f : group.faces) {
+          const auto& face = mesh.faces[f];
+          target->AddFace(static_cast<std::uint16_t>(base + face[0]), static_cast<std::uint16_t>(base + face[1]),
+                          static_cast<std::uint16_t>(base + face[2]), mesh.smoothing[f], group.material);
+        }
+    }
+  }
+  return whole;
 }
 
 }  // namespace paseo

@@ -9,4 +9,9 @@ namespace paseo {
 // around its own origin, placed by its freeform.
 SampleLayout BuildLevel();
 
+// The whole level as one 3D Studio model in scene coordinates, as a modelling tool exports a
+// scene: each piece a named mesh of its own (merged false), or every piece in one mesh
+// "Nivel" (merged true). Its pictures are the bundled walkthrough's.
+LevelModel WholeLevelModel(const SampleLayout& layout, bool merged);
+
 }  // namespace paseo

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "maker/walkthrough_scene.h"
 #include "platform/core/vector_types.h"
-#include "platform/materials/picture.h"
 
 namespace paseo {
 
@@ -53,42 +53,6 @@ struct LevelModel {
   std::string fileName;
   std::vector<LevelMaterial> materials;
   std::vector<LevelMesh> meshes;
-};
-
-// A freeform of the scene that shows one level model, placed by its object.
-struct LevelPiece {
-  std::string objectName;
-  std::string modelFile;
-  TAffineVector position;
-  TAffineVector direction{0, 0, 1};
-  float scale = 1;
-};
-
-// The figure as a Quake II model stores it: skin-pixel texture coordinates, triangles that
-// index positions and texture coordinates separately (clockwise seen from outside, as the
-// format's tools write them), and named frames of positions.
-struct CharacterModel {
-  struct Triangle {
-    std::array<std::uint16_t, 3> vertices;
-    std::array<std::uint16_t, 3> texCoords;
-  };
-  struct Frame {
-    std::string name;
-    std::vector<TAffineVector> positions;
-  };
-
-  std::string skinName;
-  TPicture skin;
-  std::vector<std::array<std::int16_t, 2>> texCoords;
-  std::vector<Triangle> triangles;
-  std::vector<Frame> frames;
-};
-
-// An animation of the list file: a name and a frame range.
-struct CharacterAnimation {
-  std::string name;
-  int start = 0;
-  int end = 0;
 };
 
 // Where things stand in the walkthrough.

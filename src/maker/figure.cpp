@@ -1,4 +1,4 @@
-#include "tools/sample/sample_character.h"
+#include "maker/figure.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/core/matrix.h"
-#include "tools/sample/sample_pictures.h"
+#include "maker/paint.h"
 
 namespace paseo {
 

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "models/mesh_object.h"
+#include "platform/core/exceptions.h"
+#include "platform/materials/material_library.h"
+
+namespace paseo {
+
+// A model file that cannot be made into level meshes; the message names the file.
+class EModelError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// A model file read for the walkthrough: its mesh objects, the library materials its reader
+// made (pictures loaded from beside the file), and what was passed over.
+struct LoadedModel {
+  std::string fileName;
+  std::vector<std::unique_ptr<TMeshObject>> meshes;
+  std::unique_ptr<TMaterialLibrary> materials = std::make_unique<TMaterialLibrary>();
+  std::vector<std::string> warnings;
+};
+
+// Reads a level model through the model format registry, with the model's folder as the
+// working directory, so that pictures resolve beside it as the loader's name rules have them.
+// A picture that is not there is a warning (the material keeps its colours); one that is there
+// but cannot be read, a file the registry has no reader for, and a reader's error are
+// EModelError "<file>: <the reader's message>".
+LoadedModel LoadLevelModel(const std::string& fileName);
+
+// A triangle-list mesh object with one TFGVertexIndexList per face group: how the 3DS reader
+// builds them. Any other layout, primitive or face group kind is rebuilt so, with a vertex
+// per corner.
+std::unique_ptr<TMeshObject> AsIndexedTriangles(std::unique_ptr<TMeshObject> mesh);
+
+// The connected pieces of such a mesh object: triangles that share an edge (its two ends at the
+// same coordinates, whichever vertices hold them) that no third triangle shares are in one
+// piece, so that boxes which merely touch stay apart. Pieces follow the order of their first
+// triangle; vertices no triangle uses are dropped. Linear in the size of the mesh.
+std::vector<std::unique_ptr<TMeshObject>> SplitIntoParts(const TMeshObject& mesh);
+
+// The mesh object (in the form AsIndexedTriangles gives) with only the vertices its triangles
+// use: a stray vertex would widen its collision box.
+std::unique_ptr<TMeshObject> WithoutUnusedVertices(std::unique_ptr<TMeshObject> mesh);
+
+// The bounds of each connected piece, as SplitIntoParts would make them, without building them.
+struct PartBox {
+  TAffineVector min, max;
+};
+std::vector<PartBox> PartBoxes(const TMeshObject& mesh);
+
+}  // namespace paseo

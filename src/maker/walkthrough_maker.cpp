@@ -1,0 +1,411 @@
+#include "maker/walkthrough_maker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "archive/material_library_file.h"
+#include "collision/collision_behaviour.h"
+#include "collision/collision_manager.h"
+#include "maker/figure.h"
+#include "maker/free_spot.h"
+#include "maker/walkthrough_output.h"
+#include "maker/walkthrough_scene.h"
+#include "models/actor.h"
+#include "models/base_mesh.h"
+#include "platform/core/ascii.h"
+#include "platform/core/file_open.h"
+#include "platform/scene/scene.h"
+
+namespace paseo {
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+constexpr float kFigureHeight = 1.83f;
+// A box covering more than this share of the footprint swallows the level.
+constexpr float kCoveringShare = 0.5f;
+// How far beyond the footprint the character may stand beside a model that fills it.
+constexpr float kBesideMargin = 1.5f;
+// A footprint narrower than this is an object to walk round rather than a place to walk in.
+constexpr float kRoomSize = 4.0f;
+// A floor is at most this far above the lowest floor under the character's feet (a step).
+constexpr float kStepHeight = 0.5f;
+// Level heights, in figure units, that look like a building or a room; outside them the maker
+// suggests a scale that makes the level kBuildingHeight tall.
+constexpr float kLowestLevel = 1.0f, kHighestLevel = 200.0f, kBuildingHeight = 3.0f;
+
+// Names the walkthrough's own objects take; a level mesh never gets one of them.
+const char* const kReservedNames[] = {"Actor", "personaje", "col_personaje", "Mira", "CamActor", "Nivel", "Luz"};
+
+struct Piece {
+  std::string object;
+  std::unique_ptr<TMeshObject> mesh;
+  TAffineVector centre, min, max;
+};
+
+// A scene object name from a mesh name: ASCII letters, digits and '_' (the rest become '_'),
+// unique among the names taken, letter case ignored as the scene's search ignores it.
+std::string ObjectName(const std::string& meshName, std::set<std::string>& taken) {
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  std::string base;
+  for (char c : meshName) base += letter(c) || (c >= '0' && c <= '9') || c == '_' ? c : '_';
+  if (base.empty() || !letter(base.front())) base = "Malla" + base;
+  std::string name = base;
+  for (int n = 2; taken.count(LowerCase(name)) > 0; ++n) name = base + "_" + std::to_string(n);
+  taken.insert(LowerCase(name));
+  return name;
+}
+
+// Copies a model's materials into the walkthrough's library; a name an earlier model took is
+// renamed (the library picks the first free one), and the model's face groups follow.
+void MergeMaterials(TMaterialLibrary& from, TMaterialLibrary& into, std::vector<std::unique_ptr<TMeshObject>>& meshes) {
+  std::map<std::string, std::string> renamed;
+  for (std::int32_t i = 0; i < from.Materials().Count(); ++i) {
+    const TLibMaterial& source = from.Materials()[i];
+    TLibMaterial& copy = into.Materials().Add();
+    copy.SetName(source.Name());
+    copy.Material().Assign(source.Material());
+    copy.SetTextureOffset(source.TextureOffset());
+    copy.SetTextureScale(source.TextureScale());
+    copy.SetTexture2Name(source.Texture2Name());
+    if (copy.Name() != source.Name()) renamed[source.Name()] = copy.Name();
+  }
+  if (renamed.empty()) return;
+  for (auto& mesh : meshes)
+    for (int g = 0; g < mesh->FaceGroupList.Count(); ++g) {
+      TFaceGroup& group = *mesh->FaceGroupList.ItemAt(g);
+      const auto found = renamed.find(group.MaterialKey);
+      if (found != renamed.end()) group.MaterialKey = found->second;
+    }
+}
+
+void ScalePositions(TMeshObject& mesh, float scale) {
+  if (scale == 1) return;
+  for (int i = 0; i < mesh.Positions.Count(); ++i) {
+    TAffineVector& p = mesh.Positions[i];
+    p = {p.x * scale, p.y * scale, p.z * scale};
+  }
+}
+
+// The character: its model file, how it stands on "Actor", and its library material.
+struct Character {
+  std::string modelFile;
+  CharacterFit fit;
+};
+
+Character AddCharacter(const WalkthroughOptions& options, TMaterialLibrary& library, std::vector<std::string>& warnings) {
+  Character character;
+  TPicture skin;
+  if (options.character.empty()) {
+    const CharacterModel figure = BuildCharacter();
+    character.modelFile = CharacterModelFile(figure);
+    skin = figure.skin;
+  } else {
+    // Read as the walkthrough will read it, to refuse a bad file now and to measure it.
+    TActor actor;
+    try {
+      character.modelFile = ReadWholeFile(options.character);
+      actor.LoadModelFile(options.character);
+    } catch (const std::exception& e) {
+      throw EModelError(options.character + ": " + e.what());
+    }
+    TAffineVector min, max;
+    actor.MeshExtents(min, max);
+    const float height = max.z - min.z;
+    if (!(height > 0) || !std::isfinite(height)) throw EModelError(options.character + ": the character model has no height");
+    // Modelled z up and facing +x, turned by "personaje" so that its z is up and its x ahead;
+    // scaled to the figure's height, its feet on the Actor's and its middle over them.
+    const float s = kFigureHeight / height;
+    character.fit.scale = s;
+    character.fit.offset = {-(min.y + max.y) / 2 * s, -min.z * s, -(min.x + max.x) / 2 * s};
+  }
+  if (!options.skin.empty()) {
+    try {
+      skin = LoadPictureFile(options.skin);
+    } catch (const std::exception& e) {
+      throw EModelError(options.skin + ": " + e.what());
+    }
+  } else if (!options.character.empty()) {
+    warnings.push_back("no --skin: the character is drawn in plain colours");
+  }
+  TLibMaterial& material = skin.HasGraphic() ? library.AddTextureMaterial(kCharacterMaterial, skin) : library.Materials().Add();
+  material.SetName(kCharacterMaterial);
+  TFaceProperties& front = material.Material().FrontProperties();
+  // The texture modulates the lit colour: light colours keep the picture's own.
+  front.SetAmbient({0.7f, 0.7f, 0.7f, 1});
+  front.SetDiffuse({1, 1, 1, 1});
+  front.SetSpecular({0.15f, 0.15f, 0.15f, 1});
+  front.SetShininess(20);
+  material.Material().BackProperties().Assign(front);
+  return character;
+}
+
+// The scene's collision setup as the loading sequence makes it, to find where the character
+// stands free: every level mesh a box in group 1, "col_personaje" a sphere in group 0.
+class CollisionProbe {
+public:
+  CollisionProbe(TScene& scene, const TBaseSceneObject& level) {
+    for (int i = 0; i < level.Count(); ++i) Collide(level.Children(i), cbmCube, 1);
+    Collide(*scene.FindSceneObject("col_personaje"), cbmSphere, 0);
+    actor_ = scene.FindSceneObject("Actor");
+    manager_.OnCollision = [this](TCollisionManager&, TBaseSceneObject& a, TBaseSceneObject& b) {
+      touched_.insert(a.Name() == "col_personaje" ? b.Name() : a.Name());
+    };
+  }
+
+  // The level meshes the character's sphere touches with its feet at that place.
+  const std::set<std::string>& TouchedAt(const TAffineVector& place) {
+    actor_->SetPosition(place);
+    touched_.clear();
+    manager_.CheckAllCollisions();
+    return touched_;
+  }
+
+private:
+  void Collide(TBaseSceneObject& object, TCollisionBoundingMode mode, std::int32_t group) {
+    auto behaviour = std::make_unique<TBCollision>();
+    behaviour->SetBoundingMode(mode);
+    behaviour->SetGroupIndex(group);
+    behaviour->SetManager(&manager_);
+    object.Behaviours().Add(std::move(behaviour));
+  }
+
+  TCollisionManager manager_;
+  TBaseSceneObject* actor_ = nullptr;
+  std::set<std::string> touched_;
+};
+
+std::string Place(const TAffineVector& p) {
+  char text[64];
+  std::snprintf(text, sizeof text, "(%g, %g)", static_cast<double>(p.x), static_cast<double>(p.z));
+  return text;
+}
+
+float FootprintArea(const SceneBox& b) { return std::max(b.max.x - b.min.x, 0.0f) * std::max(b.max.z - b.min.z, 0.0f); }
+
+bool ReachesCharacter(const SceneBox& box, float floorY) {
+  const float half = kSphereCubeSize / 2;
+  return box.min.y <= floorY + kSphereHeight + half && box.max.y >= floorY + kSphereHeight - half;
+}
+
+// Whether some triangle lies under the point, at most a step above the lowest floor.
+bool FloorUnder(const std::vector<Piece>& pieces, const TAffineVector& at, float floorY) {
+  for (const Piece& piece : pieces) {
+    if (at.x < piece.min.x || at.x > piece.max.x || at.z < piece.min.z || at.z > piece.max.z) continue;
+    const TAffineVector p{at.x - piece.centre.x, 0, at.z - piece.centre.z};
+    const TMeshObject& mesh = *piece.mesh;
+    for (int g = 0; g < mesh.FaceGroupList.Count(); ++g) {
+      const auto& group = static_cast<const TFGVertexIndexList&>(*mesh.FaceGroupList.ItemAt(g));
+      const int corners = group.PositionIndices.Count() / 3 * 3;
+      for (int c = 0; c < corners; c += 3) {
+        const TAffineVector& a = mesh.Positions[group.PositionIndices[c]];
+        const TAffineVector& b = mesh.Positions[group.PositionIndices[c + 1]];
+        const TAffineVector& d = mesh.Positions[group.PositionIndices[c + 2]];
+        // Barycentric coordinates of the point in the triangle seen from above.
+        const float det = (b.z - d.z) * (a.x - d.x) + (d.x - b.x) * (a.z - d.z);
+        if (det == 0) continue;
+        const float u = ((b.z - d.z) * (p.x - d.x) + (d.x - b.x) * (p.z - d.z)) / det;
+        const float v = ((d.z - a.z) * (p.x - d.x) + (a.x - d.x) * (p.z - d.z)) / det;
+        if (u < 0 || v < 0 || u + v > 1) continue;
+        const float y = u * a.y + v * b.y + (1 - u - v) * d.y + piece.centre.y;
+        if (y <= floorY + kStepHeight) return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::string NiceScale(float height) {
+  const float wanted = kBuildingHeight / height;
+  const float magnitude = std::pow(10.0f, std::floor(std::log10(wanted)));
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(std::round(wanted / magnitude) * magnitude));
+  return text;
+}
+
+void CheckOptions(const std::string& folder, const WalkthroughOptions& options) {
+  if (folder.empty()) throw EWalkthroughUsage("no output folder");
+  if (options.models.empty()) throw EWalkthroughUsage("no model file");
+  if (!(options.scale > 0) || !std::isfinite(options.scale)) throw EWalkthroughUsage("--scale must be a positive number");
+  if (options.start && !(std::isfinite(options.start->s) && std::isfinite(options.start->t)))
+    throw EWalkthroughUsage("--start must be two numbers X,Z");
+  std::error_code error;
+  const fs::file_status status = fs::status(folder, error);
+  if (fs::exists(status)) {
+    if (!fs::is_directory(status)) throw EWalkthroughUsage("\"" + folder + "\" is not a folder");
+    if (!options.force && !fs::is_empty(folder, error))
+      throw EWalkthroughUsage("\"" + folder + "\" is not empty; --force writes into it");
+  }
+}
+
+}  // namespace
+
+StagedWalkthrough StageWalkthrough(const std::string& folder, const WalkthroughOptions& options) {
+  CheckOptions(folder, options);
+  WalkthroughReport report;
+  report.folder = folder;
+  report.scale = options.scale;
+  report.character = options.character;
+
+  // The level: every mesh object, or every connected piece of one, centred on itself.
+  TMaterialLibrary library;
+  std::vector<Piece> pieces;
+  std::set<std::string> taken;
+  for (const char* name : kReservedNames) taken.insert(LowerCase(name));
+  for (const std::string& file : options.models) {
+    LoadedModel model = LoadLevelModel(file);
+    report.warnings.insert(report.warnings.end(), model.warnings.begin(), model.warnings.end());
+    MergeMaterials(*model.materials, library, model.meshes);
+    for (auto& loaded : model.meshes) {
+      std::unique_ptr<TMeshObject> mesh = AsIndexedTriangles(std::move(loaded));
+      ScalePositions(*mesh, options.scale);
+      std::vector<std::unique_ptr<TMeshObject>> parts;
+      if (options.split == SplitMode::parts)
+        parts = SplitIntoParts(*mesh);
+      else
+        parts.push_back(WithoutUnusedVertices(std::move(mesh)));
+      for (auto& part : parts) {
+        if (part->CountTriangles() == 0) continue;
+        Piece piece;
+        part->GetBounds(piece.min, piece.max);
+        if (!std::isfinite(piece.min.x + piece.min.y + piece.min.z + piece.max.x + piece.max.y + piece.max.z))
+          throw EModelError(file + ": mesh \"" + part->MeshName + "\" has positions that are not finite numbers");
+        piece.centre = (piece.min + piece.max) * 0.5f;
+        part->ShiftBy(-piece.centre);
+        piece.object = ObjectName(part->MeshName, taken);
+        piece.mesh = std::move(part);
+        pieces.push_back(std::move(piece));
+      }
+    }
+  }
+  if (pieces.empty()) throw EModelError(options.models.front() + ": the models hold no triangles");
+
+  SceneBox bounds{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
+  std::vector<SceneBox> boxes;
+  for (const Piece& piece : pieces) {
+    boxes.push_back({piece.min, piece.max});
+    bounds.min = MinVector(bounds.min, piece.min);
+    bounds.max = MaxVector(bounds.max, piece.max);
+  }
+  const float floorY = bounds.min.y;
+  const float height = bounds.max.y - bounds.min.y;
+  const TAffineVector size = bounds.max - bounds.min;
+  // In double and bounded: a stray vertex far away must not make the numbers infinite.
+  const float reach = static_cast<float>(std::clamp(std::hypot(static_cast<double>(size.x), static_cast<double>(size.z)), 20.0, 1e6));
+  if (height < kLowestLevel || height > kHighestLevel)
+    report.warnings.push_back("the level is " + std::to_string(height) + " units high and the character " +
+                              "1.83: for a building, try --scale=" + NiceScale(height));
+
+  const Character character = AddCharacter(options, library, report.warnings);
+  std::vector<LevelPiece> placed;
+  for (const Piece& piece : pieces) placed.push_back({piece.object, piece.object + ".glsm", piece.centre});
+  CameraRig camera;
+  camera.depthOfView = std::max(camera.depthOfView, 2 * reach);
+  const auto sceneText = [&](const TAffineVector& start, const TAffineVector& direction) {
+    ordered_json objects = ordered_json::array();
+    objects.push_back(ActorObject(start, direction, character.fit, camera));
+    const TAffineVector middle = (bounds.min + bounds.max) * 0.5f;
+    const float above = bounds.max.y + std::max(1.0f, height * 0.25f);
+    objects.push_back(LightObject("Luz", {middle.x, above, middle.z}, 1, reach));
+    // Larger levels get four more lights, over the quarters of the footprint.
+    if (std::max(size.x, size.z) > 20) {
+      int n = 0;
+      for (float fx : {-0.25f, 0.25f})
+        for (float fz : {-0.25f, 0.25f})
+          objects.push_back(LightObject("Luz" + std::to_string(++n), {middle.x + fx * size.x, above, middle.z + fz * size.z}, 0.6f, reach));
+    }
+    objects.push_back(LevelObject(placed));
+    return SceneFileText(std::move(objects));
+  };
+
+  // The walkthrough's own scene, with the level meshes in their freeforms, probes the start.
+  TScene scene;
+  scene.LoadSceneText(sceneText({0, floorY, 0}, {1, 0, 0}), kSceneFile);
+  // "Nivel" holds the freeforms in the pieces' order (a search by name for each would make
+  // this quadratic).
+  const TBaseSceneObject& level = *scene.FindSceneObject("Nivel");
+  const auto freeformOf = [&](std::size_t i) -> TFreeForm& { return static_cast<TFreeForm&>(level.Children(static_cast<int>(i))); };
+  for (std::size_t i = 0; i < pieces.size(); ++i) freeformOf(i).MeshObjects.Attach(std::move(pieces[i].mesh));
+  const auto restore = [&] {
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+      pieces[i].mesh = freeformOf(i).MeshObjects.Detach(*freeformOf(i).MeshObjects.ItemAt(0));
+  };
+  CollisionProbe probe(scene, level);
+  FreeSpotGrid grid(bounds, floorY, kBesideMargin, boxes);
+  const auto isFree = [&](const TAffineVector& p) { return probe.TouchedAt(p).empty(); };
+
+  std::string covering;
+  for (const Piece& piece : pieces) {
+    const SceneBox box{piece.min, piece.max};
+    if (ReachesCharacter(box, floorY) && FootprintArea(box) > kCoveringShare * FootprintArea(bounds)) {
+      covering += (covering.empty() ? "" : ", ") + piece.object;
+      report.warnings.push_back("the box of " + piece.object + " covers " +
+                                std::to_string(static_cast<int>(100 * FootprintArea(box) / FootprintArea(bounds))) +
+                                "% of the level's footprint: the character cannot walk inside it");
+    }
+  }
+
+  if (options.start) {
+    report.start = {options.start->s, floorY, options.start->t};
+    const std::set<std::string>& touched = probe.TouchedAt(report.start);
+    std::string names;
+    for (const std::string& n : touched) names += (names.empty() ? "" : ", ") + n;
+    if (!names.empty()) report.warnings.push_back("the character starts touching " + names + ": it cannot move");
+  } else {
+    std::optional<TAffineVector> spot = grid.Nearest(false, isFree);
+    if (!spot && options.split == SplitMode::objects && std::min(size.x, size.z) >= kRoomSize) {
+      // Boxes of whole objects swallow a level large enough to walk in; would its connected
+      // pieces leave room? Then splitting is what the person wants, not a start outside.
+      std::vector<SceneBox> partBoxes;
+      for (std::size_t i = 0; i < pieces.size(); ++i)
+        for (const PartBox& part : PartBoxes(*freeformOf(i).MeshObjects.ItemAt(0)))
+          partBoxes.push_back({part.min + pieces[i].centre, part.max + pieces[i].centre});
+      if (FreeSpotGrid(bounds, floorY, 0, partBoxes).Nearest(false, [](const TAffineVector&) { return true; }))
+        throw ENoFreeSpot("no free spot for the character: the boxes of " + (covering.empty() ? std::string("the level meshes") : covering) +
+                          " cover the level; --split=parts makes a level mesh of each connected piece, or --start=X,Z "
+                          "says where to stand");
+    }
+    if (!spot) {
+      spot = grid.Nearest(true, isFree);
+      if (spot) report.warnings.push_back("the model fills its footprint: the character starts beside it");
+    }
+    if (!spot)
+      throw ENoFreeSpot("no free spot for the character: the boxes of " + (covering.empty() ? std::string("the level meshes") : covering) +
+                        " cover the level; try --split=parts or --start=X,Z");
+    report.start = *spot;
+    report.startFound = true;
+  }
+  report.direction = grid.OpenHeading(report.start);
+  restore();
+  if (!FloorUnder(pieces, report.start, floorY))
+    report.warnings.push_back("no floor under the start " + Place(report.start) + ": the character stands on nothing");
+
+  for (std::size_t i = 0; i < pieces.size(); ++i)
+    report.meshes.push_back({pieces[i].object, placed[i].modelFile, pieces[i].mesh->CountTriangles(), pieces[i].min, pieces[i].max});
+
+  // Everything is written into a folder beside the destination, then moved in by Commit.
+  WalkthroughWriter writer(folder);
+  for (Piece& piece : pieces) {
+    TFreeForm model;
+    model.MeshObjects.Attach(std::move(piece.mesh));
+    writer.Write(piece.object + ".glsm", [&](TStream& stream) { SaveNativeMesh(model, stream); });
+  }
+  writer.Write(kMaterialsFile, [&](TStream& stream) { WriteLibraryStream(library, stream); });
+  writer.Write(kCharacterFile, character.modelFile);
+  writer.Write(kAnimationsFile, AnimationListFile(QuakeAnimations()));
+  writer.Write(kSceneFile, sceneText(report.start, report.direction));
+  writer.Write(kDescriptionFile, DescriptionText(kSceneFile, kMaterialsFile, kCharacterFile, placed));
+  return writer.Finish(std::move(report));
+}
+
+WalkthroughReport MakeWalkthrough(const std::string& folder, const WalkthroughOptions& options) {
+  StagedWalkthrough staged = StageWalkthrough(folder, options);
+  staged.Commit();
+  return staged.Report();
+}
+
+}  // namespace paseo

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "maker/level_pieces.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/vector_types.h"
+
+namespace paseo {
+
+// A walkthrough made from model files: every mesh object (or connected piece of one) becomes a
+// level mesh of its own, centred on itself so that its collision box is its own bounds; the
+// character (the bundled figure or an MD2 model) stands on a free spot of the lowest floor.
+// docs/making-walkthroughs.md tells the rules.
+
+enum class SplitMode { objects, parts };
+
+struct WalkthroughOptions {
+  std::vector<std::string> models;
+  SplitMode split = SplitMode::objects;
+  std::string character;  // an MD2 file; empty: the bundled figure
+  std::string skin;       // the character's picture; empty: none (the figure brings its own)
+  float scale = 1;        // multiplies the models' units
+  std::optional<TTexPoint> start;  // x and z where the character stands; none: a free spot
+  bool force = false;              // write into a folder that is not empty
+};
+
+// The command line asked for something that cannot be done as asked (a folder that is not
+// empty, a scale of 0, ...).
+class EWalkthroughUsage : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// No place in the level where the character's collision sphere touches nothing.
+class ENoFreeSpot : public Exception {
+public:
+  using Exception::Exception;
+};
+
+struct MadeLevelMesh {
+  std::string object;  // the freeform's name in the scene
+  std::string file;    // its model file in the folder
+  int triangles = 0;
+  TAffineVector boxMin, boxMax;  // its collision box in the scene
+};
+
+struct WalkthroughReport {
+  std::string folder;
+  std::vector<MadeLevelMesh> meshes;
+  TAffineVector start{0, 0, 0};
+  TAffineVector direction{1, 0, 0};
+  bool startFound = false;  // picked by the maker rather than given
+  float scale = 1;
+  std::string character;  // the MD2 file, or "" for the bundled figure
+  std::vector<std::string> warnings;
+};
+
+// The same facts for people and for programs.
+std::string ReportText(const WalkthroughReport& report);
+nlohmann::ordered_json ReportJson(const WalkthroughReport& report);
+
+// A walkthrough written into a temporary folder beside its destination. Commit moves it in;
+// destroying it uncommitted removes the temporary folder, so the destination is never left
+// half made.
+class StagedWalkthrough {
+public:
+  StagedWalkthrough(std::filesystem::path destination, std::filesystem::path staging, WalkthroughReport report);
+  ~StagedWalkthrough();
+  StagedWalkthrough(StagedWalkthrough&&) noexcept;
+  StagedWalkthrough& operator=(StagedWalkthrough&&) = delete;
+  StagedWalkthrough(const StagedWalkthrough&) = delete;
+  StagedWalkthrough& operator=(const StagedWalkthrough&) = delete;
+
+  const WalkthroughReport& Report() const { return report_; }
+  // A new folder is renamed into place; into an existing one (empty, or with --force) the
+  // files move one by one, each replacing the file of its name.
+  void Commit();
+
+private:
+  std::filesystem::path destination_;
+  std::filesystem::path staging_;
+  WalkthroughReport report_;
+};
+
+// Reads the models and writes the walkthrough into a staging folder. Raises EWalkthroughUsage
+// for options that cannot be met (including a destination that is not empty without force),
+// EModelError for a model that cannot be read, ENoFreeSpot when the character has nowhere to
+// stand; the destination is untouched in every case.
+StagedWalkthrough StageWalkthrough(const std::string& folder, const WalkthroughOptions& options);
+
+// StageWalkthrough, then Commit.
+WalkthroughReport MakeWalkthrough(const std::string& folder, const WalkthroughOptions& options);
+
+}  // namespace paseo

@@ -1,0 +1,57 @@
+#include <cstdio>
+
+#include "maker/json_numbers.h"
+#include "maker/walkthrough_maker.h"
+#include "platform/core/code_page.h"
+
+namespace paseo {
+
+namespace {
+
+std::string Number(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+  return text;
+}
+
+std::string Triple(const TAffineVector& v) {
+  char text[96];
+  std::snprintf(text, sizeof text, "(%g, %g, %g)", static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z));
+  return text;
+}
+
+}  // namespace
+
+std::string ReportText(const WalkthroughReport& report) {
+  std::string text = "Walkthrough in " + report.folder + " (open " + report.folder + "/paseo.scn)\n";
+  text += "Level meshes: " + std::to_string(report.meshes.size()) + "\n";
+  for (const MadeLevelMesh& mesh : report.meshes)
+    text += "  " + mesh.object + "  " + mesh.file + "  " + std::to_string(mesh.triangles) + " triangles  box " +
+            Triple(mesh.boxMin) + " - " + Triple(mesh.boxMax) + "\n";
+  text += "Start: " + Triple(report.start) + " facing " + Triple(report.direction) +
+          (report.startFound ? " (the free spot nearest the middle)\n" : " (as given)\n");
+  text += "Scale: " + Number(report.scale) + "\n";
+  text += "Character: " + (report.character.empty() ? std::string("the bundled figure") : report.character) + "\n";
+  for (const std::string& warning : report.warnings) text += "Warning: " + warning + "\n";
+  return MessageToUtf8(text);
+}
+
+nlohmann::ordered_json ReportJson(const WalkthroughReport& report) {
+  nlohmann::ordered_json meshes = nlohmann::ordered_json::array();
+  for (const MadeLevelMesh& mesh : report.meshes)
+    meshes.push_back({{"name", MessageToUtf8(mesh.object)},
+                      {"file", MessageToUtf8(mesh.file)},
+                      {"triangles", mesh.triangles},
+                      {"box", {{"min", JsonVector(mesh.boxMin)}, {"max", JsonVector(mesh.boxMax)}}}});
+  nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
+  for (const std::string& warning : report.warnings) warnings.push_back(MessageToUtf8(warning));
+  return {{"folder", MessageToUtf8(report.folder)},
+          {"description", MessageToUtf8(report.folder + "/paseo.scn")},
+          {"meshes", std::move(meshes)},
+          {"start", {{"position", JsonVector(report.start)}, {"direction", JsonVector(report.direction)}, {"chosen", report.startFound}}},
+          {"scale", JsonNumber(report.scale)},
+          {"character", report.character.empty() ? nlohmann::ordered_json("figure") : nlohmann::ordered_json(MessageToUtf8(report.character))},
+          {"warnings", std::move(warnings)}};
+}
+
+}  // namespace paseo

@@ -1,0 +1,114 @@
+#include <cmath>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "formats/register_formats.h"
+#include "maker/walkthrough_maker.h"
+#include "platform/core/code_page.h"
+
+namespace {
+
+constexpr const char* kDescription =
+    "paseo-make-walkthrough: makes a walkthrough from 3D models.\n"
+    "Writes into OUT_DIR everything `paseo OUT_DIR/paseo.scn` opens: one level mesh per mesh object of "
+    "each MODEL (.3ds, .prj, .glsm), centred on itself so that its collision box is its own bounds, the "
+    "materials and pictures, a walking character, the scene file and the description. The character starts "
+    "on a free spot of the lowest floor, nearest the middle of the level. See docs/making-walkthroughs.md.\n"
+    "Exit status: 0 made, 1 a model cannot be made into a walkthrough (or a file cannot be written), 2 usage.";
+
+constexpr int kMade = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+bool ParseStart(const std::string& text, paseo::TTexPoint& start) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string::npos) return false;
+  try {
+    std::size_t xEnd = 0, zEnd = 0;
+    start.s = std::stof(text.substr(0, comma), &xEnd);
+    start.t = std::stof(text.substr(comma + 1), &zEnd);
+    return xEnd == comma && zEnd == text.size() - comma - 1 && std::isfinite(start.s) && std::isfinite(start.t);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli(kDescription, "paseo-make-walkthrough");
+  cli.set_version_flag("--version", std::string("paseo-make-walkthrough ") + PASEO_VERSION);
+  paseo::WalkthroughOptions options;
+  std::string folder, split = "objects", start, reportFile;
+  cli.add_option("OUT_DIR", folder, "Folder to write the walkthrough into (new or empty, or any with --force)")->required();
+  cli.add_option("MODEL", options.models, "Model files of the level (.3ds, .prj, .glsm)")->required();
+  cli.add_option("--split", split, "objects: a level mesh per mesh object (default); parts: per connected piece")
+      ->option_text("objects|parts");
+  cli.add_option("--character", options.character, "The walking character (Quake II model); default: the bundled figure")
+      ->option_text("FILE.md2");
+  cli.add_option("--skin", options.skin, "The character's picture (BMP, JPEG, PNG, TGA)")->option_text("PICTURE");
+  cli.add_option("--scale", options.scale, "Multiplies the models' units (the figure is 1.83 units tall)")->option_text("S");
+  cli.add_option("--start", start, "Where the character stands; default: the free spot nearest the middle")
+      ->option_text("X,Z");
+  cli.add_flag("--force", options.force, "Write into OUT_DIR even when it holds files (files of the same name are replaced)");
+  cli.add_option("--report", reportFile, "Write what was made as JSON, - for standard output")->option_text("FILE|-");
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int status = cli.exit(e);
+    return status == 0 ? 0 : kUsage;
+  }
+  if (split == "parts") {
+    options.split = paseo::SplitMode::parts;
+  } else if (split != "objects") {
+    std::cerr << "paseo-make-walkthrough: --split must be objects or parts: \"" << split << "\"\n";
+    return kUsage;
+  }
+  if (!start.empty()) {
+    paseo::TTexPoint at;
+    if (!ParseStart(start, at)) {
+      std::cerr << "paseo-make-walkthrough: --start must be X,Z (two numbers): \"" << start << "\"\n";
+      return kUsage;
+    }
+    options.start = at;
+  }
+  if (!options.skin.empty() && options.character.empty()) {
+    std::cerr << "paseo-make-walkthrough: --skin needs --character (the bundled figure brings its own)\n";
+    return kUsage;
+  }
+
+  paseo::RegisterModelFormats();
+  try {
+    paseo::StagedWalkthrough staged = paseo::StageWalkthrough(folder, options);
+    const std::string json = paseo::ReportJson(staged.Report()).dump(2) + "\n";
+    // The report file is written before the walkthrough moves in: when it cannot be written,
+    // nothing has changed.
+    if (!reportFile.empty() && reportFile != "-") {
+      std::ofstream out(reportFile, std::ios::binary | std::ios::trunc);
+      out << json;
+      out.close();
+      if (!out) throw paseo::EStreamError("Cannot write file \"" + reportFile + "\"");
+    }
+    staged.Commit();
+    if (reportFile == "-")
+      std::cout << json;
+    else
+      std::cout << paseo::ReportText(staged.Report());
+    std::cout.flush();
+    if (!std::cout) {
+      std::cerr << "paseo-make-walkthrough: cannot write to standard output\n";
+      return kFailed;
+    }
+  } catch (const paseo::EWalkthroughUsage& e) {
+    std::cerr << "paseo-make-walkthrough: " << paseo::MessageToUtf8(e.what()) << '\n';
+    return kUsage;
+  } catch (const std::exception& e) {
+    std::cerr << "paseo-make-walkthrough: " << paseo::MessageToUtf8(e.what()) << '\n';
+    return kFailed;
+  }
+  return kMade;
+}

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/headless_runner.h"
+#include "formats/register_formats.h"
+#include "maker/walkthrough_maker.h"
+#include "platform/core/file_open.h"
+#include "render/golden.h"
+#include "render/image.h"
+#include "support/temp_dir.h"
+#include "tools/sample/sample_files.h"
+#include "tools/sample/sample_level.h"
+
+namespace paseo {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+// Walkthroughs made by the walkthrough maker, run by the headless runner as `paseo` runs them.
+class MadeWalkthroughTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    static const bool registered = (RegisterModelFormats(), true);
+    (void)registered;
+  }
+
+  // Runs the script on the walkthrough in folder; answers the report.
+  Json Run(const std::string& folder, const std::string& script, const std::string& snapshot, int width, int height) {
+    HeadlessOptions options;
+    options.sceneFile = folder + "/paseo.scn";
+    options.width = width;
+    options.height = height;
+    options.scriptFile = out_.Write("walk.txt", script);
+    options.reportFile = out_.File("report.json");
+    options.snapshotFile = snapshot;
+    std::ostringstream out, err;
+    EXPECT_EQ(RunHeadless(options, out, err), kHeadlessOk) << err.str();
+    return Json::parse(ReadWholeFile(out_.File("report.json")));
+  }
+
+  test::TempDir out_;
+};
+
+std::vector<std::string> ModelsOf(std::initializer_list<const char*> folders) {
+  std::vector<std::string> files;
+  for (const char* folder : folders) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+      if (entry.path().extension() == ".3ds") files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Every 3D Studio model of two Debian packages: a walkthrough that loads without an error, the
+// character free to walk at its start, and a view that shows something.
+TEST_F(MadeWalkthroughTest, EveryModelOfOtherPeopleBecomesAWalkthrough) {
+  const auto models = ModelsOf({"/usr/share/glmark2/models", "/usr/share/games/gl-117/models"});
+  if (models.empty()) GTEST_SKIP() << "glmark2-data and gl-117-data are not installed";
+  for (const std::string& model : models) {
+    SCOPED_TRACE(model);
+    const std::string folder = out_.File(fs::path(model).stem().string());
+    WalkthroughOptions options;
+    options.models = {model};
+    const WalkthroughReport made = MakeWalkthrough(folder, options);
+    const Json report = Run(folder, "press Up 0.5\n", out_.File("view.png"), 96, 72);
+    EXPECT_EQ(report["sceneLoaded"], true);
+    EXPECT_EQ(report["errors"], Json::array());
+    const Json& at = report["actor"]["position"];
+    const float moved = std::hypot(at[0].get<float>() - made.start.x, at[2].get<float>() - made.start.z);
+    EXPECT_GT(moved, 0.5f) << "the character did not walk from its start";
+    const RgbaImage view = ReadPng(out_.File("view.png"));
+    std::size_t lit = 0;
+    for (std::size_t i = 0; i < view.pixels.size(); i += 4) lit += (view.pixels[i] | view.pixels[i + 1] | view.pixels[i + 2]) != 0;
+    EXPECT_GT(lit, view.pixels.size() / 4 / 100) << "the view is empty";
+  }
+}
+
+fs::path SamplesDir() { return fs::path(PASEO_SAMPLES_DIR); }
+
+// The bundled level exported as one model and made into a walkthrough looks like the model:
+// its pictures on the walls, floor, pillars and crates.
+TEST_F(MadeWalkthroughTest, AMadeWalkthroughShowsTheModelsPictures) {
+  for (const char* picture : {"suelo.jpg", "pared.jpg", "columna.bmp", "caja.bmp"})
+    out_.Write(std::string("modelo/") + picture, ReadWholeFile((SamplesDir() / picture).string()));
+  const LevelModel whole = WholeLevelModel(BuildLevel(), false);
+  WalkthroughOptions options;
+  options.models = {out_.Write("modelo/" + whole.fileName, LevelModelFile(whole))};
+  MakeWalkthrough(out_.File("paseo"), options);
+  Run(out_.File("paseo"), "wait 0.2\n", out_.File("made.png"), 320, 240);
+  EXPECT_TRUE(test::MatchesGolden(ReadPng(out_.File("made.png")), "made_walkthrough"));
+}
+
+}  // namespace
+}  // namespace paseo

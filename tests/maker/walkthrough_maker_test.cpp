@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+#include "formats/register_formats.h"
+#include "maker/walkthrough_maker.h"
+#include "platform/core/file_open.h"
+#include "support/loaded_walkthrough.h"
+#include "support/temp_dir.h"
+#include "tools/sample/sample_files.h"
+#include "tools/sample/sample_level.h"
+#include "tools/sample_walks.h"
+
+namespace paseo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The bundled level as a modelling tool would export it, one .3ds file with the bundled
+// walkthrough's pictures beside it.
+std::string WriteWholeLevel(const test::TempDir& dir, bool merged) {
+  for (const char* picture : {"suelo.jpg", "pared.jpg", "columna.bmp", "caja.bmp"})
+    dir.Write(std::string("modelo/") + picture, ReadWholeFile((SamplesDir() / picture).string()));
+  const LevelModel whole = WholeLevelModel(BuildLevel(), merged);
+  return dir.Write("modelo/" + whole.fileName, LevelModelFile(whole));
+}
+
+// Every file of a folder and its bytes.
+std::map<std::string, std::string> Contents(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) files[entry.path().filename().string()] = ReadWholeFile(entry.path().string());
+  return files;
+}
+
+// Nothing beside the folder but the folder itself and the model's: no staging folder is left.
+std::set<std::string> Siblings(const test::TempDir& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename().string());
+  return names;
+}
+
+class WalkthroughMakerTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { RegisterModelFormats(); }
+  test::TempDir dir_;
+};
+
+TEST_F(WalkthroughMakerTest, TheBundledLevelAsOneModelWalksLikeTheBundledWalkthrough) {
+  WalkthroughOptions options;
+  options.models = {WriteWholeLevel(dir_, false)};
+  const WalkthroughReport report = MakeWalkthrough(dir_.File("paseo"), options);
+  const SampleLayout layout = BuildLevel();
+  ASSERT_EQ(report.meshes.size(), layout.pieces.size());
+  EXPECT_EQ(report.warnings, std::vector<std::string>{});
+
+  test::LoadedWalkthrough walkthrough(dir_.File("paseo"), kDescriptionFile);
+  // The maker's start: free, on the floor, and near the middle of the level (the corridor).
+  EXPECT_TRUE(report.startFound);
+  EXPECT_EQ(walkthrough.Actor().Position(), report.start);
+  EXPECT_EQ(report.start.y, 0);
+  EXPECT_EQ(walkthrough.Check(), std::set<std::string>{});
+  EXPECT_LT(std::abs(report.start.x - 1), 3.0f);
+  EXPECT_LT(std::abs(report.start.z), 1.5f);
+  // Each level mesh's box is its own bounds: every wall, pillar and crate stops the figure
+  // where it does in the bundled walkthrough.
+  ExpectEveryPieceStops(walkthrough, layout);
+  ExpectWalkEastStopsAtTheFarWall(walkthrough, layout);
+}
+
+TEST_F(WalkthroughMakerTest, OneMergedMeshHasNoFreeSpotUntilSplitIntoParts) {
+  WalkthroughOptions options;
+  options.models = {WriteWholeLevel(dir_, true)};
+  try {
+    ADD_FAILURE() << "made a walkthrough whose one box swallows the level:\n" << ReportText(MakeWalkthrough(dir_.File("entero"), options));
+  } catch (const ENoFreeSpot& e) {
+    EXPECT_NE(std::string(e.what()).find("Nivel"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("--split=parts"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fs::exists(dir_.File("entero/paseo.scn")));
+
+  options.split = SplitMode::parts;
+  const WalkthroughReport report = MakeWalkthrough(dir_.File("partes"), options);
+  EXPECT_GT(report.meshes.size(), BuildLevel().pieces.size()) << ReportText(report);
+  EXPECT_TRUE(report.startFound);
+  test::LoadedWalkthrough walkthrough(dir_.File("partes"), kDescriptionFile);
+  EXPECT_EQ(walkthrough.Check(), std::set<std::string>{});
+  // The parts carry generated names; the walk still ends at the far wall, at the same place.
+  const SampleLayout layout = BuildLevel();
+  walkthrough.Actor().SetPosition(layout.start);
+  walkthrough.Actor().SetDirection({1, 0, 0});
+  EXPECT_EQ(walkthrough.WalkUntilStopped(15).size(), 1u);
+  EXPECT_NEAR(walkthrough.Actor().Position().x, 13.85f - kSphereCubeSize / 2, 2.0f / 60);
+}
+
+TEST_F(WalkthroughMakerTest, AGivenStartAndScaleAreKept) {
+  WalkthroughOptions options;
+  options.models = {WriteWholeLevel(dir_, false)};
+  options.start = TTexPoint{-7, 0};
+  options.scale = 2;
+  const WalkthroughReport report = MakeWalkthrough(dir_.File("paseo"), options);
+  EXPECT_FALSE(report.startFound);
+  EXPECT_EQ(report.start, (TAffineVector{-7, 0, 0}));
+  test::LoadedWalkthrough walkthrough(dir_.File("paseo"), kDescriptionFile);
+  EXPECT_EQ(walkthrough.Actor().Position(), report.start);
+  // Twice as large: the east wall's face is at x = 27.7.
+  walkthrough.Actor().SetPosition({-14, 0, 0});
+  walkthrough.Actor().SetDirection({1, 0, 0});
+  EXPECT_EQ(walkthrough.WalkUntilStopped(30), std::set<std::string>{"Pared12"});
+  EXPECT_NEAR(walkthrough.Actor().Position().x, 27.7f - kSphereCubeSize / 2, 2.0f / 60);
+}
+
+TEST_F(WalkthroughMakerTest, AnotherCharacterStandsOnTheActorsFeet) {
+  WalkthroughOptions options;
+  options.models = {WriteWholeLevel(dir_, false)};
+  // The bundled figure as a file of its own, taken for someone else's Quake II model.
+  options.character = (SamplesDir() / "personaje.md2").string();
+  options.skin = (SamplesDir() / "personaje.jpg").string();
+  const WalkthroughReport report = MakeWalkthrough(dir_.File("paseo"), options);
+  EXPECT_EQ(report.character, options.character);
+  EXPECT_EQ(report.warnings, std::vector<std::string>{});
+  test::LoadedWalkthrough walkthrough(dir_.File("paseo"), kDescriptionFile);
+  auto* personaje = dynamic_cast<TBaseMesh*>(walkthrough.Scene().FindSceneObject("personaje"));
+  ASSERT_NE(personaje, nullptr);
+  EXPECT_GT(personaje->MeshObjects.CountTriangles(), 0);
+  // Scaled to the figure's own height (so by about 1) with its feet at the Actor's.
+  EXPECT_NEAR(personaje->Scale().x, 1, 0.02f);
+  EXPECT_NEAR(personaje->Position().y, 0, 0.05f);
+
+  options.skin.clear();
+  options.force = true;
+  EXPECT_EQ(MakeWalkthrough(dir_.File("paseo"), options).warnings,
+            std::vector<std::string>{"no --skin: the character is drawn in plain colours"});
+  options.character = dir_.File("falta.md2");
+  EXPECT_THROW(MakeWalkthrough(dir_.File("paseo"), options), EModelError);
+}
+
+TEST_F(WalkthroughMakerTest, AFolderWithFilesIsRefusedWithoutForce) {
+  const std::string out = dir_.Write("paseo/notas.txt", "mine");
+  WalkthroughOptions options;
+  options.models = {WriteWholeLevel(dir_, false)};
+  EXPECT_THROW(MakeWalkthrough(dir_.File("paseo"), options), EWalkthroughUsage);
+  EXPECT_EQ(Contents(dir_.File("paseo")), (std::map<std::string, std::string>{{"notas.txt", "mine"}}));
+
+  // With --force the walkthrough moves in beside the file already there.
+  options.force = true;
+  MakeWalkthrough(dir_.File("paseo"), options);
+  EXPECT_EQ(ReadWholeFile(out), "mine");
+  EXPECT_TRUE(fs::exists(dir_.File("paseo/paseo.scn")));
+  EXPECT_EQ(Siblings(dir_), (std::set<std::string>{"modelo", "paseo"}));
+}
+
+TEST_F(WalkthroughMakerTest, AFailurePartWayLeavesTheFolderAsItWas) {
+  WalkthroughOptions options;
+  options.models = {WriteWholeLevel(dir_, false)};
+  MakeWalkthrough(dir_.File("paseo"), options);
+  const auto before = Contents(dir_.File("paseo"));
+
+  // A picture that is there but does not read, in a second model: the first is read by then.
+  dir_.Write("roto/caja.bmp", "not a picture");
+  LevelModel crate = BuildLevel().models.back();
+  ASSERT_EQ(crate.fileName, "caja.3ds");
+  options.models.push_back(dir_.Write("roto/caja.3ds", LevelModelFile(crate)));
+  options.force = true;
+  try {
+    MakeWalkthrough(dir_.File("paseo"), options);
+    FAIL() << "an unreadable picture was passed over";
+  } catch (const EModelError& e) {
+    EXPECT_NE(std::string(e.what()).find("caja.bmp"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("roto/caja.3ds"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Contents(dir_.File("paseo")), before);
+  EXPECT_EQ(Siblings(dir_), (std::set<std::string>{"modelo", "paseo", "roto"}));
+}
+
+TEST_F(WalkthroughMakerTest, BadModelsAndOptionsNameTheProblem) {
+  const std::string level = WriteWholeLevel(dir_, false);
+  const std::string broken = dir_.Write("roto.3ds", std::string("\x4d\x4d\xff\xff\x00\x00", 6));
+  struct Case {
+    std::vector<std::string> models;
+    float scale;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{dir_.File("falta.3ds")}, 1, "File not found: \""},
+      {{level, broken}, 1, "roto.3ds: "},
+      {{dir_.Write("nivel.obj", "v 0 0 0")}, 1, "Unknown file extension (obj)"},
+      {{level}, 0, "--scale"},
+  };
+  for (const Case& c : cases) {
+    WalkthroughOptions options;
+    options.models = c.models;
+    options.scale = c.scale;
+    try {
+      MakeWalkthrough(dir_.File("paseo"), options);
+      ADD_FAILURE() << c.expected;
+    } catch (const Exception& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(dir_.File("paseo"))) << c.expected;
+  }
+}
+
+// The program: exit statuses, the report, and a report that cannot be written.
+int RunProgram(const std::string& arguments) {
+  const int status = std::system((std::string(PASEO_MAKE_WALKTHROUGH) + " " + arguments + " >/dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(WalkthroughMakerTest, TheProgramAnswersWithItsExitStatus) {
+  const std::string level = WriteWholeLevel(dir_, false);
+  const std::string out = dir_.File("paseo");
+  EXPECT_EQ(RunProgram(out), 2);
+  EXPECT_EQ(RunProgram("--split=pieces " + out + " " + level), 2);
+  EXPECT_EQ(RunProgram("--start=1 " + out + " " + level), 2);
+  EXPECT_EQ(RunProgram(out + " " + dir_.File("falta.3ds")), 1);
+  // A report that cannot be written stops the walkthrough from moving in.
+  EXPECT_EQ(RunProgram("--report=/dev/full " + out + " " + level), 1);
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_EQ(Siblings(dir_), (std::set<std::string>{"modelo"}));
+
+  EXPECT_EQ(RunProgram("--report=" + dir_.File("informe.json") + " " + out + " " + level), 0);
+  const auto report = nlohmann::json::parse(ReadWholeFile(dir_.File("informe.json")));
+  EXPECT_EQ(report["meshes"].size(), BuildLevel().pieces.size());
+  EXPECT_EQ(report["meshes"][0]["file"], "Suelo.glsm");
+  EXPECT_EQ(report["start"]["chosen"], true);
+  EXPECT_EQ(RunProgram(out + " " + level), 2);  // now full
+}
+
+}  // namespace
+}  // namespace paseo
