@@ -120,6 +120,36 @@ TEST(Meshes3DS, BoxMapMapInfoAndFlags) {
   EXPECT_FALSE(m->Hidden);
 }
 
+TEST(Meshes3DS, ASecondFaceListDropsTheFirstOnesBoxMap) {
+  // Groups, smoothing words and the box map all hang from a face list: a later list without
+  // them leaves none of the earlier one's behind.
+  ChunkWriter3DS w;
+  ByteWriter& b = w.Bytes();
+  w.Begin(ckSceneFile);
+  w.Begin(ckEditorData);
+  w.Begin(ckNamedObject);
+  b.ZString("n");
+  w.Begin(ckTriangleMesh);
+  w.Begin(ckMeshFaces);
+  b.U16(0);
+  w.Begin(ckFaceBoxMap);
+  for (const char* name : {"a", "b", "c", "d", "e", "f"}) b.ZString(name);
+  w.End();
+  w.End();
+  w.Begin(ckMeshFaces);
+  b.U16(0);
+  w.End();
+  w.End();
+  w.End();
+  w.End();
+  w.End();
+  OpenFile3DS f(w.Finish());
+  const TMesh3DS* m = f.file.Objects().MeshAt(0);
+  EXPECT_FALSE(m->HasBoxMap);
+  EXPECT_EQ(m->BoxMap[0], "");
+  EXPECT_EQ(m->BoxMap[5], "");
+}
+
 TEST(Meshes3DS, TriangleMeshDeeperThanTheNamedObjectIsTheWrongObject) {
   ChunkWriter3DS w;
   w.Begin(ckSceneFile);
