@@ -83,7 +83,7 @@ public:
 
 private:
   void Pump();
-  TFreeForm& LevelMesh(const std::string& name) const;
+  TFreeForm& LevelMesh(const std::string& section, const std::string& name) const;
 
   std::string status_text_;
   bool loading_ = false;
