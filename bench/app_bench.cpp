@@ -7,7 +7,7 @@
 #include "allocation_counter.h"
 #include "app/input_state.h"
 #include "app/walkthrough.h"
-#include "tools/program_start.h"
+#include "formats/register_formats.h"
 
 namespace paseo {
 namespace {

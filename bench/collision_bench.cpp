@@ -8,8 +8,8 @@
 
 #include "allocation_counter.h"
 #include "collision/collision_manager.h"
-#include "collision/octree.h"
-#include "collision/triangle_tests.h"
+#include "geometry/octree.h"
+#include "geometry/triangle_tests.h"
 #include "models/base_mesh.h"
 #include "platform/scene/shapes.h"
 

@@ -25,3 +25,33 @@ function(paseo_fuzzer name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
+
+# paseo_program(<target>): a program people install. It goes to bin/ and knows the project's
+# version (--version), and its manual page, share/man/man1/<target>.1.gz, is made by help2man
+# from the program's own --help and data/man/<target>.h2m (the sections --help does not hold),
+# so the page and the help cannot drift apart. The page is built into the build tree's
+# share/man/man1 as well.
+if(NOT PASEO_FUZZ)
+  find_program(PASEO_HELP2MAN help2man REQUIRED)
+endif()
+function(paseo_program target)
+  target_compile_definitions(${target} PRIVATE PASEO_VERSION="${PROJECT_VERSION}")
+  if(PASEO_FUZZ)
+    return()
+  endif()
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(source ${PROJECT_SOURCE_DIR}/data/man/${target}.h2m)
+  set(page ${CMAKE_BINARY_DIR}/share/man/man1/${target}.1)
+  add_custom_command(OUTPUT ${page}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/share/man/man1
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${PASEO_RELEASE_EPOCH}
+            ${PASEO_HELP2MAN} --no-info --no-discard-stderr --include=${source} --output=${page}
+            $<TARGET_FILE:${target}>
+    COMMAND gzip -9nf ${page}
+    DEPENDS ${target} ${source}
+    COMMENT "Manual page of ${target}"
+    VERBATIM)
+  add_custom_target(${target}_man ALL DEPENDS ${page}.gz)
+  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  set_property(GLOBAL APPEND PROPERTY PASEO_PROGRAMS ${target})
+endfunction()

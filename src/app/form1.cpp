@@ -46,7 +46,7 @@ TForm1::TForm1(TForm1Setup setup, QWidget* parent)
   setObjectName("Form1");
   setWindowTitle("Form1");
   move(192, 105);
-  resize(411, 267);  // corrected to the outer size once the frame is known (showEvent)
+  resize(411, 267);  // the outer size: the inner size shrinks by the frame once one is known
   setAcceptDrops(true);
 
   menuBar()->setObjectName("MainMenu1");
@@ -193,13 +193,42 @@ void TForm1::FrameShown() {
     next_frame_.start(static_cast<int>(interval - elapsed));
 }
 
+// The layout's 411 x 267 is the outer size, frame included. A window manager frames the window
+// some time after it is shown (it may never, without one), and only then are the frame's
+// margins known; so whenever they change, the inner size changes by as much, keeping the outer
+// size. A window resized by its user keeps the size chosen, since the margins stay the same.
+// Maximised or full-screen windows are left to the window manager, which may drop the frame.
+void TForm1::KeepOuterSize() {
+  if (!isVisible() || windowState() != Qt::WindowNoState) return;
+  const QRect outer = frameGeometry();
+  const QRect inner = geometry();
+  const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+  if (margins == frame_margins_) return;
+  const QSize grown(margins.left() + margins.right() - frame_margins_.left() - frame_margins_.right(),
+                    margins.top() + margins.bottom() - frame_margins_.top() - frame_margins_.bottom());
+  frame_margins_ = margins;
+  resize(size() - grown);
+}
+
 void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (sized_) return;
-  sized_ = true;
-  // The outer size counts the window frame, known only once the window is shown.
-  const QSize frame = frameGeometry().size() - size();
-  resize(411 - frame.width(), 267 - frame.height());
+  KeepOuterSize();
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  KeepOuterSize();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  KeepOuterSize();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) KeepOuterSize();
 }
 
 std::optional<QString> TForm1::DroppedDescription(const QMimeData* mime) {

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QMargins>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QTimer>
@@ -60,6 +61,9 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -70,6 +74,7 @@ private:
   void ViewVisibilityChanged();
   void FrameShown();
   static std::optional<QString> DroppedDescription(const QMimeData* mime);
+  void KeepOuterSize();
 
   TForm1Setup setup_;
   Walkthrough walkthrough_;
@@ -82,7 +87,8 @@ private:
   static constexpr qint64 kFrameStall = 100;  // ms without a displayed frame
   QTimer next_frame_;
   QElapsedTimer frame_clock_;
-  bool sized_ = false;
+  // The frame's margins the window was last sized for (none until a window manager frames it).
+  QMargins frame_margins_;
 };
 
 }  // namespace paseo

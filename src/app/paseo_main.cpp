@@ -1,6 +1,8 @@
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 #include <QApplication>
@@ -8,8 +10,12 @@
 
 #include "app/form1.h"
 #include "app/headless_runner.h"
+#include "app/qt_arguments.h"
+#include "app/qt_spanish.h"
 #include "app/scene_viewer_widget.h"
-#include "tools/program_start.h"
+#include "formats/register_formats.h"
+#include "platform/core/file_open.h"
+#include "platform/core/install_layout.h"
 
 namespace {
 
@@ -17,20 +23,24 @@ constexpr const char* kDescription =
     "Paseo: walk a character through a 3D level.\n"
     "Opens the window; with SCENE.scn, loads that walkthrough at start. Arrow keys walk and "
     "turn, Shift runs, Ctrl with Left or Right sidesteps, dragging the mouse orbits the camera.\n"
-    "With --headless, runs the walkthrough without a window (see docs/paseo-headless.md).";
+    "With --headless, runs the walkthrough without a window. Qt's options (-platform NAME, "
+    "-style NAME, -display DISPLAY, ...) pass on to Qt.";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Qt's own options (-platform, -style, ...) go to the application, the rest to our parser.
+  paseo::SplitCommandLine split = paseo::SplitQtArguments(argc, argv);
   CLI::App cli(kDescription, "paseo");
-  // Qt's own options (-platform, -style, ...) pass on to the application.
   cli.allow_extras();
   cli.set_version_flag("--version", std::string("paseo ") + PASEO_VERSION);
   std::string scene;
+  bool sample = false;
   bool headless = false;
   paseo::HeadlessOptions options;
   std::string size;
-  cli.add_option("scene", scene, "Scene description to open")->option_text("SCENE.scn");
+  auto* sceneOption = cli.add_option("scene", scene, "Scene description to open")->option_text("SCENE.scn");
+  cli.add_flag("--sample", sample, "Open the bundled sample walkthrough")->excludes(sceneOption);
   cli.add_flag("--headless", headless, "Run without a window");
   cli.add_option("--size", size, "Headless: view size, default 1280x720")->option_text("WxH");
   cli.add_option("--snapshot", options.snapshotFile, "Headless: write the final view as PNG")->option_text("OUT.png");
@@ -38,24 +48,33 @@ int main(int argc, char** argv) {
       ->option_text("OUT.json|-");
   cli.add_option("--script", options.scriptFile, "Headless: walking script")->option_text("FILE");
   try {
-    cli.parse(argc, argv);
+    std::vector<const char*> own;
+    for (const std::string& arg : split.own) own.push_back(arg.c_str());
+    cli.parse(static_cast<int>(own.size()), own.data());
   } catch (const CLI::ParseError& e) {
-    return cli.exit(e);
+    const int status = cli.exit(e);
+    return status == 0 ? 0 : paseo::kHeadlessUsageError;
+  }
+  if (!cli.remaining().empty()) {
+    std::cerr << "paseo: unknown argument \"" << cli.remaining().front() << "\"\n";
+    return paseo::kHeadlessUsageError;
   }
 
+  if (sample) scene = (paseo::DataFolder() / "samples" / "paseo.scn").string();
   // A description named on the command line must exist: the loading sequence would read a
-  // missing one as empty and report only the empty material file name.
-  if (!scene.empty() && !std::filesystem::is_regular_file(scene)) {
-    std::cerr << "paseo: File not found: \"" << scene << "\"\n";
-    return paseo::kHeadlessUsageError;
+  // missing one as empty and report only the empty material file name. It is found by the
+  // loader's rules (backslashes, letter case), as the names inside it are.
+  if (!scene.empty()) {
+    const std::optional<std::string> found = paseo::ResolveFileName(scene);
+    if (!found || !std::filesystem::is_regular_file(*found)) {
+      std::cerr << "paseo: File not found: \"" << scene << "\"\n";
+      return paseo::kHeadlessUsageError;
+    }
+    scene = *found;
   }
   if (headless) {
     if (scene.empty()) {
       std::cerr << "paseo: --headless needs a scene description\n";
-      return paseo::kHeadlessUsageError;
-    }
-    if (!cli.remaining().empty()) {
-      std::cerr << "paseo: unknown argument \"" << cli.remaining().front() << "\"\n";
       return paseo::kHeadlessUsageError;
     }
     if (!size.empty()) {
@@ -83,9 +102,15 @@ int main(int argc, char** argv) {
   }
 
   paseo::UseRendererSurfaceFormat();
-  QApplication application(argc, argv);
+  std::vector<char*> qtArgv;
+  for (std::string& arg : split.qt) qtArgv.push_back(arg.data());
+  qtArgv.push_back(nullptr);
+  int qtArgc = static_cast<int>(split.qt.size());
+  QApplication application(qtArgc, qtArgv.data());
   QApplication::setApplicationName("Paseo");
   QApplication::setApplicationVersion(PASEO_VERSION);
+  QApplication::setDesktopFileName(PASEO_APP_ID);  // the desktop entry's name, for docks and Wayland
+  paseo::UseSpanishQtTexts(application, std::cerr);
 
   paseo::RegisterModelFormats();
   paseo::TForm1 form;

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 
-#include "collision/box_tests.h"
+#include "geometry/box_tests.h"
 #include "collision/overlap_tests.h"
 #include "platform/core/exceptions.h"
 #include "platform/scene/base_scene_object.h"

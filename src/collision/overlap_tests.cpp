@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "collision/box_tests.h"
-#include "collision/octree.h"
+#include "geometry/box_tests.h"
+#include "geometry/octree.h"
 #include "models/base_mesh.h"
 #include "platform/core/exceptions.h"
 #include "platform/scene/base_scene_object.h"

@@ -1,5 +1,5 @@
-#include "collision/octree.h"
-#include "collision/triangle_tests.h"
+#include "geometry/octree.h"
+#include "geometry/triangle_tests.h"
 #include "models/base_mesh.h"
 
 namespace paseo {

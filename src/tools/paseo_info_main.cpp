@@ -6,13 +6,14 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/info_report.h"
-#include "tools/program_start.h"
+#include "formats/register_formats.h"
 #include "tools/tool_output.h"
 
 // paseo-info [--actor] [--time] [--no-materials] [--as=KIND] FILE...: one JSON array describing
 // each file (docs/paseo-info.md).
 int main(int argc, char** argv) {
-  CLI::App app{"Describes Paseo's files as JSON"};
+  CLI::App app{"Describes Paseo's files as JSON", "paseo-info"};
+  app.set_version_flag("--version", std::string("paseo-info ") + PASEO_VERSION);
   paseo::TInfoOptions options;
   std::vector<std::string> files;
   app.add_flag("--actor", options.actor, "Load models into an actor");

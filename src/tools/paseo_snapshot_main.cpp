@@ -5,14 +5,15 @@
 
 #include <CLI/CLI.hpp>
 
-#include "tools/program_start.h"
+#include "formats/register_formats.h"
 #include "tools/snapshot.h"
 #include "tools/tool_output.h"
 
 // paseo-snapshot SCENEFILE OUT.png [--size=WxH] [--camera=NAME] [--model=OBJECT=FILE]...
 //                [--frame=OBJECT=ANIMATION:FRAME]... [--show-collision]
 int main(int argc, char** argv) {
-  CLI::App app{"Draws what a camera of a scene file sees into a PNG file"};
+  CLI::App app{"Draws what a camera of a scene file sees into a PNG file", "paseo-snapshot"};
+  app.set_version_flag("--version", std::string("paseo-snapshot ") + PASEO_VERSION);
   paseo::SnapshotOptions options;
   std::string size = "320x240";
   std::vector<std::string> models;

@@ -1,10 +1,18 @@
 #include "app/form1.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <set>
+#include <sstream>
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -13,10 +21,11 @@
 #include <QUrl>
 
 #include "app/keyboard_state.h"
+#include "app/qt_spanish.h"
 #include "app/scene_viewer_widget.h"
 #include "models/base_mesh.h"
 #include "platform/core/exceptions.h"
-#include "tools/program_start.h"
+#include "formats/register_formats.h"
 #include "walkthrough_fixture.h"
 
 // Xlib's macros clash with Qt's names, so the fake key presses live apart from the test class.
@@ -93,10 +102,12 @@ private slots:
     files_.reset();
   }
 
+  // Also run under a window manager, which frames the window some time after it is shown.
   void theWindowStartsAsLaidOut() {
     QCOMPARE(form_->windowTitle(), QString("Form1"));
-    QCOMPARE(form_->frameGeometry().topLeft(), QPoint(192, 105));
-    QCOMPARE(form_->frameGeometry().size(), QSize(411, 267));
+    QTRY_COMPARE(form_->frameGeometry(), QRect(192, 105, 411, 267));
+    QTest::qWait(200);
+    QCOMPARE(form_->frameGeometry(), QRect(192, 105, 411, 267));
     QCOMPARE(form_->Abrir1()->text(), QString("Abrir"));
     QCOMPARE(form_->Abrir1()->shortcut(), QKeySequence(QKeySequence::Open));
     QCOMPARE(form_->StatusBar1()->height(), 19);
@@ -104,6 +115,52 @@ private slots:
     QVERIFY(!Core().SceneLoaded);
     QVERIFY(!Core().HitDetected);
     QVERIFY(form_->acceptDrops());
+  }
+
+  void aResizedWindowKeepsItsSize() {
+    QTRY_COMPARE(form_->frameGeometry().size(), QSize(411, 267));
+    form_->resize(500, 300);
+    QTRY_COMPARE(form_->size(), QSize(500, 300));
+    QTest::qWait(200);
+    QCOMPARE(form_->size(), QSize(500, 300));
+  }
+
+  // Qt's own texts come from its Spanish translation, whatever the locale the tests run in.
+  void theOpenDialogSpeaksSpanish() {
+    form_.reset();
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QStringList buttons, labels;
+    bool found = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      poll.stop();
+      found = true;
+      for (QAbstractButton* button : dialog->findChild<QDialogButtonBox*>()->buttons())
+        buttons << button->text().remove('&');
+      for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+        labels << dialog->findChild<QLabel*>(name)->text().remove('&');
+      dialog->reject();
+    });
+    poll.start(20);
+    form_->Abrir1Click();
+    QVERIFY(found);
+    buttons.sort();
+    QCOMPARE(buttons, QStringList({"Abrir", "Cancelar"}));
+    QCOMPARE(labels, QStringList({"Ver en:", "Nombre de fichero:", "Ficheros de tipo:"}));
+  }
+
+  void aMissingTranslationIsSaidOnce() {
+    const QTemporaryDir empty;
+    std::ostringstream warnings;
+    QVERIFY(!UseSpanishQtTexts(*QCoreApplication::instance(), warnings, empty.path()));
+    const std::string text = warnings.str();
+    QCOMPARE(std::count(text.begin(), text.end(), '\n'), 1);
+    QVERIFY(text.find(empty.path().toStdString()) != std::string::npos);
+    // The translation loaded at start still speaks.
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Cancelar"));
   }
 
   void theCadencerTicksBeforeALoad() {
@@ -341,6 +398,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "xcb", 0);
   paseo::UseRendererSurfaceFormat();
   QApplication application(argc, argv);
+  paseo::UseSpanishQtTexts(application, std::cerr);
   paseo::RegisterModelFormats();
   paseo::test::Form1Test test;
   return QTest::qExec(&test, argc, argv);

@@ -13,7 +13,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/file_open.h"
 #include "render/image.h"
-#include "tools/program_start.h"
+#include "formats/register_formats.h"
 #include "walkthrough_fixture.h"
 
 namespace paseo::test {

@@ -10,7 +10,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/materials/texture.h"
 #include "support/vector_expect.h"
-#include "tools/program_start.h"
+#include "formats/register_formats.h"
 #include "walkthrough_fixture.h"
 
 namespace paseo::test {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "collision/collision_fixtures.h"
-#include "collision/octree.h"
+#include "geometry/octree.h"
 #include "models/base_mesh.h"
 #include "platform/scene/dummy_cube.h"
 

@@ -5,7 +5,7 @@
 #include "golden.h"
 #include "render/image.h"
 #include "support/temp_dir.h"
-#include "tools/program_start.h"
+#include "formats/register_formats.h"
 #include "tools/snapshot.h"
 
 namespace paseo::test {

@@ -8,7 +8,7 @@
 #include "render/image.h"
 #include "render/render_error.h"
 #include "support/temp_dir.h"
-#include "tools/program_start.h"
+#include "formats/register_formats.h"
 #include "tools/snapshot.h"
 
 namespace paseo::test {

@@ -4,7 +4,7 @@
 
 #include "support/temp_dir.h"
 #include "tools/info_report.h"
-#include "tools/program_start.h"
+#include "formats/register_formats.h"
 #include "tools/writers/animation_list_writer.h"
 #include "tools/writers/md2_writer.h"
 

@@ -4,7 +4,7 @@
 
 #include "support/temp_dir.h"
 #include "tools/info_report.h"
-#include "tools/program_start.h"
+#include "formats/register_formats.h"
 #include "tools/writers/chunk_writer_3ds.h"
 
 namespace paseo {

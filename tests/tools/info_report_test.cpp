@@ -15,7 +15,7 @@
 #include "models/base_mesh.h"
 #include "models/mesh_fixtures.h"
 #include "support/temp_dir.h"
-#include "tools/program_start.h"
+#include "formats/register_formats.h"
 #include "tools/tool_output.h"
 #include "platform/core/code_page.h"
 

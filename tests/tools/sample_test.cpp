@@ -20,7 +20,7 @@
 #include "platform/scene/scene.h"
 #include "support/temp_dir.h"
 #include "tools/info_report.h"
-#include "tools/program_start.h"
+#include "formats/register_formats.h"
 #include "tools/sample/sample_character.h"
 #include "tools/sample/sample_files.h"
 #include "tools/sample/sample_level.h"

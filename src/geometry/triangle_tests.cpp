@@ -1,4 +1,4 @@
-#include "collision/triangle_tests.h"
+#include "geometry/triangle_tests.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "collision/octree.h"
+#include "geometry/octree.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <functional>
 #include <vector>
 
-#include "collision/box_tests.h"
-#include "collision/geometry_oracles.h"
-#include "collision/triangle_tests.h"
+#include "geometry/box_tests.h"
+#include "geometry/geometry_oracles.h"
+#include "geometry/triangle_tests.h"
 #include "models/base_mesh.h"
 
 namespace paseo {

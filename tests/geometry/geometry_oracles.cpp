@@ -1,4 +1,4 @@
-#include "collision/geometry_oracles.h"
+#include "geometry/geometry_oracles.h"
 
 #include <algorithm>
 #include <cmath>

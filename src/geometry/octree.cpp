@@ -1,10 +1,10 @@
-#include "collision/octree.h"
+#include "geometry/octree.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "collision/box_tests.h"
-#include "collision/triangle_tests.h"
+#include "geometry/box_tests.h"
+#include "geometry/triangle_tests.h"
 
 namespace paseo {
 

@@ -1,4 +1,4 @@
-#include "collision/box_tests.h"
+#include "geometry/box_tests.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -1,11 +1,11 @@
-#include "collision/triangle_tests.h"
+#include "geometry/triangle_tests.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "collision/geometry_oracles.h"
+#include "geometry/geometry_oracles.h"
 
 namespace paseo {
 namespace {

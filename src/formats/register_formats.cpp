@@ -1,4 +1,4 @@
-#include "tools/program_start.h"
+#include "formats/register_formats.h"
 
 #include "collision/collision_startup.h"
 #include "formats/3ds/vector_file_3ds.h"
