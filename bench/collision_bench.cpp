@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
+#include <span>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -95,53 +97,43 @@ TFreeForm& Floor() {
   return *floor;
 }
 
-int StoredOffsets(const TOctreeNode& cell) {
-  int n = static_cast<int>(cell.TriangleOffsets.size());
-  if (!cell.IsLeaf())
-    for (const auto& child : cell.Children) n += StoredOffsets(*child);
-  return n;
-}
-
 void BM_BuildTriangleOctree100k(benchmark::State& state) {
   TFreeForm mesh;
   FillFloor(mesh);
   for (auto _ : state) mesh.BuildTriangleOctree(3);
   state.counters["triangles"] = mesh.MeshObjects.CountTriangles();
-  state.counters["stored"] = StoredOffsets(*mesh.Octree()->RootCell());
+  state.counters["stored"] = static_cast<double>(mesh.Octree()->AllOffsets().size());
   state.SetItemsProcessed(state.iterations() * mesh.MeshObjects.CountTriangles());
 }
 BENCHMARK(BM_BuildTriangleOctree100k)->Unit(benchmark::kMillisecond);
 
 // The same fill by the plain rule (every face triangle through TrianglesIntersect), to show
-// what the face-plane shortcut saves; it checks that both store the same offsets.
-void PlainFill(TOctreeNode& cell, const TAffineVector& a, const TAffineVector& b, const TAffineVector& c, int k) {
+// what the shortcuts save; it checks that both store the same offsets in the same leaves.
+void PlainFill(const TOctree& octree, const TOctreeNode& cell, const TAffineVector& a, const TAffineVector& b,
+               const TAffineVector& c, int k, std::vector<std::vector<std::int32_t>>& stored) {
   if (!TOctree::TriangleReachesCellPlainly(cell, a, b, c)) return;
   if (cell.IsLeaf()) {
-    cell.TriangleOffsets.push_back(k);
+    stored[static_cast<std::size_t>(&cell - octree.Cells().data())].push_back(k);
     return;
   }
-  for (auto& child : cell.Children) PlainFill(*child, a, b, c, k);
-}
-
-bool SameOffsets(const TOctreeNode& x, const TOctreeNode& y) {
-  if (x.TriangleOffsets != y.TriangleOffsets || x.IsLeaf() != y.IsLeaf()) return false;
-  if (!x.IsLeaf())
-    for (std::size_t i = 0; i < 8; ++i)
-      if (!SameOffsets(*x.Children[i], *y.Children[i])) return false;
-  return true;
+  for (int i = 0; i < 8; ++i) PlainFill(octree, octree.Child(cell, i), a, b, c, k, stored);
 }
 
 void BM_BuildTriangleOctree100kPlainRule(benchmark::State& state) {
   TFreeForm& floor = Floor();
   const TOctree& built = *floor.Octree();
   const TAffineVectorList& corners = built.TriangleCorners();
-  TOctree plain;
+  std::vector<std::vector<std::int32_t>> stored;
   for (auto _ : state) {
-    plain.BuildOctree(built.WorldMin(), built.WorldMax(), 3, TAffineVectorList());
-    auto& root = const_cast<TOctreeNode&>(*plain.RootCell());
-    for (int k = 0; k + 2 < corners.Count(); k += 3) PlainFill(root, corners[k], corners[k + 2], corners[k + 1], k);
+    stored.assign(built.Cells().size(), {});
+    for (int k = 0; k + 2 < corners.Count(); k += 3)
+      PlainFill(built, *built.RootCell(), corners[k], corners[k + 2], corners[k + 1], k, stored);
   }
-  if (!SameOffsets(*plain.RootCell(), *built.RootCell())) state.SkipWithError("the shortcut stored other cells");
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const std::span<const std::int32_t> offsets = built.TriangleOffsets(built.Cells()[i]);
+    if (!std::equal(offsets.begin(), offsets.end(), stored[i].begin(), stored[i].end()))
+      state.SkipWithError("the shortcuts stored other cells");
+  }
 }
 BENCHMARK(BM_BuildTriangleOctree100kPlainRule)->Unit(benchmark::kMillisecond)->Iterations(1);
 

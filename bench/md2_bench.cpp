@@ -4,6 +4,7 @@
 #include <assimp/scene.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <string>
 
@@ -143,13 +144,19 @@ public:
 }  // namespace paseo
 
 int main(int argc, char** argv) {
+  // A load takes about 2 MB and gives it all back; glibc then returns the top of the heap to
+  // the system or not depending on thresholds that it moves as it goes, and the next load pays
+  // its page faults afresh or not (several times the load's own work). Keeping the memory
+  // measures every reader, ours and the rivals', on the same footing.
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
   benchmark::Initialize(&argc, argv);
   paseo::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto& s = reporter.seconds;
   const auto has = [&](const char* name) { return s.count(name) != 0; };
   if (has("BM_KnightPaseo") && has("BM_KnightIrrlicht"))
-    std::printf("knight.md2, every frame: Irrlicht / Paseo = %.1fx (goal at least 9x; Paseo %.3f ms, goal at most 1 ms)\n",
+    std::printf("knight.md2, every frame: Irrlicht / Paseo = %.1fx (goal at least 3.5x; Paseo %.3f ms, goal at most 0.5 ms)\n",
                 s.at("BM_KnightIrrlicht") / s.at("BM_KnightPaseo"), s.at("BM_KnightPaseo") * 1e3);
   if (has("BM_KnightPaseo") && has("BM_KnightAssimpFirstFrame"))
     std::printf("knight.md2 per frame (assimp reads only the first): assimp %.1f us, Paseo %.2f us, ratio %.1fx\n",

@@ -29,7 +29,8 @@ dragging over the view orbits the camera. The window speaks Spanish.
 .
 The package holds the viewer (which also walks a walkthrough without a
 window and writes a report), paseo-info (describes Paseo's files as JSON),
-paseo-snapshot (draws a scene file into a PNG picture) and a sample
+paseo-snapshot (draws a scene file into a PNG picture), paseo-make-library
+(writes a material library from its JSON description) and a sample
 walkthrough.")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -1,1 +1,2 @@
 paseo_fuzzer(fuzz_material_library SOURCES fuzz_material_library.cpp DEPS paseo_material_file)
+paseo_fuzzer(fuzz_material_description SOURCES fuzz_material_description.cpp DEPS paseo_materials)

@@ -66,6 +66,7 @@ TForm1::TForm1(TForm1Setup setup, QWidget* parent)
   connect(viewer_, &SceneViewerWidget::renderFailed, this, qOverload<const QString&>(&TForm1::ShowError));
   connect(viewer_, &SceneViewerWidget::handlerFailed, this, qOverload<const QString&>(&TForm1::ShowError));
   connect(viewer_, &QOpenGLWidget::frameSwapped, this, &TForm1::FrameShown);
+  AddCollisionToggle();
 
   if (!setup_.keyState) keyboard_ = new KeyboardState(this);
   walkthrough_.KeyState = [this](std::int32_t key) {
@@ -79,6 +80,7 @@ TForm1::TForm1(TForm1Setup setup, QWidget* parent)
       status_bar_->showMessage(FromText(text));
   };
   walkthrough_.SceneViewer1.OnVisibleChanged = [this] { ViewVisibilityChanged(); };
+  walkthrough_.PrepareView = [this] { viewer_->PrepareFrame(); };
   walkthrough_.Cadencer1.OnError = [this](TCadencer&, std::exception_ptr error) { ShowError(error); };
 
   idle_ticks_.setTimerType(Qt::PreciseTimer);
@@ -99,8 +101,24 @@ TForm1::~TForm1() {
   delete viewer_;
   viewer_ = nullptr;
   walkthrough_.SceneViewer1.OnVisibleChanged = nullptr;
+  walkthrough_.PrepareView = nullptr;
   walkthrough_.OnStatusText = nullptr;
   walkthrough_.ProcessMessages = nullptr;
+}
+
+// The window's own action rather than a menu item, so that the menu keeps its one item
+// "Abrir"; F3 works wherever the focus is in the window.
+void TForm1::AddCollisionToggle() {
+  mostrar_colisiones1_ = new QAction("Mostrar colisiones", this);
+  mostrar_colisiones1_->setObjectName("MostrarColisiones1");
+  mostrar_colisiones1_->setCheckable(true);
+  mostrar_colisiones1_->setShortcut(QKeySequence(Qt::Key_F3));
+  mostrar_colisiones1_->setShortcutContext(Qt::WindowShortcut);
+  addAction(mostrar_colisiones1_);
+  connect(mostrar_colisiones1_, &QAction::toggled, this, [this](bool show) {
+    walkthrough_.SetShowCollisionVolumes(show);
+    viewer_->update();
+  });
 }
 
 void TForm1::FormCreate() { walkthrough_.FormCreate(); }

@@ -46,6 +46,8 @@ public:
 
   Walkthrough& Core() { return walkthrough_; }
   QAction* Abrir1() const { return abrir1_; }
+  // "Mostrar colisiones" (F3, checkable): the collision volumes drawn over the view.
+  QAction* MostrarColisiones1() const { return mostrar_colisiones1_; }
   QStatusBar* StatusBar1() const { return status_bar_; }
   SceneViewerWidget* SceneViewer1() const { return viewer_; }
 
@@ -68,6 +70,7 @@ protected:
   void dropEvent(QDropEvent* event) override;
 
 private:
+  void AddCollisionToggle();
   void ShowError(const QString& message);
   void ShowError(std::exception_ptr error);
   void IdleTick();
@@ -80,6 +83,7 @@ private:
   Walkthrough walkthrough_;
   KeyboardState* keyboard_ = nullptr;
   QAction* abrir1_ = nullptr;
+  QAction* mostrar_colisiones1_ = nullptr;
   QStatusBar* status_bar_ = nullptr;
   SceneViewerWidget* viewer_ = nullptr;
   // Ticks the cadencer while the view is hidden; once it is shown, each displayed frame does.

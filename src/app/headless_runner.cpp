@@ -47,6 +47,45 @@ private:
 
 Json VectorJson(const TAffineVector& v) { return Json::array({v.x, v.y, v.z}); }
 
+const char* CommandName(ScriptCommand::Kind kind) {
+  switch (kind) {
+    case ScriptCommand::press: return "press";
+    case ScriptCommand::wait: return "wait";
+    case ScriptCommand::drag: return "drag";
+    case ScriptCommand::snapshot: return "snapshot";
+    case ScriptCommand::stall: return "stall";
+  }
+  return "?";
+}
+
+// What stopped the character: the steps taken back, and the objects the collision manager
+// found meeting the character's sphere, each once, in the order first met.
+class CollisionLog {
+public:
+  void StepTakenBack() { ++blocked_steps_; }
+  // A pair without the sphere (objects given collision behaviours by the scene file) also takes
+  // steps back, so both of its objects are listed.
+  void Met(const TBaseSceneObject& object1, const TBaseSceneObject& object2, const TBaseSceneObject* sphere) {
+    if (&object1 != sphere) Add(object1.Name());
+    if (&object2 != sphere) Add(object2.Name());
+  }
+  std::int64_t BlockedSteps() const { return blocked_steps_; }
+  Json ToJson() const {
+    Json objects = Json::array();
+    for (const std::string& name : objects_) objects.push_back(Cp1252ToUtf8(name));
+    return Json{{"blockedSteps", blocked_steps_}, {"objects", std::move(objects)}};
+  }
+
+private:
+  void Add(const std::string& name) {
+    if (seen_.insert(name).second) objects_.push_back(name);
+  }
+
+  std::int64_t blocked_steps_ = 0;
+  std::vector<std::string> objects_;
+  std::set<std::string> seen_;
+};
+
 // Moves the working directory for the run and back afterwards, as the open dialog would.
 class WorkingDirScope {
 public:
@@ -78,7 +117,8 @@ public:
   HeadlessRun(const HeadlessOptions& options, const fs::path& outputBase)
       : options_(options),
         output_base_(outputBase),
-        walkthrough_(MakeWalkthroughModules(), [this] { return static_cast<double>(tick_count_) / kScriptTicksPerSecond; }),
+        walkthrough_(MakeWalkthroughModules(),
+                     [this] { return static_cast<double>(tick_count_ - stalls_) / kScriptTicksPerSecond + stalled_seconds_; }),
         context_(options.width, options.height) {
     walkthrough_.KeyState = [this](std::int32_t key) { return held_.count(key) > 0; };
     // Every frame empties the status line; an empty line emptied again is not listed again.
@@ -87,6 +127,13 @@ public:
       status_texts_.push_back(text);
     };
     walkthrough_.Cadencer1.OnError = [this](TCadencer&, std::exception_ptr error) { Record(error); };
+    walkthrough_.OnStepTakenBack = [this] { collisions_.StepTakenBack(); };
+    walkthrough_.OnCollisionSeen = [this](TBaseSceneObject& object1, TBaseSceneObject& object2) {
+      collisions_.Met(object1, object2, walkthrough_.Scene1.FindSceneObject("col_personaje"));
+    };
+    walkthrough_.SetShowCollisionVolumes(options.showCollision);
+    // Not a displayed frame: neither timed nor followed by the after-render handler.
+    walkthrough_.PrepareView = [this] { Draw(); };
     renderer_.emplace();
   }
 
@@ -108,7 +155,18 @@ public:
     Frame();
   }
 
+  // Runs a command and notes where it left the character.
   void Run(const ScriptCommand& command) {
+    const std::int64_t blockedBefore = collisions_.BlockedSteps();
+    Perform(command);
+    commands_.push_back(Json{{"line", command.line},
+                             {"command", CommandName(command.kind)},
+                             {"blockedSteps", collisions_.BlockedSteps() - blockedBefore},
+                             {"actor", ActorJson()},
+                             {"character", CharacterJson()}});
+  }
+
+  void Perform(const ScriptCommand& command) {
     switch (command.kind) {
       case ScriptCommand::press:
         held_.insert(command.keys.begin(), command.keys.end());
@@ -127,6 +185,13 @@ public:
       }
       case ScriptCommand::snapshot:
         Snapshot(command.file);
+        break;
+      case ScriptCommand::stall:
+        held_.insert(command.keys.begin(), command.keys.end());
+        ++stalls_;
+        stalled_seconds_ += command.seconds;
+        Ticks(1);
+        held_.clear();
         break;
     }
   }
@@ -150,20 +215,14 @@ public:
     for (const std::string& text : status_texts_) report["statusTexts"].push_back(Cp1252ToUtf8(text));
     report["ticks"] = tick_count_;
 
-    report["actor"] = nullptr;
-    if (const TBaseSceneObject* actor = walkthrough_.Scene1.FindSceneObject("Actor")) {
-      const TMatrix world = actor->WorldMatrix();
-      report["actor"] = Json{{"position", VectorJson(world.Row(3))}, {"direction", VectorJson(Normalized(world.Row(2)))}};
-    }
-    report["character"] = nullptr;
-    if (TBaseMesh* character = walkthrough_.Character()) {
-      WalkthroughModules& modules = walkthrough_.Modules();
-      report["character"] = Json{{"animation", Cp1252ToUtf8(modules.CurrentAnimationName(*character))},
-                                 {"frame", modules.CurrentFrame(*character)}};
-    }
+    report["actor"] = ActorJson();
+    report["character"] = CharacterJson();
     report["camera"] = nullptr;
     if (const TCamera* camera = walkthrough_.SceneViewer1.Camera())
       report["camera"] = Json{{"position", VectorJson(camera->WorldPosition())}};
+
+    report["collisions"] = collisions_.ToJson();
+    report["commands"] = commands_;
 
     Json frame = frame_times_.ToJson();
     frame["width"] = options_.width;
@@ -173,6 +232,23 @@ public:
   }
 
 private:
+  // "Actor" in world coordinates, or null without one.
+  Json ActorJson() const {
+    const TBaseSceneObject* actor = walkthrough_.Scene1.FindSceneObject("Actor");
+    if (actor == nullptr) return nullptr;
+    const TMatrix world = actor->WorldMatrix();
+    return Json{{"position", VectorJson(world.Row(3))}, {"direction", VectorJson(Normalized(world.Row(2)))}};
+  }
+
+  // The animation playing on "personaje" and its frame, or null when it is no actor.
+  Json CharacterJson() {
+    TBaseMesh* character = walkthrough_.Character();
+    if (character == nullptr) return nullptr;
+    WalkthroughModules& modules = walkthrough_.Modules();
+    return Json{{"animation", Cp1252ToUtf8(modules.CurrentAnimationName(*character))},
+                {"frame", modules.CurrentFrame(*character)}};
+  }
+
   void Record(std::exception_ptr error) {
     try {
       std::rethrow_exception(error);
@@ -213,12 +289,17 @@ private:
   const HeadlessOptions& options_;
   fs::path output_base_;
   std::int64_t tick_count_ = 0;
+  // The clock: every tick is 1/60 s, except a stall's, which takes its own time.
+  std::int64_t stalls_ = 0;
+  double stalled_seconds_ = 0;
   std::set<std::int32_t> held_;
   Walkthrough walkthrough_;
   OffscreenContext context_;
   std::optional<SceneRenderer> renderer_;
   std::vector<std::string> errors_;
   std::vector<std::string> status_texts_;
+  CollisionLog collisions_;
+  Json commands_ = Json::array();
   TimeFigures tick_times_;
   TimeFigures frame_times_;
   bool load_failed_ = false;

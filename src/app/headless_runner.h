@@ -13,6 +13,7 @@ struct HeadlessOptions {
   std::string snapshotFile;  // empty: none
   std::string reportFile;    // empty: none; "-": standard output
   std::string scriptFile;    // empty: no commands
+  bool showCollision = false;  // draw the collision volumes over the view
 };
 
 // Exit statuses of the headless runner.

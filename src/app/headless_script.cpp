@@ -38,14 +38,16 @@ public:
     throw EConvertError(source_ + ":" + std::to_string(line_) + ": " + what);
   }
 
-  std::int64_t Ticks(std::string_view text) const {
+  double Seconds(std::string_view text) const {
     double seconds = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(seconds) || seconds < 0 ||
         seconds > kScriptMaxSeconds)
       Fail("seconds must be a number from 0 to 3600: \"" + std::string(text) + "\"");
-    return std::llround(seconds * kScriptTicksPerSecond);
+    return seconds;
   }
+
+  std::int64_t Ticks(std::string_view text) const { return std::llround(Seconds(text) * kScriptTicksPerSecond); }
 
   std::int32_t Pixels(std::string_view text) const {
     std::int32_t value = 0;
@@ -117,8 +119,13 @@ std::vector<ScriptCommand> ParseScript(std::string_view text, const std::string&
       expect(2, "snapshot FILE.png");
       command.kind = ScriptCommand::snapshot;
       command.file = std::string(words[1]);
+    } else if (verb == "stall") {
+      if (words.size() != 2 && words.size() != 3) parse.Fail("expected \"stall SECONDS [KEY[+KEY...]]\"");
+      command.kind = ScriptCommand::stall;
+      command.seconds = parse.Seconds(words[1]);
+      if (words.size() == 3) command.keys = parse.Keys(words[2]);
     } else {
-      parse.Fail("unknown command \"" + std::string(verb) + "\" (press, wait, drag or snapshot)");
+      parse.Fail("unknown command \"" + std::string(verb) + "\" (press, wait, drag, snapshot or stall)");
     }
     commands.push_back(std::move(command));
   }

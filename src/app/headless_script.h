@@ -9,10 +9,11 @@ namespace paseo {
 
 // One command of a headless walking script.
 struct ScriptCommand {
-  enum Kind : std::uint8_t { press, wait, drag, snapshot };
+  enum Kind : std::uint8_t { press, wait, drag, snapshot, stall };
   Kind kind = wait;
-  std::vector<std::int32_t> keys;  // press: virtual-key codes held
+  std::vector<std::int32_t> keys;  // press, stall: virtual-key codes held
   std::int64_t ticks = 0;          // press, wait: simulated ticks of 1/60 s
+  double seconds = 0;              // stall: the elapsed time of its one tick
   std::int32_t dx = 0, dy = 0;     // drag
   std::string file;                // snapshot
   std::int32_t line = 0;           // where it stands in the script, from 1
@@ -28,6 +29,7 @@ inline constexpr double kScriptMaxSeconds = 3600;
 //   wait SECONDS
 //   drag DX DY                   (whole pixels)
 //   snapshot FILE.png
+//   stall SECONDS [KEY[+KEY...]]   (one tick of that elapsed time, the keys held)
 // Seconds are rounded to whole ticks. A bad line raises EConvertError naming the source and
 // the line: "walk.txt:3: unknown key \"Jump\"".
 std::vector<ScriptCommand> ParseScript(std::string_view text, const std::string& sourceName);

@@ -22,7 +22,8 @@ namespace {
 constexpr const char* kDescription =
     "Paseo: walk a character through a 3D level.\n"
     "Opens the window; with SCENE.scn, loads that walkthrough at start. Arrow keys walk and "
-    "turn, Shift runs, Ctrl with Left or Right sidesteps, dragging the mouse orbits the camera.\n"
+    "turn, Shift runs, Ctrl with Left or Right sidesteps, dragging the mouse orbits the camera, "
+    "F3 shows or hides the collision volumes.\n"
     "With --headless, runs the walkthrough without a window. Qt's options (-platform NAME, "
     "-style NAME, -display DISPLAY, ...) pass on to Qt.";
 
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
   cli.add_option("--report", options.reportFile, "Headless: write the report as JSON, - for standard output")
       ->option_text("OUT.json|-");
   cli.add_option("--script", options.scriptFile, "Headless: walking script")->option_text("FILE");
+  cli.add_flag("--show-collision", options.showCollision,
+               "Draw the collision volumes over the view (F3 in the window)");
   try {
     std::vector<const char*> own;
     for (const std::string& arg : split.own) own.push_back(arg.c_str());
@@ -114,6 +117,7 @@ int main(int argc, char** argv) {
 
   paseo::RegisterModelFormats();
   paseo::TForm1 form;
+  form.MostrarColisiones1()->setChecked(options.showCollision);
   form.show();
   if (!scene.empty()) {
     const QString file = QString::fromLocal8Bit(scene.c_str());

@@ -80,8 +80,7 @@ void SceneViewerWidget::initializeGL() {
   }
 }
 
-void SceneViewerWidget::paintGL() {
-  if (renderer_ == nullptr) return;
+bool SceneViewerWidget::DrawScene() {
   try {
     const qreal ratio = devicePixelRatioF();
     renderer_->Render(walkthrough_.Scene1, walkthrough_.SceneViewer1.Camera(),
@@ -89,9 +88,21 @@ void SceneViewerWidget::paintGL() {
                       static_cast<std::int32_t>(std::lround(height() * ratio)), walkthrough_.SceneViewer1.Buffer());
   } catch (const std::exception& e) {
     Fail(e.what());
-    return;
+    return false;
   }
-  walkthrough_.SceneViewer1AfterRender();
+  return true;
+}
+
+void SceneViewerWidget::paintGL() {
+  if (renderer_ == nullptr) return;
+  if (DrawScene()) walkthrough_.SceneViewer1AfterRender();
+}
+
+void SceneViewerWidget::PrepareFrame() {
+  if (renderer_ == nullptr || context() == nullptr) return;
+  makeCurrent();
+  DrawScene();
+  doneCurrent();
 }
 
 void SceneViewerWidget::mousePressEvent(QMouseEvent* event) {

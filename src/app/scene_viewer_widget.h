@@ -23,6 +23,11 @@ public:
   SceneViewerWidget(Walkthrough& walkthrough, QWidget* parent);
   ~SceneViewerWidget() override;
 
+  // Draws the scene once into the view's framebuffer without showing it, so that the
+  // renderer builds its programs and uploads the scene before the view is shown. Does nothing
+  // before the view has had its OpenGL context (it gets one when first shown).
+  void PrepareFrame();
+
 signals:
   // Drawing failed (no OpenGL 3.3 core context, a renderer error); the view stops drawing.
   void renderFailed(const QString& message);
@@ -38,6 +43,8 @@ protected:
 
 private:
   void ReleaseRenderer();
+  // Draws into the bound framebuffer; false when drawing failed (the view then stops).
+  bool DrawScene();
   void Fail(const char* message);
 
   Walkthrough& walkthrough_;

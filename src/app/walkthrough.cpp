@@ -1,5 +1,7 @@
 #include "app/walkthrough.h"
 
+#include <cmath>
+
 #include "app/suelo_picture.h"
 #include "archive/material_library_file.h"
 #include "models/base_mesh.h"
@@ -18,6 +20,11 @@ struct Rates {
 };
 constexpr Rates kWalk{70, 3, 2};
 constexpr Rates kRun{95, 5, 5};
+
+// The longest movement step the handler takes at once (running, 5 / 30 units), and the most
+// elapsed time one tick may carry.
+constexpr double kLongestStep = 1.0 / 30;
+constexpr double kLongestTick = 1.0;
 
 // The rate (a whole number) times the elapsed time, rounded to single precision once.
 float Scaled(std::int32_t rate, double deltaTime) {
@@ -39,7 +46,9 @@ private:
 }  // namespace
 
 Walkthrough::Walkthrough(std::unique_ptr<WalkthroughModules> modules, TCadencerClock clock)
-    : modules_(std::move(modules)), Cadencer1(std::move(clock)) {
+    : modules_(std::move(modules)),
+      clock_(std::move(clock)),
+      Cadencer1([this] { return clock_() - time_stopped_; }) {
   components_.Register<TMaterialLibrary>("MaterialLibrary1", &MaterialLibrary1);
   modules_->RegisterComponents(components_);
   modules_->SetOnCollision([this](TBaseSceneObject& a, TBaseSceneObject& b) { CollisionManager1Collision(a, b); });
@@ -80,6 +89,18 @@ void Walkthrough::SetStatusText(const std::string& text) {
 
 void Walkthrough::Pump() {
   if (ProcessMessages) ProcessMessages();
+}
+
+void Walkthrough::PrepareViewWithTimeStopped() {
+  if (!PrepareView) return;
+  const double start = clock_();
+  try {
+    PrepareView();
+  } catch (...) {
+    time_stopped_ += clock_() - start;
+    throw;
+  }
+  time_stopped_ += clock_() - start;
 }
 
 void Walkthrough::FormCreate() {
@@ -156,6 +177,7 @@ void Walkthrough::LoadDescription(const std::string& fileName) {
   Navigator1.SetMovingObject(Scene1.FindSceneObject("Actor"));
   SceneLoaded = true;
   SetStatusText("Cargando...");
+  PrepareViewWithTimeStopped();
   Pump();
   SceneViewer1.SetVisible(true);
   Pump();
@@ -166,40 +188,60 @@ void Walkthrough::Cadencer1Progress(double deltaTime, double /*newTime*/) {
   const std::string previous = character != nullptr ? modules_->CurrentAnimationName(*character) : std::string();
 
   const Rates& rates = IsKeyPressed(VK_SHIFT) ? kRun : kWalk;
+  const bool right = IsKeyPressed(VK_RIGHT), left = IsKeyPressed(VK_LEFT), ctrl = IsKeyPressed(VK_CONTROL);
+  const bool up = IsKeyPressed(VK_UP), down = IsKeyPressed(VK_DOWN);
   std::string wanted = "stand";
 
-  if (IsKeyPressed(VK_RIGHT)) {
-    wanted = "run";
-    if (IsKeyPressed(VK_CONTROL))
-      Navigator1.Sidestep(Scaled(-rates.sidestep, deltaTime));
-    else
-      Navigator1.Turn(Scaled(-rates.turn, deltaTime));
-  }
-  if (IsKeyPressed(VK_LEFT)) {
-    wanted = "run";
-    if (IsKeyPressed(VK_CONTROL))
-      Navigator1.Sidestep(Scaled(rates.sidestep, deltaTime));
-    else
-      Navigator1.Turn(Scaled(rates.turn, deltaTime));
-  }
-  // A blocked step is taken back at once and keeps the animation that was playing.
-  if (IsKeyPressed(VK_UP)) {
-    Navigator1.Advance(Scaled(rates.step, deltaTime));
-    modules_->CheckAllCollisions();
-    wanted = "run";
-    if (HitDetected) {
-      wanted = previous;
-      Navigator1.Advance(Scaled(-rates.step, deltaTime));
+  // One movement step of dt seconds, with its own collision checks and undo.
+  const auto step = [&](double dt) {
+    wanted = "stand";
+    if (right) {
+      wanted = "run";
+      if (ctrl)
+        Navigator1.Sidestep(Scaled(-rates.sidestep, dt));
+      else
+        Navigator1.Turn(Scaled(-rates.turn, dt));
     }
-  }
-  if (IsKeyPressed(VK_DOWN)) {
-    Navigator1.Advance(Scaled(-rates.step, deltaTime));
-    modules_->CheckAllCollisions();
-    wanted = "run";
-    if (HitDetected) {
-      wanted = previous;
-      Navigator1.Advance(Scaled(rates.step, deltaTime));
+    if (left) {
+      wanted = "run";
+      if (ctrl)
+        Navigator1.Sidestep(Scaled(rates.sidestep, dt));
+      else
+        Navigator1.Turn(Scaled(rates.turn, dt));
     }
+    // A blocked step is taken back at once and keeps the animation that was playing.
+    if (up) {
+      Navigator1.Advance(Scaled(rates.step, dt));
+      modules_->CheckAllCollisions();
+      wanted = "run";
+      if (HitDetected) {
+        wanted = previous;
+        TakeStepBack(Scaled(-rates.step, dt));
+      }
+    }
+    if (down) {
+      Navigator1.Advance(Scaled(-rates.step, dt));
+      modules_->CheckAllCollisions();
+      wanted = "run";
+      if (HitDetected) {
+        wanted = previous;
+        TakeStepBack(Scaled(rates.step, dt));
+      }
+    }
+    HitDetected = false;
+  };
+
+  // A long tick (a stall, a slow first frame, a suspended machine) is walked in equal steps of
+  // at most kLongestStep, each checked on its own, so that it cannot carry the character
+  // through a wall; time beyond kLongestTick is dropped. NaN and negative times, which no
+  // comparison passes, go as one step as before.
+  double elapsed = deltaTime;
+  if (elapsed > kLongestTick) elapsed = kLongestTick;
+  if (elapsed > kLongestStep) {
+    const int steps = static_cast<int>(std::ceil(elapsed / kLongestStep));
+    for (int i = 0; i < steps; ++i) step(elapsed / steps);
+  } else {
+    step(elapsed);
   }
 
   if (SceneLoaded) {
@@ -211,7 +253,22 @@ void Walkthrough::Cadencer1Progress(double deltaTime, double /*newTime*/) {
   HitDetected = false;
 }
 
-void Walkthrough::CollisionManager1Collision(TBaseSceneObject&, TBaseSceneObject&) { HitDetected = true; }
+void Walkthrough::TakeStepBack(float distance) {
+  Navigator1.Advance(distance);
+  if (OnStepTakenBack) OnStepTakenBack();
+}
+
+void Walkthrough::CollisionManager1Collision(TBaseSceneObject& object1, TBaseSceneObject& object2) {
+  HitDetected = true;
+  if (OnCollisionSeen) OnCollisionSeen(object1, object2);
+}
+
+// The volumes drawn are those of the manager the loading sequence attaches behaviours to;
+// modules without a manager of their own (scripted ones) draw none but keep the setting.
+void Walkthrough::SetShowCollisionVolumes(bool show) {
+  show_collision_volumes_ = show;
+  SceneViewer1.Buffer().collisionVolumes = show ? modules_->CollisionManager() : nullptr;
+}
 
 void Walkthrough::SceneViewer1MouseDown(TMouseButton, TShiftState, std::int32_t x, std::int32_t y) {
   LastMouseX = x;

@@ -36,6 +36,9 @@ private:
   // they are destroyed, and its objects look components up by name.
   std::unique_ptr<WalkthroughModules> modules_;
   TComponentResolver components_;
+  // The cadencer's clock is this one less the time the view took to be prepared during loads.
+  TCadencerClock clock_;
+  double time_stopped_ = 0;
 
 public:
   // Components. The scene finds MaterialLibrary1 and CollisionManager1 by name.
@@ -59,6 +62,20 @@ public:
   std::function<void()> ProcessMessages;
   // The status line's text was set (also when set to the text it had).
   std::function<void(const std::string& text)> OnStatusText;
+  // For reports of why the character stops: every pair the collision manager reports (after
+  // HitDetected is set), and every step the per-frame handler takes back. Neither changes
+  // what the handlers do.
+  std::function<void(TBaseSceneObject& object1, TBaseSceneObject& object2)> OnCollisionSeen;
+  std::function<void()> OnStepTakenBack;
+
+  // Draws the collision manager's volumes over the view (F3 in the window).
+  void SetShowCollisionVolumes(bool show);
+  bool ShowCollisionVolumes() const { return show_collision_volumes_; }
+  // Draws the loaded scene once out of sight, so that its GPU programs are built and its
+  // geometry and pictures uploaded during the load ("Cargando..."), not in the first frames
+  // after it; none does nothing. The cadencer's time stands still meanwhile, so the first
+  // tick after the load does not take that time as one step.
+  std::function<void()> PrepareView;
 
   const std::string& StatusText() const { return status_text_; }
   void SetStatusText(const std::string& text);
@@ -83,10 +100,13 @@ public:
 
 private:
   void Pump();
+  void TakeStepBack(float distance);
+  void PrepareViewWithTimeStopped();
   TFreeForm& LevelMesh(const std::string& section, const std::string& name) const;
 
   std::string status_text_;
   bool loading_ = false;
+  bool show_collision_volumes_ = false;
 };
 
 }  // namespace paseo

@@ -35,15 +35,12 @@ public:
   }
 
   void AttachCollision(TBaseSceneObject& object, CollisionShape shape, std::int32_t group) override {
-    auto behaviour = std::make_unique<TBCollision>();
-    behaviour->SetBoundingMode(shape == CollisionShape::sphere ? cbmSphere : cbmCube);
-    behaviour->SetGroupIndex(group);
-    behaviour->SetManager(&manager_);
-    object.Behaviours().Add(std::move(behaviour));
+    paseo::AttachCollision(object, manager_, shape == CollisionShape::sphere ? cbmSphere : cbmCube, group);
   }
 
   void BuildTriangleOctree(TFreeForm& freeform, std::int32_t depth) override { freeform.BuildTriangleOctree(depth); }
   void CheckAllCollisions() override { manager_.CheckAllCollisions(); }
+  const TCollisionManager* CollisionManager() const override { return &manager_; }
 
   TBaseMesh* AsActor(TBaseSceneObject* object) const override { return dynamic_cast<TActor*>(object); }
   void LoadAnimationsFile(TBaseMesh& actor, const std::string& fileName) override {

@@ -9,6 +9,7 @@ namespace paseo {
 
 class TBaseMesh;
 class TBaseSceneObject;
+class TCollisionManager;
 class TComponentResolver;
 class TFreeForm;
 
@@ -35,6 +36,8 @@ public:
   virtual void BuildTriangleOctree(TFreeForm& freeform, std::int32_t depth) = 0;
   // One collision pass; OnCollision runs for every overlapping pair before it returns.
   virtual void CheckAllCollisions() = 0;
+  // The manager whose volumes the view can draw; none for modules without one.
+  virtual const TCollisionManager* CollisionManager() const { return nullptr; }
 
   // The object as an animated mesh (an actor), or none when it is none or of another kind.
   virtual TBaseMesh* AsActor(TBaseSceneObject* object) const = 0;

@@ -1,6 +1,7 @@
 #include "collision/collision_behaviour.h"
 
 #include "collision/collision_manager.h"
+#include "platform/scene/base_scene_object.h"
 #include "platform/scene/component_resolver.h"
 #include "platform/scene/scene_properties.h"
 
@@ -62,6 +63,17 @@ void TBCollision::Loaded(const TComponentResolver& components) {
   else
     unresolved_manager_name_ = pending_manager_name_;
   pending_manager_name_.clear();
+}
+
+TBCollision& AttachCollision(TBaseSceneObject& object, TCollisionManager& manager, TCollisionBoundingMode mode,
+                             std::int32_t group) {
+  auto behaviour = std::make_unique<TBCollision>();
+  behaviour->SetBoundingMode(mode);
+  behaviour->SetGroupIndex(group);
+  behaviour->SetManager(&manager);
+  TBCollision& attached = *behaviour;
+  object.Behaviours().Add(std::move(behaviour));
+  return attached;
 }
 
 }  // namespace paseo

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/matrix.h"
 #include "platform/scene/behaviour.h"
 
 namespace paseo {
@@ -68,6 +69,22 @@ private:
   // and writes a scene file without the window's components must not lose the link.
   std::string unresolved_manager_name_;
   std::int32_t group_index_ = 0;
+
+  // The owner's world box as the manager last worked it out, and the newest change stamp of
+  // the objects it depends on (the owner, its parents, its children) at that time: while the
+  // stamp stands, the box stands too, and a check takes it as it is.
+  struct WorldBoxMemo {
+    const TBaseSceneObject* object = nullptr;  // none: nothing worked out yet
+    std::uint64_t stamp = 0;
+    bool hasDepth = false;  // whether the local box has depth along z (the box takes part)
+    TAABB box;
+  };
+  WorldBoxMemo world_box_memo_;
 };
+
+// A new behaviour set up as the walkthrough's loading sequence does it: bounding mode, group and
+// manager in this order, then added last to the object's behaviours.
+TBCollision& AttachCollision(TBaseSceneObject& object, TCollisionManager& manager, TCollisionBoundingMode mode,
+                             std::int32_t group);
 
 }  // namespace paseo

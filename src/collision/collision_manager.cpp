@@ -25,6 +25,23 @@ std::uint32_t SortKey(float z) {
   return (bits & 0x80000000u) != 0 ? ~bits : (bits | 0x80000000u);
 }
 
+// The newest change stamp of the objects an object's world box depends on: the object and its
+// parents (its world matrix, its extents) and everything below it (its local box takes in its
+// children's). Stamps come from one process-wide counter and every setter, geometry change and
+// change of parent or children moves one, so an unchanged newest stamp means an unchanged box.
+std::uint64_t NewestBelow(const TBaseSceneObject& object) {
+  std::uint64_t newest = object.ChangeRevision();
+  for (int i = 0; i < object.Count(); ++i) newest = std::max(newest, NewestBelow(object.Children(i)));
+  return newest;
+}
+
+std::uint64_t NewestChange(const TBaseSceneObject& object) {
+  std::uint64_t newest = NewestBelow(object);
+  for (const TBaseSceneObject* o = object.Parent(); o != nullptr; o = o->Parent())
+    newest = std::max(newest, o->ChangeRevision());
+  return newest;
+}
+
 }  // namespace
 
 TCollisionManager::TCollisionManager(std::string name) : name_(std::move(name)) {
@@ -105,7 +122,7 @@ void TCollisionManager::CheckAllCollisions() {
   nodes.clear();
 }
 
-void TCollisionManager::BuildNodes(std::vector<TCollisionNode>& nodes) const {
+void TCollisionManager::BuildNodes(std::vector<TCollisionNode>& nodes) {
   nodes.clear();
   for (TBCollision* behaviour : clients_) {
     if (behaviour->GroupIndex() < 0) continue;
@@ -113,10 +130,19 @@ void TCollisionManager::BuildNodes(std::vector<TCollisionNode>& nodes) const {
     // one so; a program that builds behaviours by hand may, between creating and adding one).
     TBaseSceneObject* object = behaviour->OwnerBaseSceneObject();
     if (object == nullptr) continue;
-    const TAABB local = object->LocalBox();
-    // A box without depth along z takes no part (written so that NaN takes none either).
-    if (!(local.min.z < local.max.z)) continue;
-    const TAABB world = CarryBox(local, object->WorldMatrix());
+    // The world box of the last check while nothing it depends on has changed since.
+    TBCollision::WorldBoxMemo& memo = behaviour->world_box_memo_;
+    const std::uint64_t stamp = NewestChange(*object);
+    if (memo.object != object || memo.stamp != stamp || !reuse_world_boxes_) {
+      const TAABB local = object->LocalBox();
+      memo.object = object;
+      memo.stamp = stamp;
+      // A box without depth along z takes no part (written so that NaN takes none either).
+      memo.hasDepth = local.min.z < local.max.z;
+      if (memo.hasDepth) memo.box = CarryBox(local, object->WorldMatrix());
+    }
+    if (!memo.hasDepth) continue;
+    const TAABB& world = memo.box;
     TCollisionNode node;
     node.Behaviour = behaviour;
     node.Object = object;

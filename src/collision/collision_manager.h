@@ -30,7 +30,8 @@ struct TCollisionNode {
 };
 
 // Finds every overlapping pair of the behaviours linked to it, on demand, and reports each
-// through OnCollision. It keeps nothing between checks but the capacity of its working lists.
+// through OnCollision. It keeps nothing between checks but the capacity of its working lists
+// and, with each behaviour, the world box it found there while its object stays unchanged.
 // A live manager stands in a process-wide registry, so that scene files find it by name.
 class TCollisionManager {
 public:
@@ -60,6 +61,12 @@ public:
   // ends the check and propagates. A handler may destroy the manager: the check then ends.
   void CheckAllCollisions();
 
+  // Whether a check reuses the world box an object had at the previous check when nothing it
+  // depends on has changed since (on by default; the answers are the same either way). Off,
+  // every box is worked out afresh, as a reference to hold the reuse to.
+  bool ReuseWorldBoxes() const { return reuse_world_boxes_; }
+  void SetReuseWorldBoxes(bool reuse) { reuse_world_boxes_ = reuse; }
+
   TObjectCollisionEvent OnCollision;
 
 private:
@@ -69,12 +76,13 @@ private:
     std::vector<TCollisionNode>* nodes;
     bool managerDestroyed = false;
   };
-  void BuildNodes(std::vector<TCollisionNode>& nodes) const;
+  void BuildNodes(std::vector<TCollisionNode>& nodes);
   void SortNodes(std::vector<TCollisionNode>& nodes);
   void Sweep(RunningCheck& check);
 
   std::string name_;
   std::vector<TBCollision*> clients_;
+  bool reuse_world_boxes_ = true;
   // The working list keeps its capacity between checks, so a check allocates nothing once the
   // scene has settled; a check started from inside a handler uses a list of its own.
   std::vector<TCollisionNode> nodes_;

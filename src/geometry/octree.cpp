@@ -73,20 +73,66 @@ float FaceDistance(const TOctreeNode::FacePlane& plane, const TAffineVector& p) 
   return std::fabs(d) < kTriangleEpsilon ? 0.0f : d;
 }
 
-bool TriangleReachesCell(const TOctreeNode& cell, const TAffineVector& a, const TAffineVector& b,
-                         const TAffineVector& c, bool finite) {
-  if (InsideCell(cell, a) || InsideCell(cell, b) || InsideCell(cell, c)) return true;
+// The triangle under test with what every cell test of it shares: whether its corners are
+// finite, and its plane as TrianglesIntersect computes it for its first argument.
+struct Triangle {
+  TAffineVector a, b, c;
+  bool finite;
+  TTrianglePlane plane;
+};
+
+Triangle MakeTriangle(const TAffineVector& a, const TAffineVector& b, const TAffineVector& c) {
+  return {a, b, c, Finite(a) && Finite(b) && Finite(c), TrianglePlane(a, b, c)};
+}
+
+// The plain rule, rejecting early where TrianglesIntersect itself would, from values it would
+// compute the same way: its second step (the triangle's corners against the face's plane)
+// through the face plane; its first (the face triangle's corners against the triangle's plane)
+// from the cell's eight corner distances, worked out once per cell when a face needs them. Only
+// a face triangle that passes both gets the whole test.
+bool ReachesCell(const TOctreeNode& cell, const Triangle& t) {
+  if (InsideCell(cell, t.a) || InsideCell(cell, t.b) || InsideCell(cell, t.c)) return true;
+  if (!cell.FacePlanesReady) {
+    for (int face = 0; face < 6; ++face) cell.FacePlanes[static_cast<std::size_t>(face)] = MakeFacePlane(cell, face);
+    cell.FacePlanesReady = true;
+  }
+  // The corners' distances, once the first face needs them.
+  float d[8] = {};
+  bool distances = false;
   for (int face = 0; face < 6; ++face) {
     const TOctreeNode::FacePlane& plane = cell.FacePlanes[static_cast<std::size_t>(face)];
-    if (finite && plane.usable &&
-        AllOnOneSide(FaceDistance(plane, a), FaceDistance(plane, b), FaceDistance(plane, c)))
+    if (t.finite && plane.usable &&
+        AllOnOneSide(FaceDistance(plane, t.a), FaceDistance(plane, t.b), FaceDistance(plane, t.c)))
       continue;
-    if (TriangleMeetsFace(cell, face, a, b, c)) return true;
+    if (!distances) {
+      for (int i = 0; i < 8; ++i) d[i] = PlaneDistance(t.plane, CellCorner(cell, i));
+      distances = true;
+      // All eight corners strictly on one side of the triangle's plane: the first step rejects
+      // every face triangle (the distances are 0 or at least 1e-6, so no product underflows).
+      bool oneSide = true;
+      for (int i = 1; i < 8; ++i) oneSide = oneSide && d[0] * d[i] > 0.0f;
+      if (oneSide) return false;
+    }
+    const int* q = kCellFaces[face];
+    // (corner 2, corner 1, corner 0), then (corner 0, corner 3, corner 2).
+    if (!AllOnOneSide(d[q[2]], d[q[1]], d[q[0]]) &&
+        TrianglesIntersect(t.a, t.b, t.c, CellCorner(cell, q[2]), CellCorner(cell, q[1]), CellCorner(cell, q[0])))
+      return true;
+    if (!AllOnOneSide(d[q[0]], d[q[3]], d[q[2]]) &&
+        TrianglesIntersect(t.a, t.b, t.c, CellCorner(cell, q[0]), CellCorner(cell, q[3]), CellCorner(cell, q[2])))
+      return true;
   }
   return false;
 }
 
 }  // namespace
+
+struct TOctree::TriangleInQuestion : Triangle {};
+
+bool TOctree::TriangleReachesCell(const TOctreeNode& cell, const TAffineVector& a, const TAffineVector& b,
+                                  const TAffineVector& c) {
+  return ReachesCell(cell, MakeTriangle(a, b, c));
+}
 
 bool TOctree::TriangleReachesCellPlainly(const TOctreeNode& cell, const TAffineVector& a, const TAffineVector& b,
                                          const TAffineVector& c) {
@@ -104,43 +150,62 @@ void TOctree::BuildOctree(const TAffineVector& worldMin, const TAffineVector& wo
   world_min_ = worldMin;
   world_max_ = worldMax;
   triangle_corners_ = corners;
-  // 2-3. The root and its complete subdivision.
-  root_ = std::make_unique<TOctreeNode>();
-  root_->CellMin = worldMin;
-  root_->CellMax = worldMax;
+  // 2-3. The root and its complete subdivision, every cell in one allocation.
   max_depth_ = depth;
-  Subdivide(*root_, 0);
+  std::size_t cells = 0;
+  for (std::size_t level = 0, width = 1; level <= static_cast<std::size_t>(std::max(depth, 0)); ++level, width *= 8)
+    cells += width;
+  cells_.reserve(cells);
+  TOctreeNode root;
+  root.CellMin = worldMin;
+  root.CellMax = worldMax;
+  cells_.push_back(root);
+  Subdivide(0, 0);
   // 4. Fill: each triangle, with its corners in the order k, k + 2, k + 1, goes into every leaf
-  // it reaches.
+  // it reaches. The (leaf, offset) pairs are then sorted by leaf, offsets ascending within each,
+  // into one array.
   const int count = triangle_corners_.Count();
   const TAffineVector* p = triangle_corners_.Data();
+  std::vector<std::pair<std::int32_t, std::int32_t>> stored;
   for (int k = 0; k + 2 < count; k += 3) {
     CellsReachedBy(p[k], p[k + 2], p[k + 1]);
-    for (TOctreeNode* leaf : reached_cells_) leaf->TriangleOffsets.push_back(k);
+    for (const TOctreeNode* leaf : reached_cells_) stored.emplace_back(static_cast<std::int32_t>(leaf - cells_.data()), k);
   }
+  for (const auto& [leaf, k] : stored) ++cells_[static_cast<std::size_t>(leaf)].OffsetsEnd;
+  std::int32_t end = 0;
+  for (TOctreeNode& cell : cells_) {
+    cell.OffsetsBegin = end;
+    end += cell.OffsetsEnd;
+    cell.OffsetsEnd = cell.OffsetsBegin;
+  }
+  offsets_.resize(stored.size());
+  for (const auto& [leaf, k] : stored) offsets_[static_cast<std::size_t>(cells_[static_cast<std::size_t>(leaf)].OffsetsEnd++)] = k;
 }
 
-void TOctree::Subdivide(TOctreeNode& cell, int level) {
-  for (int face = 0; face < 6; ++face) cell.FacePlanes[static_cast<std::size_t>(face)] = MakeFacePlane(cell, face);
+void TOctree::Subdivide(std::size_t index, int level) {
+  TOctreeNode& cell = cells_[index];
   if (level >= max_depth_) return;
-  const TAffineVector& m = cell.CellMin;
-  const TAffineVector& M = cell.CellMax;
+  const TAffineVector m = cell.CellMin;
+  const TAffineVector M = cell.CellMax;
   // The midpoint as M/2 + m/2: halving first cannot overflow for huge extents.
   const TAffineVector mid{M.x / 2 + m.x / 2, M.y / 2 + m.y / 2, M.z / 2 + m.z / 2};
+  const std::size_t first = cells_.size();
+  cell.FirstChild = static_cast<std::int32_t>(first);
   for (int i = 0; i < 8; ++i) {
-    auto child = std::make_unique<TOctreeNode>();
+    TOctreeNode child;
     const bool upperX = (i & 1) != 0;
     const bool upperY = i < 4;
     const bool upperZ = (i & 2) == 0;
-    child->CellMin = {upperX ? mid.x : m.x, upperY ? mid.y : m.y, upperZ ? mid.z : m.z};
-    child->CellMax = {upperX ? M.x : mid.x, upperY ? M.y : mid.y, upperZ ? M.z : mid.z};
-    cell.Children[static_cast<std::size_t>(i)] = std::move(child);
+    child.CellMin = {upperX ? mid.x : m.x, upperY ? mid.y : m.y, upperZ ? mid.z : m.z};
+    child.CellMax = {upperX ? M.x : mid.x, upperY ? M.y : mid.y, upperZ ? M.z : mid.z};
+    cells_.push_back(child);  // within the capacity reserved: no cell moves
   }
-  for (auto& child : cell.Children) Subdivide(*child, level + 1);
+  for (std::size_t i = 0; i < 8; ++i) Subdivide(first + i, level + 1);
 }
 
 void TOctree::ClearOctree() {
-  root_.reset();  // each cell frees its children before itself
+  cells_.clear();
+  offsets_.clear();
   triangle_corners_.Clear();
   reached_cells_.clear();
   candidates_.clear();
@@ -149,24 +214,23 @@ void TOctree::ClearOctree() {
 
 void TOctree::CellsReachedBy(const TAffineVector& a, const TAffineVector& b, const TAffineVector& c) {
   reached_cells_.clear();
-  if (root_) WalkReached(*root_, a, b, c, Finite(a) && Finite(b) && Finite(c));
+  if (!cells_.empty()) WalkReached(cells_.front(), TriangleInQuestion{MakeTriangle(a, b, c)});
 }
 
-void TOctree::WalkReached(TOctreeNode& cell, const TAffineVector& a, const TAffineVector& b, const TAffineVector& c,
-                          bool finite) {
-  if (!TriangleReachesCell(cell, a, b, c, finite)) return;
+void TOctree::WalkReached(const TOctreeNode& cell, const TriangleInQuestion& triangle) {
+  if (!ReachesCell(cell, triangle)) return;
   if (cell.IsLeaf()) {
     reached_cells_.push_back(&cell);
     return;
   }
-  for (auto& child : cell.Children) WalkReached(*child, a, b, c, finite);
+  for (int i = 0; i < 8; ++i) WalkReached(Child(cell, i), triangle);
 }
 
 bool TOctree::TriangleHitsStored(const TAffineVector& a, const TAffineVector& b, const TAffineVector& c) {
   CellsReachedBy(a, b, c);
   const TAffineVector* p = triangle_corners_.Data();
   for (const TOctreeNode* leaf : reached_cells_)
-    for (const std::int32_t k : leaf->TriangleOffsets)
+    for (const std::int32_t k : TriangleOffsets(*leaf))
       if (TrianglesIntersect(a, b, c, p[k + 2], p[k + 1], p[k])) return true;
   return false;
 }
@@ -174,14 +238,14 @@ bool TOctree::TriangleHitsStored(const TAffineVector& a, const TAffineVector& b,
 const std::vector<std::int32_t>& TOctree::CandidateOffsetsInBox(const TAABB& box, const TMatrix& frameToMesh,
                                                                 const TMatrix& meshToFrame) {
   candidates_.clear();
-  if (!root_) return candidates_;
+  if (cells_.empty()) return candidates_;
   const std::size_t triangles = static_cast<std::size_t>(triangle_corners_.Count() / 3);
   if (taken_in_query_.size() != triangles) taken_in_query_.assign(triangles, 0);
   if (++query_number_ == 0) {  // the counter wrapped: old marks could pass for new ones
     std::fill(taken_in_query_.begin(), taken_in_query_.end(), 0);
     query_number_ = 1;
   }
-  WalkBox(*root_, box, frameToMesh, meshToFrame);
+  WalkBox(cells_.front(), box, frameToMesh, meshToFrame);
   std::sort(candidates_.begin(), candidates_.end());
   return candidates_;
 }
@@ -191,10 +255,10 @@ void TOctree::WalkBox(const TOctreeNode& cell, const TAABB& box, const TMatrix& 
   // The query box first, in its own frame; the cell second, in the mesh's.
   if (!OrientedBoxesOverlap(box, {cell.CellMin, cell.CellMax}, frameToMesh, meshToFrame)) return;
   if (!cell.IsLeaf()) {
-    for (const auto& child : cell.Children) WalkBox(*child, box, frameToMesh, meshToFrame);
+    for (int i = 0; i < 8; ++i) WalkBox(Child(cell, i), box, frameToMesh, meshToFrame);
     return;
   }
-  for (const std::int32_t k : cell.TriangleOffsets) {
+  for (const std::int32_t k : TriangleOffsets(cell)) {
     std::uint32_t& taken = taken_in_query_[static_cast<std::size_t>(k / 3)];
     if (taken == query_number_) continue;
     taken = query_number_;

@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/core/matrix.h"
@@ -14,31 +14,35 @@ namespace paseo {
 // leaves, and 6 (262,144 leaves) is already far beyond what a level mesh needs (it uses 3).
 inline constexpr int kMaxOctreeDepth = 6;
 
-// One cell of a triangle octree.
+// One cell of a triangle octree. The cells of a tree live in one array (TOctree::Cells()), the
+// root first and every cell's eight children side by side; the leaves' triangle offsets live
+// in one array too.
 struct TOctreeNode {
   TAffineVector CellMin;
   TAffineVector CellMax;
-  // For each triangle stored here, the index of its first corner in TriangleCorners; leaves only.
-  // A vector rather than a growable list: a list grows by 16 items at a time, which turns a
-  // well-filled leaf's appends quadratic.
-  std::vector<std::int32_t> TriangleOffsets;
-  // The sub-cells in child order (x, y, z halves: 0 lower-upper-upper, 1 upper-upper-upper,
-  // 2 lower-upper-lower, 3 upper-upper-lower, 4 lower-lower-upper, 5 upper-lower-upper,
-  // 6 lower-lower-lower, 7 upper-lower-lower); all none for a leaf.
-  std::array<std::unique_ptr<TOctreeNode>, 8> Children;
+  // Where the sub-cells stand in the tree's array, in child order (x, y, z halves:
+  // 0 lower-upper-upper, 1 upper-upper-upper, 2 lower-upper-lower, 3 upper-upper-lower,
+  // 4 lower-lower-upper, 5 upper-lower-upper, 6 lower-lower-lower, 7 upper-lower-lower);
+  // -1 for a leaf.
+  std::int32_t FirstChild = -1;
+  // The leaf's stored triangles: offsets [OffsetsBegin, OffsetsEnd) of TOctree::AllOffsets().
+  std::int32_t OffsetsBegin = 0;
+  std::int32_t OffsetsEnd = 0;
 
-  bool IsLeaf() const { return Children[0] == nullptr; }
+  bool IsLeaf() const { return FirstChild < 0; }
 
   // The plane of each of the six faces as TrianglesIntersect computes it for the face's two
   // triangles, kept when both triangles give the same axis-aligned plane. The cell test then
-  // rejects a face from one product per corner, exactly where TrianglesIntersect would.
+  // rejects a face from one product per corner, exactly where TrianglesIntersect would. Worked
+  // out when a cell test first needs them (a cache of the cell's bounds, hence mutable).
   struct FacePlane {
     bool usable = false;
     std::uint8_t axis = 0;
     float coefficient = 0;
     float offset = 0;
   };
-  std::array<FacePlane, 6> FacePlanes{};
+  mutable std::array<FacePlane, 6> FacePlanes{};
+  mutable bool FacePlanesReady = false;
 };
 
 // The triangles of a mesh sorted into a box split into eight equal cells per level, every leaf
@@ -54,11 +58,23 @@ public:
   const TAffineVector& WorldMin() const { return world_min_; }
   const TAffineVector& WorldMax() const { return world_max_; }
   // None before the first build and after ClearOctree.
-  const TOctreeNode* RootCell() const { return root_.get(); }
+  const TOctreeNode* RootCell() const { return cells_.empty() ? nullptr : cells_.data(); }
+  // Every cell, the root first; children follow their parents.
+  const std::vector<TOctreeNode>& Cells() const { return cells_; }
+  // Child i (0 .. 7, child order) of a cell that is not a leaf.
+  const TOctreeNode& Child(const TOctreeNode& cell, int i) const {
+    return cells_[static_cast<std::size_t>(cell.FirstChild + i)];
+  }
+  // For each triangle stored in the leaf, the index of its first corner in TriangleCorners, in
+  // ascending order; empty for cells that are not leaves.
+  std::span<const std::int32_t> TriangleOffsets(const TOctreeNode& cell) const {
+    return {offsets_.data() + cell.OffsetsBegin, offsets_.data() + cell.OffsetsEnd};
+  }
+  const std::vector<std::int32_t>& AllOffsets() const { return offsets_; }
   int MaxDepth() const { return max_depth_; }
   const TAffineVectorList& TriangleCorners() const { return triangle_corners_; }
   // The leaves reached by the last CellsReachedBy, in walk order.
-  const std::vector<TOctreeNode*>& ReachedCells() const { return reached_cells_; }
+  const std::vector<const TOctreeNode*>& ReachedCells() const { return reached_cells_; }
 
   // Builds over the box from worldMin to worldMax, subdivided completely to depth levels (at
   // most kMaxOctreeDepth, an assertion error beyond; 0 or less keeps the root a leaf), from the
@@ -89,18 +105,24 @@ public:
   static bool TriangleReachesCellPlainly(const TOctreeNode& cell, const TAffineVector& a, const TAffineVector& b,
                                          const TAffineVector& c);
 
+  // The cell rule with both of its shortcuts, for one cell: what the build and CellsReachedBy
+  // use, here so that tests can hold it to TriangleReachesCellPlainly on any cell.
+  static bool TriangleReachesCell(const TOctreeNode& cell, const TAffineVector& a, const TAffineVector& b,
+                                  const TAffineVector& c);
+
 private:
-  void Subdivide(TOctreeNode& cell, int level);
-  void WalkReached(TOctreeNode& cell, const TAffineVector& a, const TAffineVector& b, const TAffineVector& c,
-                   bool finite);
+  struct TriangleInQuestion;
+  void Subdivide(std::size_t cell, int level);
+  void WalkReached(const TOctreeNode& cell, const TriangleInQuestion& triangle);
   void WalkBox(const TOctreeNode& cell, const TAABB& box, const TMatrix& frameToMesh, const TMatrix& meshToFrame);
 
   TAffineVector world_min_;
   TAffineVector world_max_;
-  std::unique_ptr<TOctreeNode> root_;
+  std::vector<TOctreeNode> cells_;
+  std::vector<std::int32_t> offsets_;
   int max_depth_ = 0;
   TAffineVectorList triangle_corners_;
-  std::vector<TOctreeNode*> reached_cells_;
+  std::vector<const TOctreeNode*> reached_cells_;
   // Working state of the box query: the offsets found and, per triangle, the number of the
   // last query that took it (so nothing needs clearing between queries).
   std::vector<std::int32_t> candidates_;

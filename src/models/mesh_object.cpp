@@ -8,6 +8,7 @@
 #include "models/list_archive.h"
 #include "models/mesh_object_list.h"
 #include "models/triangle_corners.h"
+#include "models/triangle_normals.h"
 
 namespace paseo {
 
@@ -43,88 +44,12 @@ void TBaseMeshObject::ClearGeometry() {
 
 void TBaseMeshObject::ShiftBy(const TAffineVector& delta) { Positions.Translate(delta); }
 
-namespace {
-
-// Normalized() over three columns of floats: the same single-precision steps (length, its
-// reciprocal, the product; a zero vector kept), in a loop the compiler turns into vector
-// instructions. Loading an animated model normalises every face and vertex of every frame.
-void NormalizeColumns(float* __restrict x, float* __restrict y, float* __restrict z, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    const float xi = x[i], yi = y[i], zi = z[i];
-    const float length = std::sqrt(xi * xi + yi * yi + zi * zi);
-    const float inverse = 1.0f / length;
-    // A zero length keeps the vector: times 1, which changes no value (no branch either, so
-    // the loop stays one vector instruction stream).
-    const float factor = length == 0.0f ? 1.0f : inverse;
-    x[i] = xi * factor;
-    y[i] = yi * factor;
-    z[i] = zi * factor;
-  }
-}
-
-}  // namespace
-
 void TBaseMeshObject::RebuildNormals(const TIntegerList& indices, TMeshLayout layout) {
   VertexNormals.Clear();
   VertexNormals.SetCount(Positions.Count());
-  PASEO_ASSERT(layout == mlTriangleList || layout == mlTriangleStrip);
-  const bool list = layout == mlTriangleList;
-  const int used = indices.Count() < 3 ? 0 : (list ? indices.Count() / 3 * 3 : indices.Count());
-  const std::int32_t* index = indices.Data();
-  // Every index a triangle reads is checked here at once (the largest, taken unsigned, so that
-  // a negative one counts as huge), and the loops below read without checks.
-  std::uint32_t largest = 0;
-  for (int k = 0; k < used; ++k) largest = std::max(largest, static_cast<std::uint32_t>(index[k]));
-  PASEO_ASSERT(used == 0 || largest < static_cast<std::uint32_t>(Positions.Count()));
-  const std::size_t triangles = used == 0 ? 0 : static_cast<std::size_t>(list ? used / 3 : used - 2);
-  // The corners of triangle t; odd triangles of a strip turn the other way round.
-  const auto corners = [&](std::size_t t, std::int32_t& a, std::int32_t& b, std::int32_t& c) {
-    if (list) {
-      a = index[3 * t];
-      b = index[3 * t + 1];
-      c = index[3 * t + 2];
-    } else {
-      a = index[t];
-      b = index[t + 1 + t % 2];
-      c = index[t + 2 - t % 2];
-    }
-  };
-
-  // Face normals in columns, normalised together, then added to their corners.
-  const TAffineVector* positions = Positions.Data();
-  const std::size_t columns = std::max(triangles, static_cast<std::size_t>(Positions.Count()));
-  std::vector<float> scratch(3 * columns);
-  float* x = scratch.data();
-  float* y = x + columns;
-  float* z = y + columns;
-  for (std::size_t t = 0; t < triangles; ++t) {
-    std::int32_t a, b, c;
-    corners(t, a, b, c);
-    const TAffineVector& pa = positions[a];
-    const TAffineVector n = Cross(positions[b] - pa, positions[c] - pa);
-    x[t] = n.x;
-    y[t] = n.y;
-    z[t] = n.z;
-  }
-  NormalizeColumns(x, y, z, triangles);
-  TAffineVector* normals = VertexNormals.Data();
-  for (std::size_t t = 0; t < triangles; ++t) {
-    std::int32_t a, b, c;
-    corners(t, a, b, c);
-    const TAffineVector n{x[t], y[t], z[t]};
-    normals[a] += n;
-    normals[b] += n;
-    normals[c] += n;
-  }
-
-  const auto vertices = static_cast<std::size_t>(Positions.Count());
-  for (std::size_t v = 0; v < vertices; ++v) {
-    x[v] = normals[v].x;
-    y[v] = normals[v].y;
-    z[v] = normals[v].z;
-  }
-  NormalizeColumns(x, y, z, vertices);
-  for (std::size_t v = 0; v < vertices; ++v) normals[v] = {x[v], y[v], z[v]};
+  const TTriangleTopology topology(indices, layout, Positions.Count());
+  TBaseMeshObject* const self = this;
+  RebuildNormalsTogether(topology, std::span(&self, 1));
 }
 
 std::unique_ptr<TAffineVectorList> TBaseMeshObject::CollectTriangles(TAffineVectorList* texOut,

@@ -104,6 +104,9 @@ struct DrawBatch {
   std::uint32_t firstIndex = 0;
   std::uint32_t indexCount = 0;
   std::uint32_t material = 0;  // index into DrawList::materials
+  // False when the walk found the batch wholly outside the view: it is not drawn, but what it
+  // uses stays on the GPU, so turning round uploads nothing.
+  bool inView = true;
 };
 
 struct DrawItem {

@@ -1,6 +1,9 @@
 #include "render/gl_renderer.h"
 
 #include <epoxy/gl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -136,6 +139,22 @@ std::string VariantFeatures(std::uint64_t key) {
          "\n#define V_BASE_MODE (" + field(9, 7) + " - 1)\n#define V_BASE_SET " + field(12, 3) +
          "\n#define V_LIGHT_MAP " + field(14, 1) + "\n#define V_LAYERS " + field(15, 7) + "\n#define V_FOG (" +
          field(18, 1) + " != 0)\n";
+}
+
+// Mesa's software renderer allocates its vertex buffers afresh for every draw call, megabytes
+// for a big mesh. glibc hands blocks that large back to the system when they are freed (and
+// trims the heap's top), so every frame faulted the same pages in again: a third of a frame of
+// a million triangles went to the kernel. The heap keeps them instead; the process's memory
+// then stays at its peak.
+void KeepLargeBlocksInTheHeap() {
+#if defined(__GLIBC__)
+  static const bool done = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    return true;
+  }();
+  (void)done;
+#endif
 }
 
 }  // namespace
@@ -482,12 +501,18 @@ struct GlRenderer::Impl {
     for (std::size_t i = 0; i < list.items.size(); ++i) {
       if (prepared[i] == nullptr) continue;
       const DrawItem& item = list.items[i];
-      const TMatrix modelView = item.model * list.view.view;
-      const TMatrix normalMatrix = Transposed(InvertMatrix(modelView));
-      // Lines go over everything without a depth test, so they stay behind the surfaces.
-      const float z = modelView.m[3][2];
-      const float depth = item.lines || std::isnan(z) ? -std::numeric_limits<float>::infinity() : z;
       const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(item.firstBatch) + item.batchCount, list.batches.size());
+      bool anyInView = false;
+      for (std::size_t k = item.firstBatch; k < end; ++k) anyInView = anyInView || list.batches[k].inView;
+      TMatrix modelView, normalMatrix;
+      float depth = 0;
+      if (anyInView) {
+        modelView = item.model * list.view.view;
+        normalMatrix = Transposed(InvertMatrix(modelView));
+        // Lines go over everything without a depth test, so they stay behind the surfaces.
+        const float z = modelView.m[3][2];
+        depth = item.lines || std::isnan(z) ? -std::numeric_limits<float>::infinity() : z;
+      }
       for (std::size_t k = item.firstBatch; k < end; ++k) {
         const DrawBatch& batch = list.batches[k];
         PASEO_ASSERT(batch.material < list.materials.size());
@@ -503,6 +528,7 @@ struct GlRenderer::Impl {
           layerIds[l] = textures.Prepare(m.layers[static_cast<std::size_t>(l)], frame, stats);
           if (layerIds[l] != 0) p.units[layerUnit++] = layerIds[l];
         }
+        if (!batch.inView) continue;
         BatchBlock block;
         FillBlock(block, m, modelView, normalMatrix, prepared[i]->hasColours, p.units[kBaseUnit], p.units[kLightMapUnit],
                   layerIds);
@@ -513,7 +539,7 @@ struct GlRenderer::Impl {
       }
     }
     glBindBuffer(GL_UNIFORM_BUFFER, batchBuffer);
-    const auto bytes = static_cast<GLsizeiptr>(blocks.size());
+    const auto bytes = static_cast<GLsizeiptr>(slot * static_cast<std::size_t>(blockStride));
     if (bytes > batchBufferSize) {
       glBufferData(GL_UNIFORM_BUFFER, bytes, blocks.data(), GL_STREAM_DRAW);
       batchBufferSize = bytes;
@@ -572,7 +598,10 @@ struct GlRenderer::Impl {
   }
 };
 
-GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) { impl_->BuildProgram(); }
+GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {
+  KeepLargeBlocksInTheHeap();
+  impl_->BuildProgram();
+}
 
 GlRenderer::~GlRenderer() = default;
 

@@ -1,5 +1,7 @@
 #include "render/mesh_geometry.h"
 
+#include <cmath>
+
 #include "models/face_groups.h"
 #include "models/mesh_object.h"
 
@@ -120,6 +122,45 @@ void AddFaceGroup(const Sources& s, const TFGVertexIndexList& group, std::vector
   }
 }
 
+// The boxes of the ranges and of the whole, from the positions the indices reach. Positions
+// that are not numbers are left out of the box; culling treats a box it cannot trust as seen.
+void MeasureRanges(const TMeshObject& mesh, MeshGeometry& out) {
+  const GeometryData& d = out.data;
+  const auto count = static_cast<std::uint32_t>(mesh.Positions.Count());
+  const TAffineVector* positions = mesh.Positions.Data();
+  bool anyBox = false;
+  for (MeshGeometry::Range& range : out.ranges) {
+    bool any = false;
+    TAffineVector lo{}, hi{};
+    for (std::uint32_t k = range.firstIndex; k < range.firstIndex + range.indexCount; ++k) {
+      const std::uint32_t p = d.positionSource[d.indices[k]];
+      if (p >= count) continue;
+      const TAffineVector& v = positions[p];
+      if (!any) {
+        lo = hi = v;
+        any = true;
+        continue;
+      }
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = std::fmin(lo[a], v[a]);
+        hi[a] = std::fmax(hi[a], v[a]);
+      }
+    }
+    if (!any) continue;
+    range.boundsMin = lo;
+    range.boundsMax = hi;
+    if (!anyBox) {
+      out.boundsMin = lo;
+      out.boundsMax = hi;
+      anyBox = true;
+    }
+    for (int a = 0; a < 3; ++a) {
+      out.boundsMin[a] = std::fmin(out.boundsMin[a], lo[a]);
+      out.boundsMax[a] = std::fmax(out.boundsMax[a], hi[a]);
+    }
+  }
+}
+
 }  // namespace
 
 void AppendCornerSlots(TFaceGroupPrimitive primitive, int n, std::vector<std::uint32_t>& out) {
@@ -181,6 +222,7 @@ void BuildMeshGeometry(const TMeshObject& mesh, MeshGeometry& out) {
       break;
     }
   }
+  MeasureRanges(mesh, out);
 }
 
 }  // namespace paseo

@@ -27,6 +27,10 @@ struct MeshGeometry {
     std::uint32_t firstIndex = 0;
     std::uint32_t indexCount = 0;
     const TFaceGroup* group = nullptr;
+    // The box round the positions its triangles read, in the mesh object's frame; empty
+    // (min above max) when it has none.
+    TAffineVector boundsMin{1, 1, 1};
+    TAffineVector boundsMax{-1, -1, -1};
   };
 
   GeometryData data;
@@ -34,6 +38,9 @@ struct MeshGeometry {
   // Which extra texture sets came along (one item per position); layers reading a missing
   // set read the texture points instead.
   std::array<bool, kMaxExtraCoordSets> extraSets{};
+  // The box round every range's, as the ranges' boxes.
+  TAffineVector boundsMin{1, 1, 1};
+  TAffineVector boundsMax{-1, -1, -1};
 };
 
 // Triangles whose corners leave the mesh object's lists are left out, so drawing never reads

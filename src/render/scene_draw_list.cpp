@@ -96,7 +96,7 @@ void SceneDrawListBuilder::SetView(const TCamera& camera, std::int32_t width, st
 void SceneDrawListBuilder::Build(TScene& scene, const TCamera& camera, std::int32_t width, std::int32_t height,
                                  const ViewSettings& settings, DrawList& out) {
   out.Clear();
-  materialIndex_.clear();
+  ++listStamp_;
   SetView(camera, width, height, settings, out);
   AddLights(scene.Objects(), out);
   TBaseSceneObject& root = scene.Objects();
@@ -119,7 +119,10 @@ std::uint32_t SceneDrawListBuilder::MaterialIndex(const TMaterial& material, con
   for (int i = 0; i < kMaxExtraCoordSets; ++i)
     if (extraSets[static_cast<std::size_t>(i)]) sets = static_cast<std::uint8_t>(sets | (1u << i));
   const MaterialKey key{&material, libMaterial, lightMap, sets};
-  if (auto it = materialIndex_.find(key); it != materialIndex_.end()) return it->second;
+  // A list filled afresh by a caller of its own starts a new stamp.
+  if (out.materials.empty()) ++listStamp_;
+  MaterialSlot& slot = materialIndex_[key];
+  if (slot.list == listStamp_ && slot.index < out.materials.size()) return slot.index;
   DrawMaterial m = MakeDrawMaterial(material, libMaterial);
   m.lightMap = MakeLightMapTexture(lightMap);
   // A layer whose coordinate set the mesh lacks reads the texture points.
@@ -129,7 +132,7 @@ std::uint32_t SceneDrawListBuilder::MaterialIndex(const TMaterial& material, con
   }
   const auto index = static_cast<std::uint32_t>(out.materials.size());
   out.materials.push_back(m);
-  materialIndex_.emplace(key, index);
+  slot = {index, listStamp_};
   return index;
 }
 
@@ -137,6 +140,7 @@ void SceneDrawListBuilder::AddMeshObjects(const MeshDrawSource& source, const TM
   if (source.owner == nullptr || source.meshObjects == nullptr) return;
   const TMaterial* ownMaterial = source.material;
   const TLibMaterial* lightMapOf = nullptr;
+  const TMatrix localToClip = world * out.view.view * out.view.projection;
   for (int i = 0; i < source.meshObjects->Count(); ++i) {
     const TMeshObject* mo = source.meshObjects->ItemAt(i);
     if (mo == nullptr || !mo->IsShown) continue;
@@ -160,6 +164,12 @@ void SceneDrawListBuilder::AddMeshObjects(const MeshDrawSource& source, const TM
     item.geometry.data = &cached.geometry.data;
     const auto* morphable = dynamic_cast<const TMorphableMeshObject*>(mo);
     item.geometry.dynamic = morphable != nullptr && morphable->TargetList.Count() > 0;
+    // Static geometry out of view is kept but not drawn: the mesh object's box first, then
+    // each face group's when there are several.
+    const MeshGeometry& geometry = cached.geometry;
+    const bool cull = !item.geometry.dynamic;
+    const bool objectOut = cull && BoxOutsideView(geometry.boundsMin, geometry.boundsMax, localToClip);
+    const bool perRange = cull && !objectOut && geometry.ranges.size() > 1;
     item.geometry.positions = mo->Positions.Data();
     item.geometry.positionCount = mo->Positions.Count();
     item.geometry.normals = mo->VertexNormals.Data();
@@ -184,6 +194,7 @@ void SceneDrawListBuilder::AddMeshObjects(const MeshDrawSource& source, const TM
       batch.firstIndex = range.firstIndex;
       batch.indexCount = range.indexCount;
       batch.material = MaterialIndex(*material, lib, lightMapOf, cached.geometry.extraSets, out);
+      batch.inView = !objectOut && !(perRange && BoxOutsideView(range.boundsMin, range.boundsMax, localToClip));
       out.batches.push_back(batch);
     }
     item.batchCount = static_cast<std::uint32_t>(out.batches.size()) - item.firstBatch;
@@ -248,6 +259,7 @@ void SceneDrawListBuilder::FinishFrame() {
   const auto stale = [this](std::uint64_t lastFrame) { return frame_ - lastFrame > retainFrames_; };
   std::erase_if(meshes_, [&](const auto& entry) { return stale(entry.second->lastFrame); });
   std::erase_if(shapes_, [&](const auto& entry) { return stale(entry.second->lastFrame); });
+  std::erase_if(materialIndex_, [&](const auto& entry) { return listStamp_ - entry.second.list > retainFrames_; });
   ++frame_;
 }
 

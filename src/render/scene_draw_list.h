@@ -69,7 +69,9 @@ public:
   // The camera and view settings alone, without objects.
   static void SetView(const TCamera& camera, std::int32_t width, std::int32_t height, const ViewSettings& settings,
                       DrawList& out);
-  // Appends every shown mesh object of a model, one batch per face group.
+  // Appends every shown mesh object of a model, one batch per face group. Batches whose
+  // box lies outside the view that out already holds are marked out of view (not drawn);
+  // mesh objects that move their vertices every frame are never marked.
   void AddMeshObjects(const MeshDrawSource& source, const TMatrix& world, DrawList& out);
   // Appends a mesh scene object: its own draw step first (an actor sets its frame), then the
   // builder's, then its face groups' materials resolved through the mesh, then its mesh
@@ -110,7 +112,14 @@ private:
 
   std::unordered_map<const void*, std::unique_ptr<CachedMesh>> meshes_;
   std::unordered_map<const void*, std::unique_ptr<CachedShape>> shapes_;
-  std::unordered_map<MaterialKey, std::uint32_t, MaterialKeyHash> materialIndex_;
+  // Where each material stands in the list being filled; entries are kept between frames
+  // (and stamped with the list they index), so that a settled scene allocates nothing.
+  struct MaterialSlot {
+    std::uint32_t index;
+    std::uint64_t list;
+  };
+  std::unordered_map<MaterialKey, MaterialSlot, MaterialKeyHash> materialIndex_;
+  std::uint64_t listStamp_ = 0;
   MeshDrawStep meshDrawStep_;
   std::uint64_t frame_ = 1;
   std::uint32_t retainFrames_ = 120;

@@ -62,4 +62,30 @@ TMatrix OrthographicMatrix(float left, float right, float bottom, float top, flo
   return m;
 }
 
+bool BoxOutsideView(const TAffineVector& min, const TAffineVector& max, const TMatrix& localToClip) {
+  if (!(min.x <= max.x && min.y <= max.y && min.z <= max.z)) return false;
+  // Which planes each corner is beyond (left, right, bottom, top, near, far), one bit each;
+  // the box is out when all corners agree on one. The clip test has a small slack, so
+  // rounding in the matrix never drops a box that touches the view.
+  const TMatrix& m = localToClip;
+  unsigned common = 0x3Fu;
+  for (int corner = 0; corner < 8 && common != 0; ++corner) {
+    const float x = (corner & 1) != 0 ? max.x : min.x;
+    const float y = (corner & 2) != 0 ? max.y : min.y;
+    const float z = (corner & 4) != 0 ? max.z : min.z;
+    float c[4];
+    for (int j = 0; j < 4; ++j) c[j] = x * m.m[0][j] + y * m.m[1][j] + z * m.m[2][j] + m.m[3][j];
+    const float w = c[3] + 1e-4f * std::fabs(c[3]) + 1e-6f;
+    unsigned outside = 0;
+    if (c[0] < -w) outside |= 1u;
+    if (c[0] > w) outside |= 2u;
+    if (c[1] < -w) outside |= 4u;
+    if (c[1] > w) outside |= 8u;
+    if (c[2] < -w) outside |= 16u;
+    if (c[2] > w) outside |= 32u;
+    common &= outside;
+  }
+  return common != 0;
+}
+
 }  // namespace paseo

@@ -1,11 +1,27 @@
 #pragma once
 
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
 namespace paseo {
+
+// The picture file names a run of paseo-info has given out.
+class TPictureNames {
+public:
+  // stem + ".bmp", or stem + "-2.bmp", "-3", ... when that name was given out already (letter
+  // case ignored, for file systems that ignore it).
+  std::string Take(const std::string& stem);
+
+private:
+  std::set<std::string> taken_;
+  // Per stem, the suffix to try next, so that many equal stems stay cheap.
+  std::map<std::string, int> next_suffix_;
+};
 
 struct TInfoOptions {
   bool actor = false;  // load models into an actor (".md2" files always are)
@@ -14,6 +30,12 @@ struct TInfoOptions {
   // The kind every file is described as ("materials", "scene", "animations", "model" or
   // "description"); empty: each file's kind follows from its name.
   std::string as;
+  // Where material libraries' pictures are written, each named in the description by its file
+  // (the folder as given, joined with the file's name); empty: pictures are described by size.
+  std::string pictures;
+  // Shared by the copies of one run's options, so that two libraries with a material of the
+  // same name do not overwrite each other's pictures.
+  std::shared_ptr<TPictureNames> pictureNames = std::make_shared<TPictureNames>();
 };
 
 // What paseo-info prints about one file: {"file": ..., "kind": ..., ...} or

@@ -9,7 +9,7 @@
 #include "formats/register_formats.h"
 #include "tools/tool_output.h"
 
-// paseo-info [--actor] [--time] [--no-materials] [--as=KIND] FILE...: one JSON array describing
+// paseo-info [--actor] [--time] [--no-materials] [--as=KIND] [--pictures=DIR] FILE...: one JSON array describing
 // each file (docs/paseo-info.md).
 int main(int argc, char** argv) {
   CLI::App app{"Describes Paseo's files as JSON", "paseo-info"};
@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
   app.add_flag("--no-materials", options.noMaterials, "Load models without a material library");
   app.add_option("--as", options.as, "Describe every file as this kind, whatever its name")
       ->check(CLI::IsMember({"materials", "scene", "animations", "model", "description"}));
+  app.add_option("--pictures", options.pictures,
+                 "With --as=materials: write each picture into this folder (as a bitmap) and name its file in "
+                 "the description, which paseo-make-library then reads back");
   app.add_option("FILE", files, "Files to describe")->required();
   CLI11_PARSE(app, argc, argv);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/material_library_file.h"
+#include "collision/collision_manager.h"
 #include "models/actor.h"
 #include "models/base_mesh.h"
 #include "platform/core/code_page.h"
@@ -18,6 +19,7 @@
 #include "platform/scene/component_resolver.h"
 #include "platform/scene/scene.h"
 #include "tools/info_kinds.h"
+#include "tools/walk_warnings.h"
 
 namespace paseo {
 
@@ -191,8 +193,12 @@ void DescribeSceneDescription(const std::string& fileName, const TInfoOptions&, 
 
   // Declared before the scene, which refers to them until it is gone.
   TMaterialLibrary library;
+  // The window's manager, so that the check before the first step also meets the volumes the
+  // scene file links to it.
+  TCollisionManager collisions("CollisionManager1");
   TComponentResolver components;
   components.Register<TMaterialLibrary>("MaterialLibrary1", &library);
+  components.Register<TCollisionManager>("CollisionManager1", &collisions);
   TScene scene;
   scene.SetComponentResolver(&components);
 
@@ -225,13 +231,14 @@ void DescribeSceneDescription(const std::string& fileName, const TInfoOptions&, 
   }
 
   ordered_json meshes = ordered_json::array();
+  std::vector<WalkLevelMesh> levelMeshes;  // the scene's, as the viewer leaves them
   for (std::size_t i = 0; i < values.meshes.size(); ++i) {
     const MeshEntry& mesh = values.meshes[i];
     ordered_json entry = {{"index", i}, {"file", Cp1252ToUtf8(mesh.file)}, {"name", Cp1252ToUtf8(mesh.name)}};
-    if (!mesh.file.empty()) {
-      std::unique_ptr<TFreeForm> own;
-      LoadModel(TargetOrOwn(scene, mesh.name, library, own), mesh.file, entry);
-    }
+    std::unique_ptr<TFreeForm> own;
+    TFreeForm& target = TargetOrOwn(scene, mesh.name, library, own);
+    const bool loaded = mesh.file.empty() || LoadModel(target, mesh.file, entry);
+    if (loaded && own == nullptr) levelMeshes.push_back({mesh.name, &target});
     meshes.push_back(std::move(entry));
   }
   out["meshes"] = std::move(meshes);
@@ -244,6 +251,11 @@ void DescribeSceneDescription(const std::string& fileName, const TInfoOptions&, 
     // Read even when the model fails (where the viewer stops), so one check finds both faults.
     DescribeCharacterAnimations(personaje, character);
     out["character"] = std::move(character);
+  }
+
+  if (sceneLoaded) {
+    TBaseSceneObject* sphere = values.actorFile.empty() ? nullptr : scene.FindSceneObject("col_personaje");
+    out["walkWarnings"] = WalkWarnings(collisions, levelMeshes, sphere);
   }
   scene.SetComponentResolver(nullptr);
 }

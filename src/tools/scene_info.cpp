@@ -1,9 +1,6 @@
 #include <string>
 
-#include "archive/material_library_file.h"
 #include "platform/core/code_page.h"
-#include "platform/materials/material_description.h"
-#include "platform/materials/material_library.h"
 #include "platform/scene/scene.h"
 #include "tools/info_kinds.h"
 
@@ -32,14 +29,6 @@ nlohmann::ordered_json SceneObjectsJson(const TBaseSceneObject& root) {
   nlohmann::ordered_json objects = nlohmann::ordered_json::array();
   for (int i = 0; i < root.Count(); ++i) objects.push_back(ObjectJson(root.Children(i)));
   return objects;
-}
-
-void DescribeMaterials(const std::string& fileName, const TInfoOptions&, nlohmann::ordered_json& out) {
-  TMaterialLibrary library;
-  LoadLibraryFile(library, fileName);
-  nlohmann::ordered_json described = DescribeMaterialLibrary(library);
-  ShortenFloats(described);
-  out["materials"] = std::move(described["materials"]);
 }
 
 bool ClaimsScene(const std::string& fileName, const TInfoOptions&) { return HasExtension(fileName, "json"); }

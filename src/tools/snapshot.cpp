@@ -41,12 +41,7 @@ TCamera* FirstCamera(TBaseSceneObject& object) {
 // The walkthrough's collision volume for an object that has none yet.
 void GiveCollision(TBaseSceneObject& object, TCollisionManager& manager, TCollisionBoundingMode mode,
                    std::int32_t group) {
-  if (object.Behaviours().GetByClass<TBCollision>() != nullptr) return;
-  auto behaviour = std::make_unique<TBCollision>();
-  behaviour->SetBoundingMode(mode);
-  behaviour->SetGroupIndex(group);
-  behaviour->SetManager(&manager);
-  object.Behaviours().Add(std::move(behaviour));
+  if (object.Behaviours().GetByClass<TBCollision>() == nullptr) AttachCollision(object, manager, mode, group);
 }
 
 }  // namespace

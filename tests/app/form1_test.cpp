@@ -66,6 +66,18 @@ private:
     }
     held_.clear();
   }
+  // A new window with the program's own collision engine and actor instead of the fakes.
+  void UseProgramModules() {
+    form_.reset();
+    TForm1Setup setup;
+    setup.keyState = [this](std::int32_t key) { return held_.count(key) > 0; };
+    setup.clock = [this] { return now_; };
+    setup.openDialog = [this] { return chosen_; };
+    setup.showError = [this](const QString& message) { errors_ << message; };
+    form_ = std::make_unique<TForm1>(std::move(setup));
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  }
   void SendMouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
                  Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* view = form_->SceneViewer1();
@@ -353,14 +365,7 @@ private slots:
 
   // With the program's own collision engine and actor: the wall ahead stops the character.
   void theProgramsModulesStopTheCharacterAtTheWall() {
-    form_.reset();
-    TForm1Setup setup;
-    setup.keyState = [this](std::int32_t key) { return held_.count(key) > 0; };
-    setup.clock = [this] { return now_; };
-    setup.openDialog = [this] { return chosen_; };
-    setup.showError = [this](const QString& message) { errors_ << message; };
-    form_ = std::make_unique<TForm1>(std::move(setup));
-    form_->show();
+    UseProgramModules();
     Open(Description());
     QVERIFY(errors_.isEmpty());
     Hold({}, 1);
@@ -370,6 +375,35 @@ private slots:
     QCOMPARE(Core().Modules().CurrentAnimationName(*Core().Character()), std::string("run"));
     Hold({}, 1);
     QCOMPARE(Core().Modules().CurrentAnimationName(*Core().Character()), std::string("stand"));
+  }
+
+  // F3 draws the collision engine's volumes over the view, and F3 again hides them.
+  void f3ShowsTheCollisionVolumes() {
+    UseProgramModules();
+    Open(Description());
+    QVERIFY(errors_.isEmpty());
+    QCOMPARE(form_->MostrarColisiones1()->text(), QString("Mostrar colisiones"));
+    QVERIFY(!form_->MostrarColisiones1()->isChecked());
+    const auto differing = [](const QImage& a, const QImage& b) {
+      int count = 0;
+      for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+      return count;
+    };
+    const QImage plain = form_->SceneViewer1()->grabFramebuffer();
+
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QTest::keyClick(form_->SceneViewer1(), Qt::Key_F3);
+    QVERIFY(form_->MostrarColisiones1()->isChecked());
+    QVERIFY(Core().ShowCollisionVolumes());
+    const QImage volumes = form_->SceneViewer1()->grabFramebuffer();
+    QCOMPARE(volumes.size(), plain.size());
+    QVERIFY(differing(volumes, plain) > 50);
+
+    QTest::keyClick(form_->SceneViewer1(), Qt::Key_F3);
+    QVERIFY(!Core().ShowCollisionVolumes());
+    QCOMPARE(differing(form_->SceneViewer1()->grabFramebuffer(), plain), 0);
   }
 
   void theRealKeyboardIsReadFromTheServersKeymap() {

@@ -30,9 +30,11 @@ TEST(HeadlessScriptTest, ReadsEveryCommand) {
       "\n"
       "wait 0.25\n"
       "  drag -40 12\n"
-      "snapshot out.png\n",
+      "snapshot out.png\n"
+      "stall 2 Up+Shift\n"
+      "stall 0.5\n",
       "walk.txt");
-  ASSERT_EQ(commands.size(), 4u);
+  ASSERT_EQ(commands.size(), 6u);
   EXPECT_EQ(commands[0].kind, ScriptCommand::press);
   EXPECT_THAT(commands[0].keys, ElementsAre(VK_UP, VK_SHIFT));
   EXPECT_EQ(commands[0].ticks, 90);
@@ -44,6 +46,11 @@ TEST(HeadlessScriptTest, ReadsEveryCommand) {
   EXPECT_EQ(commands[2].dy, 12);
   EXPECT_EQ(commands[3].kind, ScriptCommand::snapshot);
   EXPECT_EQ(commands[3].file, "out.png");
+  EXPECT_EQ(commands[4].kind, ScriptCommand::stall);
+  EXPECT_EQ(commands[4].seconds, 2.0);
+  EXPECT_THAT(commands[4].keys, ElementsAre(VK_UP, VK_SHIFT));
+  EXPECT_EQ(commands[5].seconds, 0.5);
+  EXPECT_TRUE(commands[5].keys.empty());
 }
 
 TEST(HeadlessScriptTest, ABadLineIsAnErrorNamingIt) {
@@ -52,7 +59,11 @@ TEST(HeadlessScriptTest, ABadLineIsAnErrorNamingIt) {
     const char* message;
   };
   const Case cases[] = {
-      {"jump 1", "walk.txt:2: unknown command \"jump\" (press, wait, drag or snapshot)"},
+      {"jump 1", "walk.txt:2: unknown command \"jump\" (press, wait, drag, snapshot or stall)"},
+      {"stall", "walk.txt:2: expected \"stall SECONDS [KEY[+KEY...]]\""},
+      {"stall Up 2", "walk.txt:2: seconds must be a number from 0 to 3600: \"Up\""},
+      {"stall 2 Up Down", "walk.txt:2: expected \"stall SECONDS [KEY[+KEY...]]\""},
+      {"stall 2 Jump", "walk.txt:2: unknown key \"Jump\" (Up, Down, Left, Right, Shift or Ctrl)"},
       {"press Up", "walk.txt:2: expected \"press KEY[+KEY...] SECONDS\""},
       {"press Up+Space 1", "walk.txt:2: unknown key \"Space\" (Up, Down, Left, Right, Shift or Ctrl)"},
       {"press Up+ 1", "walk.txt:2: unknown key \"\" (Up, Down, Left, Right, Shift or Ctrl)"},
@@ -152,6 +163,63 @@ TEST_F(HeadlessRunnerTest, TheWallStopsTheCharacterWhichKeepsRunningUntilRelease
   EXPECT_LE(frame, 39);
 }
 
+// Where each command left the character, and what stopped it: only the wall ahead, met by the
+// last command, whose every step after reaching it was taken back.
+TEST_F(HeadlessRunnerTest, TheReportTellsWhereEachCommandLeftTheCharacterAndWhatStoppedIt) {
+  Script("press Up 1\n# turn round and back\nwait 0.5\ndrag 10 0\npress Up 3\n");
+  const Json report = Report();
+  ASSERT_EQ(status_, kHeadlessOk) << err_.str();
+  const Json& commands = report["commands"];
+  ASSERT_EQ(commands.size(), 4u) << report.dump(2);
+  const char* names[] = {"press", "wait", "drag", "press"};
+  const int lines[] = {1, 3, 4, 5};
+  const char* animations[] = {"run", "stand", "stand", "run"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(commands[i]["command"], names[i]);
+    EXPECT_EQ(commands[i]["line"], lines[i]);
+    EXPECT_EQ(commands[i]["character"]["animation"], animations[i]);
+  }
+  EXPECT_NEAR(commands[0]["actor"]["position"][2].get<double>(), 2, 1e-4);
+  EXPECT_EQ(commands[1]["actor"], commands[0]["actor"]);
+  EXPECT_EQ(commands[0]["blockedSteps"], 0);
+  EXPECT_EQ(commands[3]["actor"], report["actor"]);
+  EXPECT_LT(commands[3]["actor"]["position"][2].get<double>(), 5.0);
+
+  const std::int64_t blocked = commands[3]["blockedSteps"];
+  EXPECT_GT(blocked, 60);  // at the wall within 2 of its 3 seconds
+  EXPECT_EQ(report["collisions"], Json::parse(R"({"blockedSteps": )" + std::to_string(blocked) + R"(, "objects": ["Pared1"]})"));
+}
+
+TEST_F(HeadlessRunnerTest, CollisionVolumesAreDrawnWhenAsked) {
+  options_.snapshotFile = "plain.png";
+  ASSERT_EQ(Run(), kHeadlessOk) << err_.str();
+  options_.snapshotFile = "volumes.png";
+  options_.showCollision = true;
+  ASSERT_EQ(Run(), kHeadlessOk) << err_.str();
+  const RgbaImage plain = ReadPng(files_.dir.File("plain.png"));
+  const RgbaImage volumes = ReadPng(files_.dir.File("volumes.png"));
+  EXPECT_GT(CompareImages(volumes, plain, 8).pixelsOver, 50);
+}
+
+// Running for two seconds in one tick would carry the character ten units, through the wall
+// (its face at z 5, two units thick); taken in short steps, the wall stops it where walking
+// does.
+TEST_F(HeadlessRunnerTest, AStallDoesNotCarryTheCharacterThroughTheWall) {
+  Script("stall 2 Up+Shift\n");
+  const Json stalled = Report();
+  EXPECT_EQ(status_, kHeadlessOk) << err_.str();
+  EXPECT_EQ(stalled["ticks"], 1);
+  EXPECT_EQ(stalled["commands"][0]["command"], "stall");
+  EXPECT_GT(stalled["collisions"]["blockedSteps"], 0);
+  const double z = stalled["actor"]["position"][2].get<double>();
+  EXPECT_GT(z, 3.5);
+  EXPECT_LT(z, 5.0);
+
+  Script("press Shift+Up 2\n");
+  EXPECT_NEAR(Report()["actor"]["position"][2].get<double>(), z, 0.2);
+}
+
 TEST_F(HeadlessRunnerTest, ALoadErrorIsReportedWithStatusOne) {
   files_.dir.Write("materiales.mat", "not a material library");
   const Json report = Report();
@@ -245,6 +313,10 @@ TEST_F(BundledWalkthroughTest, WalkingIntoAWallStopsTheCharacterAndKeepsItsAnima
   const Json pushed = Walk("press Up 22\n");
   EXPECT_EQ(pushed["actor"]["position"], reached["actor"]["position"]);
   EXPECT_EQ(pushed["character"]["animation"], "run");
+  // The report names what stopped it, and only the walk into it.
+  EXPECT_GT(pushed["collisions"]["blockedSteps"], reached["collisions"]["blockedSteps"]);
+  EXPECT_FALSE(pushed["collisions"]["objects"].empty());
+  EXPECT_EQ(pushed["collisions"]["objects"], reached["collisions"]["objects"]);
 
   const Json released = Walk("press Up 20\nwait 0.5\n");
   EXPECT_EQ(released["character"]["animation"], "stand");

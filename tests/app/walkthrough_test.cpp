@@ -257,6 +257,32 @@ TEST_F(WalkthroughTest, TicksDuringTheLoadsPumpsAreHarmless) {
   EXPECT_TRUE(walk_->Cadencer1.Enabled());
 }
 
+// The view is drawn out of sight once, while the line says "Cargando..." and the view is still
+// hidden; the time that takes is not one step for the character, whose Up key is held.
+TEST_F(WalkthroughTest, TheViewIsPreparedDuringTheLoadWithTimeStopped) {
+  held_ = {VK_UP};
+  walk_->ProcessMessages = [this] {
+    now_ += kTick;
+    walk_->Cadencer1.Progress();
+  };
+  int prepared = 0;
+  walk_->PrepareView = [this, &prepared] {
+    ++prepared;
+    EXPECT_EQ(walk_->StatusText(), "Cargando...");
+    EXPECT_FALSE(walk_->SceneViewer1.Visible());
+    now_ += 3;  // a slow first draw
+  };
+  Load(files_.Write());
+  EXPECT_EQ(prepared, 1);
+  // Two pumps tick after the navigator has the actor: two steps of 1/60 s at 2 units a second.
+  EXPECT_NEAR(Length(Actor().Position()), 2 * 2 * kTick, 1e-5);
+
+  // Later ticks count time as it passes.
+  const TAffineVector before = Actor().Position();
+  Hold({VK_UP}, 1);
+  EXPECT_NEAR(Length(Actor().Position() - before), 2 * kTick, 1e-5);
+}
+
 // The program's own modules: the level's boxes, and a sphere that the scene file links to the
 // window's collision manager by name.
 TEST(ProgramModulesTest, TheLoadedLevelCollidesThroughCollisionManager1) {
@@ -434,12 +460,70 @@ TEST_F(CharacterControlTest, ABlockedForwardStepAlsoUndoesTheBackwardOne) {
   ExpectNear(Actor().Position(), {0, 0, 0}, 1e-6f);
 }
 
+// The hooks of a report see every reported pair and every step taken back, and change nothing:
+// with Up and Down held and the forward step blocked, the backward step is taken back too.
+TEST_F(CharacterControlTest, ReportHooksSeeThePairsAndTheStepsTakenBack) {
+  std::vector<std::string> pairs;
+  int takenBack = 0;
+  walk_->OnCollisionSeen = [&](TBaseSceneObject& a, TBaseSceneObject& b) {
+    EXPECT_TRUE(walk_->HitDetected);
+    pairs.push_back(a.Name() + "/" + b.Name());
+  };
+  walk_->OnStepTakenBack = [&] { ++takenBack; };
+  int calls = 0;
+  fake_->Blocked = [&] { return ++calls == 1; };
+  Hold({VK_UP, VK_DOWN}, 1);
+  EXPECT_EQ(pairs, std::vector<std::string>{"col_personaje/col_personaje"});
+  EXPECT_EQ(takenBack, 2);
+  ExpectNear(Actor().Position(), {0, 0, 0}, 1e-6f);
+
+  fake_->Blocked = nullptr;
+  Hold({VK_UP}, 3);
+  EXPECT_EQ(pairs.size(), 1u);
+  EXPECT_EQ(takenBack, 2);
+}
+
 TEST_F(CharacterControlTest, TurningAndSidesteppingAreNeverCheckedForCollisions) {
   Hold({VK_LEFT}, 5);
   Hold({VK_CONTROL, VK_RIGHT}, 5);
   EXPECT_EQ(fake_->checks, 0);
   Hold({VK_UP, VK_DOWN}, 5);
   EXPECT_EQ(fake_->checks, 10);
+}
+
+// A long tick walks in steps of at most 1/30 s, each checked and undone on its own, and carries
+// one second at most.
+TEST_F(CharacterControlTest, ALongTickIsWalkedInCheckedStepsOfAThirtiethAtMost) {
+  struct Case {
+    double seconds;
+    int checks;
+    float z;
+  };
+  const Case cases[] = {{0.03, 1, 0.06f}, {0.05, 2, 0.1f}, {0.49, 15, 0.98f}, {2.0, 30, 2.0f}, {3600, 30, 2.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    Actor().SetPosition({0, 0, 0});
+    fake_->checks = 0;
+    held_ = {VK_UP};
+    now_ += c.seconds;
+    walk_->Cadencer1.Progress();
+    held_.clear();
+    EXPECT_EQ(fake_->checks, c.checks);
+    ExpectNear(Actor().Position(), {0, 0, c.z}, 1e-5f);
+  }
+  // Blocked after the fifth step: the character keeps what the first four walked, and the
+  // animation stays what was playing before the tick.
+  Hold({}, 1);
+  Actor().SetPosition({0, 0, 0});
+  int calls = 0;
+  fake_->Blocked = [&] { return ++calls > 4; };
+  held_ = {VK_UP};
+  now_ += 1.0;
+  walk_->Cadencer1.Progress();
+  held_.clear();
+  ExpectNear(Actor().Position(), {0, 0, 4 * 2.0f / 30}, 1e-5f);
+  EXPECT_EQ(Playing(), "stand");
+  EXPECT_FALSE(walk_->HitDetected);
 }
 
 TEST_F(CharacterControlTest, ThePlayingAnimationIsSwitchedOnlyWhenItChanges) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <random>
 #include <set>
@@ -452,6 +453,85 @@ TEST_F(CollisionSceneFile, VersionsAndBadRecords) {
   EXPECT_NE(failure(R"({"class": "TBCollision", "version": 0, "manager": "", "boundingMode": 1, "groupIndex": 0})")
                 .find("groupIndex"),
             std::string::npos);
+}
+
+}  // namespace
+}  // namespace paseo
+
+namespace paseo {
+namespace {
+
+// World boxes kept from one check to the next must give the answers of boxes worked out afresh
+// at every check: on a walk through a level whose pieces also move, turn, grow, gain and lose
+// children and change parents between checks, and whose character is a child of a moving
+// object.
+TEST(CollisionManager, ReusedWorldBoxesAnswerAsFreshOnesOnAWalk) {
+  Recorder r;
+  TScene scene;
+  TBaseSceneObject& root = scene.Objects();
+  std::vector<TCube*> crates;
+  for (int i = 0; i < 40; ++i) {
+    auto crate = MakeCube({static_cast<float>(i % 8) * 2.5f - 9, 0, static_cast<float>(i / 8) * 2.5f - 5}, 0.6f);
+    crate->SetName("crate" + std::to_string(i));
+    AddCollision(*crate, cbmCube, 1).SetManager(&r.manager);
+    crates.push_back(static_cast<TCube*>(&root.AddChild(std::move(crate))));
+  }
+  // The character's volume hangs below a moving "Actor", as in a walkthrough.
+  TBaseSceneObject& actor = root.AddNewChild<TBaseSceneObject>();
+  actor.SetName("Actor");
+  auto volume = MakeCube({0, 0.3f, 0}, 0.3f);
+  volume->SetName("character");
+  AddCollision(*volume, cbmSphere, 0).SetManager(&r.manager);
+  TCube& character = static_cast<TCube&>(actor.AddChild(std::move(volume)));
+  // A carrier whose children widen its box.
+  auto carrier = MakeCube({0, 0, 8}, 0.5f);
+  carrier->SetName("carrier");
+  AddCollision(*carrier, cbmCube, 2).SetManager(&r.manager);
+  TBaseSceneObject& carried = root.AddChild(std::move(carrier));
+
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> unit(-1, 1);
+  std::vector<std::unique_ptr<TBaseSceneObject>> loose;
+  int events = 0;
+  for (int step = 0; step < 600; ++step) {
+    actor.SetPosition({9 * std::sin(step * 0.02f), 0, 6 * std::cos(step * 0.013f)});
+    actor.SetDirection({std::cos(step * 0.05f), 0, std::sin(step * 0.05f)});
+    TCube& crate = *crates[static_cast<std::size_t>(step) % crates.size()];
+    switch (step % 7) {
+      case 0: crate.SetPosition(crate.Position() + TAffineVector{unit(random), 0, unit(random)} * 0.3f); break;
+      case 1: crate.SetCubeWidth(1 + unit(random) * 0.5f); break;
+      case 2: crate.SetScale({1 + unit(random) * 0.3f, 1, 1}); break;
+      case 3: character.SetCubeDepth(0.6f + unit(random) * 0.2f); break;
+      case 4: carried.SetPosition({unit(random) * 8, 0, unit(random) * 8}); break;
+      case 5:  // a child that widens the carrier's box, or one taken away again
+        if (carried.Count() < 3) {
+          carried.AddChild(MakeCube({unit(random) * 3, 0, unit(random) * 3}, 0.4f));
+        } else {
+          loose.push_back(carried.ExtractChild(carried.Children(0)));
+        }
+        break;
+      default:  // a grandchild moved, or a loose object put back under the carrier
+        if (carried.Count() > 0) carried.Children(0).SetPosition({unit(random) * 3, 0, unit(random) * 3});
+        if (!loose.empty() && step % 3 == 0) {
+          carried.AddChild(std::move(loose.back()));
+          loose.pop_back();
+        }
+    }
+    r.events.clear();
+    r.manager.CheckAllCollisions();
+    const auto reused = r.events;
+    r.events.clear();
+    r.manager.SetReuseWorldBoxes(false);
+    r.manager.CheckAllCollisions();
+    r.manager.SetReuseWorldBoxes(true);
+    ASSERT_EQ(reused, r.events) << "step " << step;
+    events += static_cast<int>(reused.size());
+    // A check with nothing changed in between keeps every box.
+    r.events.clear();
+    r.manager.CheckAllCollisions();
+    ASSERT_EQ(reused, r.events) << "step " << step;
+  }
+  EXPECT_GT(events, 100);
 }
 
 }  // namespace

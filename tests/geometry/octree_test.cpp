@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 #include <functional>
+#include <span>
+#include <tuple>
 #include <vector>
 
 #include "geometry/box_tests.h"
@@ -29,13 +31,19 @@ TAffineVectorList Corners(std::initializer_list<Triangle> triangles) {
 }
 
 // The leaves that the plain rule reaches, in the walk's order.
-void PlainlyReached(const TOctreeNode& cell, const Triangle& t, std::vector<const TOctreeNode*>& out) {
+void PlainlyReached(const TOctree& octree, const TOctreeNode& cell, const Triangle& t,
+                    std::vector<const TOctreeNode*>& out) {
   if (!TOctree::TriangleReachesCellPlainly(cell, t[0], t[1], t[2])) return;
   if (cell.IsLeaf()) {
     out.push_back(&cell);
     return;
   }
-  for (const auto& child : cell.Children) PlainlyReached(*child, t, out);
+  for (int i = 0; i < 8; ++i) PlainlyReached(octree, octree.Child(cell, i), t, out);
+}
+
+std::vector<std::int32_t> Offsets(const TOctree& octree, const TOctreeNode& cell) {
+  const std::span<const std::int32_t> offsets = octree.TriangleOffsets(cell);
+  return {offsets.begin(), offsets.end()};
 }
 
 std::vector<const TOctreeNode*> Reached(TOctree& octree, const Triangle& t) {
@@ -43,10 +51,10 @@ std::vector<const TOctreeNode*> Reached(TOctree& octree, const Triangle& t) {
   return {octree.ReachedCells().begin(), octree.ReachedCells().end()};
 }
 
-int CountCells(const TOctreeNode& cell) {
+int CountCells(const TOctree& octree, const TOctreeNode& cell) {
   int n = 1;
   if (!cell.IsLeaf())
-    for (const auto& child : cell.Children) n += CountCells(*child);
+    for (int i = 0; i < 8; ++i) n += CountCells(octree, octree.Child(cell, i));
   return n;
 }
 
@@ -63,7 +71,7 @@ TEST(Octree, DepthZeroIsOneLeafHoldingWhatTouchesTheBox) {
   octree.BuildOctree(kMin, kMax, 0, corners);
   ASSERT_NE(octree.RootCell(), nullptr);
   EXPECT_TRUE(octree.RootCell()->IsLeaf());
-  EXPECT_EQ(octree.RootCell()->TriangleOffsets, (std::vector<std::int32_t>{0, 3, 6}));
+  EXPECT_EQ(Offsets(octree, *octree.RootCell()), (std::vector<std::int32_t>{0, 3, 6}));
   EXPECT_EQ(octree.TriangleCorners(), corners);
   octree.ClearOctree();
   EXPECT_EQ(octree.RootCell(), nullptr);
@@ -76,17 +84,17 @@ TEST(Octree, DepthOnePlacesTrianglesInTheChildOrder) {
   const TOctreeNode& root = *octree.RootCell();
   // The child order on the halves: x lower/upper alternating, y upper for the first four, z
   // upper for 0, 1, 4, 5.
-  EXPECT_EQ(root.Children[0]->CellMin, (TAffineVector{0, 1, 1}));
-  EXPECT_EQ(root.Children[3]->CellMin, (TAffineVector{1, 1, 0}));
-  EXPECT_EQ(root.Children[6]->CellMax, (TAffineVector{1, 1, 1}));
-  EXPECT_EQ(root.Children[7]->CellMin, (TAffineVector{1, 0, 0}));
-  EXPECT_EQ(root.Children[5]->CellMax, (TAffineVector{2, 1, 2}));
+  EXPECT_EQ(octree.Child(root, 0).CellMin, (TAffineVector{0, 1, 1}));
+  EXPECT_EQ(octree.Child(root, 3).CellMin, (TAffineVector{1, 1, 0}));
+  EXPECT_EQ(octree.Child(root, 6).CellMax, (TAffineVector{1, 1, 1}));
+  EXPECT_EQ(octree.Child(root, 7).CellMin, (TAffineVector{1, 0, 0}));
+  EXPECT_EQ(octree.Child(root, 5).CellMax, (TAffineVector{2, 1, 2}));
 
   const auto leaves = [&](const Triangle& t) {
     std::vector<int> children;
     for (const TOctreeNode* cell : Reached(octree, t))
       for (int i = 0; i < 8; ++i)
-        if (root.Children[static_cast<std::size_t>(i)].get() == cell) children.push_back(i);
+        if (&octree.Child(root, i) == cell) children.push_back(i);
     return children;
   };
   EXPECT_EQ(leaves({TAffineVector{0.2f, 0.2f, 0.2f}, {0.8f, 0.3f, 0.2f}, {0.3f, 0.8f, 0.7f}}), (std::vector<int>{6}));
@@ -109,16 +117,18 @@ TEST(Octree, FillStoresOffsetsInEveryReachedLeaf) {
   });
   octree.BuildOctree(kMin, kMax, 1, corners);
   const TOctreeNode& root = *octree.RootCell();
-  EXPECT_TRUE(root.TriangleOffsets.empty());  // only leaves hold triangles
-  EXPECT_EQ(root.Children[6]->TriangleOffsets, (std::vector<std::int32_t>{0, 3}));
-  EXPECT_EQ(root.Children[7]->TriangleOffsets, (std::vector<std::int32_t>{3}));
-  for (int i : {0, 1, 2, 3, 4, 5}) EXPECT_TRUE(root.Children[static_cast<std::size_t>(i)]->TriangleOffsets.empty());
+  EXPECT_TRUE(octree.TriangleOffsets(root).empty());  // only leaves hold triangles
+  EXPECT_EQ(Offsets(octree, octree.Child(root, 6)), (std::vector<std::int32_t>{0, 3}));
+  EXPECT_EQ(Offsets(octree, octree.Child(root, 7)), (std::vector<std::int32_t>{3}));
+  for (int i : {0, 1, 2, 3, 4, 5}) EXPECT_TRUE(octree.TriangleOffsets(octree.Child(root, i)).empty());
+  EXPECT_EQ(octree.AllOffsets().size(), 3u);
 }
 
 TEST(Octree, SubdivisionIsCompleteAndBounded) {
   TOctree octree;
   octree.BuildOctree(kMin, kMax, 3, Corners({}));
-  EXPECT_EQ(CountCells(*octree.RootCell()), 1 + 584);
+  EXPECT_EQ(CountCells(octree, *octree.RootCell()), 1 + 584);
+  EXPECT_EQ(octree.Cells().size(), 1u + 584u);  // every cell in the one array
   EXPECT_EQ(octree.MaxDepth(), 3);
   EXPECT_THROW(octree.BuildOctree(kMin, kMax, kMaxOctreeDepth + 1, Corners({})), EAssertionFailed);
   octree.BuildOctree(kMin, kMax, -2, Corners({}));
@@ -155,11 +165,99 @@ TEST(Octree, ShortcutReachesTheCellsOfThePlainRule) {
       }
     }
     std::vector<const TOctreeNode*> plain;
-    PlainlyReached(*octree.RootCell(), t, plain);
+    PlainlyReached(octree, *octree.RootCell(), t, plain);
     ASSERT_EQ(Reached(octree, t), plain) << "triangle " << n;
     if (!plain.empty()) ++reachedSomething;
   }
   EXPECT_GT(reachedSomething, 3000);
+}
+
+// The fill by the plain rule, written simply: each triangle (corners k, k + 2, k + 1) walked
+// down from the root through TriangleReachesCellPlainly, its offset appended to every leaf it
+// reaches. The octree's own build, with its shortcuts and its one array of offsets, must store
+// exactly these offsets in exactly these leaves.
+std::vector<std::vector<std::int32_t>> PlainFill(const TOctree& octree, const TAffineVectorList& corners) {
+  std::vector<std::vector<std::int32_t>> stored(octree.Cells().size());
+  for (int k = 0; k + 2 < corners.Count(); k += 3) {
+    std::vector<const TOctreeNode*> leaves;
+    PlainlyReached(octree, *octree.RootCell(), {corners[k], corners[k + 2], corners[k + 1]}, leaves);
+    for (const TOctreeNode* leaf : leaves) stored[static_cast<std::size_t>(leaf - octree.Cells().data())].push_back(k);
+  }
+  return stored;
+}
+
+TEST(Octree, BuildStoresWhatThePlainRuleStores) {
+  GeometryRandom random(27);
+  struct Mesh {
+    const char* name;
+    TAffineVector min, max;
+    std::vector<Triangle> triangles;
+  };
+  std::vector<Mesh> meshes;
+  // A crate: two triangles per face of its own box, and a few across it.
+  {
+    Mesh crate{"crate", {-0.5f, 0, -0.5f}, {0.5f, 1, 0.5f}, {}};
+    for (int axis = 0; axis < 3; ++axis)
+      for (const float side : {0.0f, 1.0f}) {
+        const auto corner = [&](float u, float v) {
+          TAffineVector p;
+          p[axis] = side;
+          p[(axis + 1) % 3] = u;
+          p[(axis + 2) % 3] = v;
+          return TAffineVector{p.x - 0.5f, p.y, p.z - 0.5f};
+        };
+        crate.triangles.push_back({corner(0, 0), corner(1, 0), corner(1, 1)});
+        crate.triangles.push_back({corner(0, 0), corner(1, 1), corner(0, 1)});
+      }
+    for (int n = 0; n < 30; ++n) crate.triangles.push_back(random.SmallTriangle(-0.5f, 0.5f, 0.4f));
+    meshes.push_back(crate);
+  }
+  // A floor without height (its cells are flat), a tiny model (whose 1e-6 band is wide
+  // against its cells), and a large one far from the origin.
+  {
+    Mesh floor{"flat floor", {0, 0, 0}, {10, 0, 10}, {}};
+    for (int i = 0; i < 10; ++i)
+      for (int j = 0; j < 10; ++j) {
+        const float x = float(i), z = float(j);
+        floor.triangles.push_back({TAffineVector{x, 0, z}, {x + 1, 0, z}, {x + 1, 0, z + 1}});
+        floor.triangles.push_back({TAffineVector{x, 0, z}, {x + 1, 0, z + 1}, {x, 0, z + 1}});
+      }
+    meshes.push_back(floor);
+  }
+  for (const auto& [name, scale, offset] : {std::tuple{"tiny", 1e-3f, 0.0f}, std::tuple{"large, far", 50.0f, 1e4f}}) {
+    Mesh mesh{name, {offset, offset, offset}, {offset + 10 * scale, offset + 10 * scale, offset + 10 * scale}, {}};
+    for (int n = 0; n < 300; ++n) {
+      Triangle t = n % 3 == 0 ? random.TriangleIn(-1, 11) : random.SmallTriangle(-1, 11, n % 3 == 1 ? 1.0f : 1e-3f);
+      if (n % 10 == 0) t[2] = Lerp(t[0], t[1], 0.25f);  // no area
+      for (TAffineVector& p : t) p = p * scale + TAffineVector{offset, offset, offset};
+      mesh.triangles.push_back(t);
+    }
+    meshes.push_back(mesh);
+  }
+  {
+    Mesh odd{"non-finite corners", {0, 0, 0}, {4, 4, 4}, {}};
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    odd.triangles.push_back({TAffineVector{1, 1, 1}, {inf, 1, 1}, {1, 2, 1}});
+    odd.triangles.push_back({TAffineVector{1, 1, 1}, {2, nan, 1}, {1, 2, 1}});
+    odd.triangles.push_back({TAffineVector{-inf, 2, 2}, {inf, 2, 2}, {2, 3, 2}});
+    meshes.push_back(odd);
+  }
+  for (const Mesh& mesh : meshes) {
+    SCOPED_TRACE(mesh.name);
+    TAffineVectorList corners;
+    for (const Triangle& t : mesh.triangles)
+      for (const TAffineVector& p : t) corners.Add(p);
+    TOctree octree;
+    octree.BuildOctree(mesh.min, mesh.max, 3, corners);
+    const std::vector<std::vector<std::int32_t>> expected = PlainFill(octree, corners);
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < octree.Cells().size(); ++i) {
+      ASSERT_EQ(Offsets(octree, octree.Cells()[i]), expected[i]) << "cell " << i;
+      total += expected[i].size();
+    }
+    EXPECT_EQ(octree.AllOffsets().size(), total);
+    EXPECT_GT(total, mesh.triangles.size() / 2);
+  }
 }
 
 TEST(BoxRecipes, CarryBoxIsTransformBoxBitForBit) {
@@ -313,12 +411,8 @@ TEST(FreeFormOctree, BuildTakesEveryTriangleOverTheMeshExtents) {
   EXPECT_EQ(octree.TriangleCorners().Count(), 300);
   // Every triangle lies in the box, so every one is stored somewhere.
   std::vector<bool> stored(100, false);
-  const std::function<void(const TOctreeNode&)> visit = [&](const TOctreeNode& cell) {
-    for (const std::int32_t k : cell.TriangleOffsets) stored[static_cast<std::size_t>(k / 3)] = true;
-    if (!cell.IsLeaf())
-      for (const auto& child : cell.Children) visit(*child);
-  };
-  visit(*octree.RootCell());
+  for (const TOctreeNode& cell : octree.Cells())
+    for (const std::int32_t k : octree.TriangleOffsets(cell)) stored[static_cast<std::size_t>(k / 3)] = true;
   EXPECT_TRUE(std::all_of(stored.begin(), stored.end(), [](bool b) { return b; }));
 }
 

@@ -1,3 +1,5 @@
+#include <array>
+
 #include <gtest/gtest.h>
 
 #include "models/face_groups.h"
@@ -64,6 +66,29 @@ TEST_F(MeshGeometryTest, TrianglesReachingOutsideThePositionsAreLeftOut) {
   BuildMeshGeometry(mo, geometry);
   EXPECT_EQ(geometry.data.indices, (Slots{0, 1, 2, 1, 2, 3}));
   EXPECT_EQ(geometry.data.VertexCount(), 4u);
+}
+
+// Each range's box holds the positions its triangles read, and nothing of a triangle left
+// out; a range without triangles has an empty box, which culling never drops.
+TEST_F(MeshGeometryTest, RangesAndTheWholeCarryTheBoxesOfWhatTheyDraw) {
+  for (const TAffineVector& p : {TAffineVector{0, 0, 0}, TAffineVector{1, 2, 0}, TAffineVector{0, 1, -1},
+                                 TAffineVector{5, 5, 5}, TAffineVector{-4, 0, 3}, TAffineVector{-3, 1, 2}})
+    mo.Positions.Add(p);
+  mo.Layout = mlFaceGroups;
+  TFGVertexIndexList& first = TFGVertexIndexList::CreateAttached(mo.FaceGroupList);
+  for (int i : {0, 1, 2, 0, 1, 9}) first.AddIndex(i);  // the second triangle leaves the positions
+  TFGVertexIndexList& second = TFGVertexIndexList::CreateAttached(mo.FaceGroupList);
+  for (int i : {4, 5, 0}) second.AddIndex(i);
+  TFGVertexIndexList::CreateAttached(mo.FaceGroupList);
+  BuildMeshGeometry(mo, geometry);
+  ASSERT_EQ(geometry.ranges.size(), 3u);
+  const auto box = [](const TAffineVector& lo, const TAffineVector& hi) {
+    return std::array<float, 6>{lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+  };
+  EXPECT_EQ(box(geometry.ranges[0].boundsMin, geometry.ranges[0].boundsMax), (std::array<float, 6>{0, 0, -1, 1, 2, 0}));
+  EXPECT_EQ(box(geometry.ranges[1].boundsMin, geometry.ranges[1].boundsMax), (std::array<float, 6>{-4, 0, 0, 0, 1, 3}));
+  EXPECT_GT(geometry.ranges[2].boundsMin.x, geometry.ranges[2].boundsMax.x);
+  EXPECT_EQ(box(geometry.boundsMin, geometry.boundsMax), (std::array<float, 6>{-4, 0, -1, 1, 2, 3}));
 }
 
 TEST_F(MeshGeometryTest, OnlyListsWithOneItemPerPositionAreUsed) {

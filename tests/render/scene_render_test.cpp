@@ -345,6 +345,26 @@ TEST_F(FreeFormRenderTest, InvertedNormalsOrientationInvertsTheWinding) {
   EXPECT_TRUE(list.items[0].invertWinding);
 }
 
+// Face groups whose boxes lie outside the view are listed but not drawn, and what they use
+// stays on the GPU however long they are out of view.
+TEST_F(FreeFormRenderTest, FaceGroupsOutOfViewAreKeptButNotDrawn) {
+  camera.SetPosition({0.85f, 0, 1});  // close to the right group; the left one is out of view
+  Draw(16, 16);
+  ASSERT_EQ(list.batches.size(), 2u);
+  EXPECT_FALSE(list.batches[0].inView);
+  EXPECT_TRUE(list.batches[1].inView);
+  EXPECT_EQ(harness.Renderer().LastFrameStats().drawCalls, 1);
+
+  camera.SetDirection({0, 0, 1});
+  for (int i = 0; i < 130; ++i) Draw(8, 8);
+  EXPECT_EQ(harness.Renderer().LastFrameStats().drawCalls, 0);
+  camera.SetPosition({0, 0, 3.2f});
+  camera.SetDirection({0, 0, -1});
+  EXPECT_TRUE(MatchesGolden(Draw(64, 32), "freeform_face_groups"));
+  EXPECT_EQ(harness.Renderer().LastFrameStats().drawCalls, 2);
+  EXPECT_EQ(harness.Renderer().LastFrameStats().uploadedBytes, 0);
+}
+
 TEST_F(FreeFormRenderTest, HiddenMeshObjectsAreSkipped) {
   mo.IsShown = false;
   Draw(8, 8);

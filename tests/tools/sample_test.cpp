@@ -74,6 +74,7 @@ TEST(SampleFilesTest, PaseoInfoFindsNothingWrong) {
     EXPECT_FALSE(mesh.contains("error")) << mesh.dump();
     EXPECT_EQ(mesh["warnings"], nlohmann::ordered_json::array()) << mesh.dump();
   }
+  EXPECT_EQ(report["walkWarnings"], nlohmann::ordered_json::array()) << report["walkWarnings"].dump(2);
   const nlohmann::ordered_json& character = report["character"];
   EXPECT_FALSE(character.contains("error")) << character.dump();
   ASSERT_TRUE(character["animations"].is_array()) << character.dump();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -204,6 +205,55 @@ TEST_F(WalkthroughInfoTest, TheCharacterIsCheckedWithItsAnimationList) {
   const ordered_json broken = DescribeFile(scn, {})["character"];
   EXPECT_TRUE(broken.contains("error")) << broken.dump(2);
   EXPECT_EQ(broken["animations"]["error"], "'many' is not a valid integer value");
+}
+
+// What will stop the walk: "Pared" already holds the character's sphere where it starts, and
+// "Vacia", without a model, has a box of 1e30 about its origin; "Suelo" is modelled from 0 to
+// 4 along x, so its box is about four times its geometry. "Caja" is centred and far off.
+TEST_F(WalkthroughInfoTest, SceneDescriptionsWarnOfWhatWillStopTheWalk) {
+  WriteModel("suelo.glsm");
+  TFreeForm box;
+  test::AddTriangleObject(box.MeshObjects, {{-1, -1, -1}, {1, 1, 1}, {1, -1, 1}});
+  box.SaveModelFile(dir_.File("caja.glsm"));
+  WriteMaterials("materiales.lib");
+  dir_.Write("escena.json", R"({"format": "paseo-scene", "version": 1, "objects": [
+    {"class": "TDummyCube", "name": "Actor", "children": [
+      {"class": "TDummyCube", "name": "col_personaje", "position": [0, 0.9, 0], "cubeSize": 0.4}]},
+    {"class": "TFreeForm", "name": "Pared", "position": [0, 1, 0.5]},
+    {"class": "TFreeForm", "name": "Vacia"},
+    {"class": "TFreeForm", "name": "Suelo", "position": [10, 0, 10]},
+    {"class": "TFreeForm", "name": "Caja", "position": [-10, 0, -10]}]})");
+  const std::string mallas =
+      "Number_of_Mallas=4\n[Malla0]\nFile=caja.glsm\nName=Pared\n[Malla1]\nName=Vacia\n"
+      "[Malla2]\nFile=suelo.glsm\nName=Suelo\n[Malla3]\nFile=caja.glsm\nName=Caja\n";
+  const std::string scn =
+      dir_.Write("paseo.scn", "[General]\nFile=escena.json\nMaterials=materiales.lib\nActor_File=heroe.md2\n" + mallas);
+  const ordered_json report = DescribeFile(scn, {});
+  ASSERT_EQ(report["kind"], "scene-description") << report.dump(2);
+
+  std::map<std::string, ordered_json> warnings;
+  for (const ordered_json& warning : report["walkWarnings"]) warnings[warning["objects"].back()] = warning;
+  ASSERT_EQ(warnings.size(), 3u) << report["walkWarnings"].dump(2);
+  for (const char* name : {"Pared", "Vacia"}) {
+    const ordered_json& warning = warnings[name];
+    EXPECT_EQ(warning["warning"], "collisionAtStart");
+    EXPECT_EQ(warning["objects"], ordered_json::array({"col_personaje", name}));
+  }
+  EXPECT_EQ(warnings["Pared"]["message"],
+            "The character's sphere (\"col_personaje\") already meets the collision box of \"Pared\" before the "
+            "first step: every step after which they still meet is taken back, so the character cannot walk");
+  const ordered_json& suelo = warnings["Suelo"];
+  EXPECT_EQ(suelo["warning"], "boxMuchLargerThanBounds");
+  EXPECT_NEAR(suelo["boxToBounds"].get<double>(), (8.04 / 4.04) * (1.04 / 0.54), 1e-3);
+  EXPECT_EQ(suelo["middle"], ordered_json::parse("[2, 0.25, 0]"));
+  EXPECT_EQ(suelo["message"].get<std::string>().rfind("The collision box of \"Suelo\" is 3.83 times", 0), 0u)
+      << suelo["message"];
+
+  // Without a character nothing has a sphere, so nothing meets at the start.
+  dir_.Write("paseo.scn", "[General]\nFile=escena.json\nMaterials=materiales.lib\n" + mallas);
+  const ordered_json alone = DescribeFile(scn, {});
+  ASSERT_EQ(alone["walkWarnings"].size(), 1u) << alone["walkWarnings"].dump(2);
+  EXPECT_EQ(alone["walkWarnings"][0]["warning"], "boxMuchLargerThanBounds");
 }
 
 TEST_F(WalkthroughInfoTest, SceneDescriptionFailuresAreReportedPerFile) {

@@ -1,12 +1,15 @@
 #include "formats/md2/md2_vector_file.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "formats/md2/file_md2.h"
 #include "models/actor.h"
 #include "models/face_groups.h"
 #include "models/model_formats.h"
 #include "models/morphable_mesh_object.h"
+#include "models/triangle_normals.h"
 
 namespace paseo {
 
@@ -31,14 +34,21 @@ void TMD2VectorFile::ReadModelStream(TStream& stream) {
     }
 
   mesh.TargetList.SetCapacity(md2.FrameCount());
+  std::vector<TBaseMeshObject*> targets;
+  targets.reserve(static_cast<std::size_t>(md2.FrameCount()));
   for (int f = 0; f < md2.FrameCount(); ++f) {
     TMeshMorphTarget& target = TMeshMorphTarget::CreateAttached(mesh.TargetList);
     target.MeshName = "Frame" + std::to_string(f);
     const std::span<const TAffineVector> positions = md2.FrameVertices(f);
     target.Positions.SetCapacity(md2.VertexCount());
-    for (const TAffineVector& p : positions) target.Positions.Add(p);
-    target.RebuildNormals(group.PositionIndices, mlTriangleList);
+    target.Positions.SetCount(md2.VertexCount());
+    std::copy(positions.begin(), positions.end(), target.Positions.Data());
+    targets.push_back(&target);
   }
+  // Every frame's normals from the face group's triangles, as RebuildNormals gives them, the
+  // triangles taken from the indices once and the frames side by side.
+  if (!targets.empty())
+    RebuildNormalsTogether(TTriangleTopology(group.PositionIndices, mlTriangleList, md2.VertexCount()), targets);
 
   if (auto* actor = dynamic_cast<TActor*>(&Owner())) {
     TActorAnimations& animations = actor->Animations();

@@ -1,87 +1,193 @@
 #include "platform/materials/material_description.h"
 
+#include <optional>
+#include <utility>
+
 #include "platform/core/code_page.h"
+#include "platform/core/json_properties.h"
+#include "platform/materials/material_properties.h"
 
 namespace paseo {
 
 namespace {
 
+using nlohmann::json;
 using nlohmann::ordered_json;
 
-ordered_json Colour(const TVector& c) { return ordered_json::array({c.x, c.y, c.z, c.w}); }
-ordered_json Triple(const TAffineVector& v) { return ordered_json::array({v.x, v.y, v.z}); }
-
-const char* PolygonModeName(TPolygonMode mode) {
-  static constexpr const char* kNames[] = {"pmFill", "pmLines", "pmPoints"};
-  return kNames[mode];
-}
-
-const char* BlendingModeName(TBlendingMode mode) {
-  static constexpr const char* kNames[] = {"bmOpaque",      "bmTransparency", "bmAdditive",
-                                           "bmAlphaTest50", "bmAlphaTest100", "bmModulate"};
-  return kNames[mode];
-}
-
-const char* MinFilterName(TMinFilter filter) {
-  static constexpr const char* kNames[] = {"miNearest",              "miLinear",
-                                           "miNearestMipmapNearest", "miLinearMipmapNearest",
-                                           "miNearestMipmapLinear",  "miLinearMipmapLinear"};
-  return kNames[filter];
-}
-
-const char* TextureModeName(TTextureMode mode) {
-  static constexpr const char* kNames[] = {"tmDecal", "tmModulate", "tmBlend", "tmReplace"};
-  return kNames[mode];
-}
-
-ordered_json Face(const TFaceProperties& face) {
-  return {{"ambient", Colour(face.Ambient())},   {"diffuse", Colour(face.Diffuse())},
-          {"emission", Colour(face.Emission())}, {"specular", Colour(face.Specular())},
-          {"shininess", face.Shininess()},       {"polygonMode", PolygonModeName(face.PolygonMode())}};
-}
-
-ordered_json Texture(const TTexture& texture) {
-  ordered_json out = {{"disabled", texture.Disabled()},
-                      {"minFilter", MinFilterName(texture.MinFilter())},
-                      {"magFilter", texture.MagFilter() == maLinear ? "maLinear" : "maNearest"},
-                      {"textureMode", TextureModeName(texture.TextureMode())}};
+ordered_json Texture(const TTexture& texture, const std::function<std::string()>& file) {
+  ordered_json out = ordered_json::object();
+  WriteTextureSettings(TPropertyWriter(out), texture);
   const TPicture& picture = texture.Image().Picture();
-  if (picture.HasGraphic())
-    out["picture"] = {{"width", picture.Width()}, {"height", picture.Height()}};
-  else
+  if (!picture.HasGraphic()) {
     out["picture"] = nullptr;
+    return out;
+  }
+  ordered_json described = ordered_json::object();
+  if (file) described["file"] = file();
+  described["width"] = picture.Width();
+  described["height"] = picture.Height();
+  out["picture"] = std::move(described);
   return out;
+}
+
+// Names the picture's file through the namer, when there is one.
+std::function<std::string()> PictureFile(const TPictureFileNamer& namePicture, const TLibMaterial& material,
+                                         std::int32_t extra, const TTexture& texture) {
+  if (!namePicture) return nullptr;
+  return [&namePicture, &material, extra, &texture] {
+    return namePicture(material, extra, texture.Image().Picture());
+  };
+}
+
+// A name kept in the single-byte code page; refused when a character would be lost on the way.
+std::string ReadCodePageText(TPropertyReader& reader, const char* field, const std::string& utf8) {
+  std::string text = Utf8ToCp1252(utf8);
+  if (Cp1252ToUtf8(text) != utf8)
+    reader.Fail(field, "a character that the library's text (Windows-1252) cannot hold");
+  return text;
+}
+
+// The picture a texture's "picture" names; none for null or no field.
+std::optional<TPicture> ReadPicture(const json& raw, TPropertyReader& texture, const TPictureFileLoader& load) {
+  if (raw.contains("picture") && raw["picture"].is_null()) {
+    texture.MarkRead("picture");
+    return std::nullopt;
+  }
+  std::optional<TPropertyReader> described = texture.ReadObject("picture");
+  if (!described) return std::nullopt;
+  std::string file;
+  if (!described->ReadUtf8("file", file)) described->Fail("file", "missing field: the picture is read from a file");
+  if (file.empty()) described->Fail("file", "empty file name");
+  std::int32_t width = 0, height = 0;
+  const bool hasWidth = described->ReadInteger("width", width);
+  const bool hasHeight = described->ReadInteger("height", height);
+  described->CheckAllFieldsRead();
+  TPicture picture;
+  try {
+    picture = load(file);
+  } catch (const Exception& e) {
+    described->Fail("file", e.what());
+  }
+  // A size that disagrees with the file says the description names the wrong picture.
+  if (hasWidth && width != picture.Width())
+    described->Fail("width", "the picture in the file is " + std::to_string(picture.Width()) + " pixels wide");
+  if (hasHeight && height != picture.Height())
+    described->Fail("height", "the picture in the file is " + std::to_string(picture.Height()) + " pixels high");
+  return picture;
+}
+
+// A texture as a library file gives it back: with a picture it is enabled, and the material's
+// own texture modulates (extra textures keep the new texture's decal).
+void ReadTexture(const json& raw, TPropertyReader& texture, TTexture& target, bool own,
+                 const TPictureFileLoader& load) {
+  if (std::optional<TPicture> picture = ReadPicture(raw, texture, load)) {
+    target.Image().SetPicture(std::move(*picture));
+    target.SetDisabled(false);
+    if (own) target.SetTextureMode(tmModulate);
+  }
+  ReadTextureSettings(texture, target);
+  if (target.Disabled() && target.Image().Picture().HasGraphic())
+    texture.Fail("disabled", "a library file keeps no picture of a disabled texture");
+  texture.CheckAllFieldsRead();
+}
+
+void ReadExtraTextures(TPropertyReader& material, const json& list, TMaterial& target,
+                       const TPictureFileLoader& load) {
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    const json& raw = list[k];
+    if (!raw.is_object()) material.Fail("textureEx", "item " + std::to_string(k + 1) + " is not an object");
+    TPropertyReader item(raw, material.Place() + ", field \"textureEx\", item " + std::to_string(k + 1));
+    TTextureExItem& extra = target.AddTextureEx();
+    std::int32_t index = 0;
+    if (item.ReadInteger("textureIndex", index)) {
+      // The setter would turn a negative index into 0.
+      if (index < 0) item.Fail("textureIndex", "expected 0 or more");
+      extra.SetTextureIndex(index);
+    }
+    TAffineVector v;
+    if (item.ReadVector("textureOffset", v)) extra.SetTextureOffset(v);
+    if (item.ReadVector("textureScale", v)) extra.SetTextureScale(v);
+    if (std::optional<TPropertyReader> texture = item.ReadObject("texture"))
+      ReadTexture(raw["texture"], *texture, extra.Texture(), false, load);
+    item.CheckAllFieldsRead();
+  }
+}
+
+void ReadMaterial(const json& raw, std::size_t index, const std::string& place, const TPictureFileLoader& load,
+                  TMaterialLibrary& library) {
+  std::string shownName;  // as the description writes it; empty until read
+  TPropertyReader material(raw, [&place, index, &shownName] {
+    return place + ", material " + std::to_string(index + 1) + (shownName.empty() ? "" : " \"" + shownName + "\"");
+  });
+  std::string utf8;
+  if (!material.ReadUtf8("name", utf8)) material.Fail("name", "missing field");
+  const std::string name = ReadCodePageText(material, "name", utf8);
+  shownName = utf8;
+  // A library file would read the second one back renamed.
+  if (!library.Materials().NameIsFree(name, nullptr)) material.Fail("name", "another material has this name");
+  TLibMaterial& lib = library.Materials().Add();
+  lib.SetName(name);
+
+  TMaterial& target = lib.Material();
+  if (std::optional<TPropertyReader> face = material.ReadObject("front"))
+    ReadFaceProperties(*face, target.FrontProperties());
+  if (std::optional<TPropertyReader> face = material.ReadObject("back"))
+    ReadFaceProperties(*face, target.BackProperties());
+  TBlendingMode blending = bmOpaque;
+  if (material.ReadEnum("blendingMode", blending, kBlendingModeNames)) target.SetBlendingMode(blending);
+  ReadMaterialOptions(material, target);
+  if (std::optional<TPropertyReader> texture = material.ReadObject("texture"))
+    ReadTexture(raw["texture"], *texture, target.Texture(), true, load);
+  TAffineVector v;
+  if (material.ReadVector("textureOffset", v)) lib.SetTextureOffset(v);
+  if (material.ReadVector("textureScale", v)) lib.SetTextureScale(v);
+  if (material.ReadUtf8("texture2Name", utf8)) lib.SetTexture2Name(ReadCodePageText(material, "texture2Name", utf8));
+  if (const json* extras = material.ReadArray("textureEx")) ReadExtraTextures(material, *extras, target, load);
+  material.CheckAllFieldsRead();
 }
 
 }  // namespace
 
-ordered_json DescribeMaterialLibrary(const TMaterialLibrary& library) {
-  ordered_json materials = ordered_json::array();
-  for (const auto& lib : library.Materials()) {
-    const TMaterial& m = lib->Material();
-    ordered_json options = ordered_json::array();
-    if (m.MaterialOptions().Contains(moIgnoreFog)) options.push_back("moIgnoreFog");
-    if (m.MaterialOptions().Contains(moNoLighting)) options.push_back("moNoLighting");
-    ordered_json extra = ordered_json::array();
-    for (std::int32_t i = 0; i < m.TextureExCount(); ++i) {
-      const TTextureExItem& item = m.TextureEx(i);
-      extra.push_back({{"textureIndex", item.TextureIndex()},
-                       {"textureOffset", Triple(item.TextureOffset())},
-                       {"textureScale", Triple(item.TextureScale())},
-                       {"texture", Texture(item.Texture())}});
-    }
-    materials.push_back({{"name", Cp1252ToUtf8(lib->Name())},
-                         {"front", Face(m.FrontProperties())},
-                         {"back", Face(m.BackProperties())},
-                         {"blendingMode", BlendingModeName(m.BlendingMode())},
-                         {"materialOptions", options},
-                         {"texture", Texture(m.Texture())},
-                         {"textureOffset", Triple(lib->TextureOffset())},
-                         {"textureScale", Triple(lib->TextureScale())},
-                         {"texture2Name", Cp1252ToUtf8(lib->Texture2Name())},
-                         {"textureEx", extra}});
+ordered_json DescribeLibMaterial(const TLibMaterial& lib, const TPictureFileNamer& namePicture) {
+  const TMaterial& m = lib.Material();
+  ordered_json entry = ordered_json::object();
+  TPropertyWriter writer(entry);
+  writer.WriteString("name", lib.Name());
+  WriteFaceProperties(writer.Object("front"), m.FrontProperties());
+  WriteFaceProperties(writer.Object("back"), m.BackProperties());
+  writer.WriteEnum("blendingMode", m.BlendingMode(), kBlendingModeNames);
+  WriteMaterialOptions(writer, m.MaterialOptions());
+  entry["texture"] = Texture(m.Texture(), PictureFile(namePicture, lib, -1, m.Texture()));
+  writer.WriteVector("textureOffset", lib.TextureOffset());
+  writer.WriteVector("textureScale", lib.TextureScale());
+  writer.WriteString("texture2Name", lib.Texture2Name());
+  ordered_json& extras = entry["textureEx"] = ordered_json::array();
+  for (std::int32_t i = 0; i < m.TextureExCount(); ++i) {
+    const TTextureExItem& item = m.TextureEx(i);
+    ordered_json& extra = extras.emplace_back(ordered_json::object());
+    TPropertyWriter extraWriter(extra);
+    extraWriter.WriteInteger("textureIndex", item.TextureIndex());
+    extraWriter.WriteVector("textureOffset", item.TextureOffset());
+    extraWriter.WriteVector("textureScale", item.TextureScale());
+    extra["texture"] = Texture(item.Texture(), PictureFile(namePicture, lib, i, item.Texture()));
   }
+  return entry;
+}
+
+ordered_json DescribeMaterialLibrary(const TMaterialLibrary& library, const TPictureFileNamer& namePicture) {
+  ordered_json materials = ordered_json::array();
+  for (const auto& lib : library.Materials()) materials.push_back(DescribeLibMaterial(*lib, namePicture));
   return {{"materials", materials}};
+}
+
+void ReadMaterialDescription(const json& materials, const std::string& place, const TPictureFileLoader& load,
+                             TMaterialLibrary& library) {
+  if (!materials.is_array()) throw EJsonError(place + ", field \"materials\": expected an array");
+  for (std::size_t i = 0; i < materials.size(); ++i) {
+    if (!materials[i].is_object())
+      throw EJsonError(place + ", material " + std::to_string(i + 1) + ": expected an object");
+    ReadMaterial(materials[i], i, place, load, library);
+  }
 }
 
 }  // namespace paseo

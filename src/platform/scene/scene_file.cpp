@@ -116,46 +116,6 @@ void RunAfterLoadHooks(TBaseSceneObject& object, const TComponentResolver& compo
   }
 }
 
-// The deepest nesting of arrays and objects in the text, brackets inside strings not counted.
-// A scan of its own: the parser's callback mode would bound it too, but rescans every parent
-// after each value, which makes files of many objects quadratic.
-int JsonNesting(std::string_view text) {
-  int depth = 0, deepest = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      deepest = std::max(deepest, ++depth);
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return deepest;
-}
-
-nlohmann::json ParseDocument(std::string_view text, const std::string& file) {
-  // The parser takes a zero byte for the end of the text, which would accept whatever follows.
-  const std::size_t zero = text.find('\0');
-  if (zero != std::string_view::npos)
-    throw ESceneFileError(file + ": malformed JSON: a zero byte at offset " + std::to_string(zero));
-  if (JsonNesting(text) > kMaxJsonDepth)
-    throw ESceneFileError(file + ": JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-  try {
-    return nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    // Drop the library's "[json.exception...] " tag; the rest says where and what.
-    std::string what = e.what();
-    const auto tagEnd = what.find("] ");
-    if (tagEnd != std::string::npos) what.erase(0, tagEnd + 2);
-    throw ESceneFileError(file + ": malformed JSON: " + what);
-  }
-}
-
 nlohmann::ordered_json ObjectJson(const TBaseSceneObject& object) {
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
   j["class"] = object.ClassName();
@@ -190,7 +150,7 @@ void TSceneLoadContext::Fail(const char* field, const std::string& problem) cons
 std::unique_ptr<TBaseSceneObject> ReadSceneTree(std::string_view text, const std::string& sourceName,
                                                 const TComponentResolver* components) {
   const std::string file = FilePlace(sourceName);
-  const nlohmann::json document = ParseDocument(text, file);
+  const nlohmann::json document = ParseJsonDocument(text, file, kMaxJsonDepth);
   if (!document.is_object()) throw ESceneFileError(file + ": expected a JSON object at the top");
   TPropertyReader top(document, file);
   if (top.RequireString("format") != kSceneFileFormat)

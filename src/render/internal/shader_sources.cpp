@@ -40,6 +40,10 @@ const char* const kGenericFeatures =
     "#define V_LAYERS uTextures.z\n"
     "#define V_FOG (uFogEnabled != 0 && uFlags.y != 0)\n";
 
+// Linear fog's factor is affine in eye depth, so it is computed at the vertices and
+// interpolated, which gives each pixel what computing it there gave, without a division per
+// pixel. Everything drawn lies in front of the eye (the near plane clips the rest), so the
+// distance |z| is -z, which interpolates along clipped edges where |z| would not.
 // Lighting is per vertex, as fixed-function OpenGL lights: both sides' colours are lit at each
 // vertex and interpolated, and the fragment takes the one of the side it shows.
 // Matrices arrive as our row-vector matrices; read column-major they are transposed, so
@@ -66,7 +70,11 @@ const char* const kVertexShader =
     "uniform float uSpotCutoffCos[8];\n"
     "uniform float uSpotExponent[8];\n"
     "uniform vec4 uSceneAmbient;\n"
+    "uniform int uFogEnabled;\n"
+    "uniform float uFogStart;\n"
+    "uniform float uFogEnd;\n"
     "out float vEyeDepth;\n"
+    "out float vFogFactor;\n"
     "out vec4 vFrontColour;\n"
     "out vec4 vBackColour;\n"
     "out vec2 vCoords[4];\n"
@@ -105,6 +113,8 @@ const char* const kVertexShader =
     "void main() {\n"
     "  vec4 eye = uModelView * vec4(aPosition, 1.0);\n"
     "  vEyeDepth = eye.z;\n"
+    "  vFogFactor = 1.0;\n"
+    "  if (V_FOG && uFogEnd > uFogStart) vFogFactor = (uFogEnd + eye.z) / (uFogEnd - uFogStart);\n"
     "  vec4 frontAmbient = uFrontAmbient, frontDiffuse = uFrontDiffuse;\n"
     "  vec4 backAmbient = uBackAmbient, backDiffuse = uBackDiffuse;\n"
     "  if (V_COLOURS != 0) {\n"
@@ -141,6 +151,7 @@ const char* const kFragmentShader =
     "uniform sampler2D uLightMap;\n"
     "uniform sampler2D uLayer[4];\n"
     "in float vEyeDepth;\n"
+    "in float vFogFactor;\n"
     "in vec4 vFrontColour;\n"
     "in vec4 vBackColour;\n"
     "in vec2 vCoords[4];\n"
@@ -180,8 +191,7 @@ const char* const kFragmentShader =
     "  if (V_ALPHA_TEST == 1 && !(colour.a > 0.5)) discard;\n"
     "  if (V_ALPHA_TEST == 2 && !(colour.a >= 1.0)) discard;\n"
     "  if (V_FOG) {\n"
-    "    float z = abs(vEyeDepth);\n"
-    "    float f = uFogEnd > uFogStart ? (uFogEnd - z) / (uFogEnd - uFogStart) : (z <= uFogStart ? 1.0 : 0.0);\n"
+    "    float f = uFogEnd > uFogStart ? vFogFactor : (-vEyeDepth <= uFogStart ? 1.0 : 0.0);\n"
     "    colour.rgb = mix(uFogColour.rgb, colour.rgb, clamp(f, 0.0, 1.0));\n"
     "  }\n"
     "  fragColour = colour;\n"

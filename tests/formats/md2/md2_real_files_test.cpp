@@ -7,6 +7,7 @@
 #include "models/models_startup.h"
 #include "models/morphable_mesh_object.h"
 #include "support/real_files.h"
+#include "support/reference_normals.h"
 
 namespace paseo {
 namespace {
@@ -61,6 +62,25 @@ TEST(MD2RealFilesTest, KnightHasTheQuakeAnimations) {
   EXPECT_EQ(stand->EndFrame(), 39);
   EXPECT_EQ(run->StartFrame(), 40);
   EXPECT_EQ(run->EndFrame(), 45);
+}
+
+// Every frame's normals are those of the one-frame-at-a-time rule, bit for bit.
+TEST(MD2RealFilesTest, NormalsOfEveryFrameAreTheOneAtATimeRulesBitForBit) {
+  RegisterModelsModule();
+  RegisterMD2Module();
+  for (const std::string& file : RealFiles()) {
+    SCOPED_TRACE(file);
+    TActor actor;
+    actor.LoadModelFile(file);
+    const auto& mesh = dynamic_cast<const TMorphableMeshObject&>(*actor.MeshObjects.ItemAt(0));
+    const auto& group = dynamic_cast<const TFGVertexIndexList&>(*mesh.FaceGroupList.ItemAt(0));
+    for (int f = 0; f < mesh.TargetList.Count(); ++f) {
+      const TMeshMorphTarget& target = *mesh.TargetList.ItemAt(f);
+      ASSERT_TRUE(test::SameBits(target.VertexNormals,
+                                 test::ReferenceVertexNormals(target.Positions, group.PositionIndices, mlTriangleList)))
+          << "frame " << f;
+    }
+  }
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "md2_fixtures.h"
 #include "models/actor.h"
 #include "models/model_formats.h"
 #include "models/models_startup.h"
 #include "models/morphable_mesh_object.h"
 #include "platform/core/exceptions.h"
+#include "support/reference_normals.h"
 #include "support/vector_expect.h"
 
 namespace paseo {
@@ -83,6 +86,45 @@ TEST_F(MD2VectorFileTest, OneTargetPerFrameWithRebuiltNormalsAndFinalCapacities)
   EXPECT_EQ(mesh.VertexNormals, mesh.TargetList.ItemAt(0)->VertexNormals);
   EXPECT_EQ(actor.FrameCount(), 198);
   EXPECT_EQ(actor.EndFrame(), 197);
+}
+
+// Normals of every frame as RebuildNormals gives them one frame at a time, bit for bit: on a
+// model whose triangles share vertices, repeat a vertex or have no area, over a number of frames
+// that leaves some over after whole registers.
+TEST_F(MD2VectorFileTest, NormalsOfEveryFrameAreTheOneAtATimeRulesBitForBit) {
+  std::mt19937 random(41);
+  std::uniform_int_distribution<int> vertex(0, 59), byte(0, 255), small(0, 3);
+  MD2Model model;
+  model.texCoords = {{0, 0}};
+  for (int t = 0; t < 150; ++t) {
+    MD2Triangle triangle;
+    for (auto& v : triangle.vertices) v = static_cast<std::int16_t>(vertex(random));
+    if (t % 10 == 0) triangle.vertices[1] = triangle.vertices[0];
+    model.triangles.push_back(triangle);
+  }
+  for (int f = 0; f < 37; ++f) {
+    MD2Frame frame;
+    frame.name = "walk" + std::to_string(f);
+    frame.scale = {0.37f, 0.11f, 1.3f};
+    frame.translate = {-20.5f, 3, 0.25f};
+    for (int v = 0; v < 60; ++v) {
+      // Some frames on a coarse grid, where flat and zero-area triangles are common.
+      const auto c = [&] { return static_cast<std::uint8_t>(f % 3 == 0 ? 64 * small(random) : byte(random)); };
+      frame.packed.push_back({c(), c(), c()});
+    }
+    model.frames.push_back(frame);
+  }
+  TActor actor;
+  Load(actor, model);
+  const TMorphableMeshObject& mesh = OnlyObject(actor);
+  const auto& group = dynamic_cast<const TFGVertexIndexList&>(*mesh.FaceGroupList.ItemAt(0));
+  ASSERT_EQ(mesh.TargetList.Count(), 37);
+  for (int f = 0; f < 37; ++f) {
+    const TMeshMorphTarget& target = *mesh.TargetList.ItemAt(f);
+    ASSERT_TRUE(test::SameBits(target.VertexNormals,
+                               test::ReferenceVertexNormals(target.Positions, group.PositionIndices, mlTriangleList)))
+        << "frame " << f;
+  }
 }
 
 TEST_F(MD2VectorFileTest, OneFaceGroupWithATexturePointPerCorner) {

@@ -1,4 +1,4 @@
-#include "platform/scene/scene_properties.h"
+#include "platform/core/json_properties.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +27,47 @@ bool AsFloat(const nlohmann::json& value, float& out) {
   return true;
 }
 
+// The deepest nesting of arrays and objects in the text, brackets inside strings not counted.
+// A scan of its own: the parser's callback mode would bound it too, but rescans every parent
+// after each value, which makes files of many objects quadratic.
+int JsonNesting(std::string_view text) {
+  int depth = 0, deepest = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 }  // namespace
+
+nlohmann::json ParseJsonDocument(std::string_view text, const std::string& place, int maxDepth) {
+  // The parser takes a zero byte for the end of the text, which would accept whatever follows.
+  const std::size_t zero = text.find('\0');
+  if (zero != std::string_view::npos)
+    throw EJsonError(place + ": malformed JSON: a zero byte at offset " + std::to_string(zero));
+  if (JsonNesting(text) > maxDepth)
+    throw EJsonError(place + ": JSON nested deeper than " + std::to_string(maxDepth) + " levels");
+  try {
+    return nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    // Drop the library's "[json.exception...] " tag; the rest says where and what.
+    std::string what = e.what();
+    const auto tagEnd = what.find("] ");
+    if (tagEnd != std::string::npos) what.erase(0, tagEnd + 2);
+    throw EJsonError(place + ": malformed JSON: " + what);
+  }
+}
 
 void TPropertyWriter::WriteString(const char* field, std::string_view value) {
   (*object_)[field] = Cp1252ToUtf8(value);
@@ -98,11 +138,18 @@ void TPropertyReader::MarkRead(const char* field) {
 }
 
 bool TPropertyReader::ReadString(const char* field, std::string& value) {
+  std::string text;
+  if (!ReadUtf8(field, text)) return false;
+  // JSON documents are UTF-8; names everywhere else are single-byte text.
+  value = Utf8ToCp1252(text);
+  return true;
+}
+
+bool TPropertyReader::ReadUtf8(const char* field, std::string& value) {
   const nlohmann::json* v = Field(field);
   if (v == nullptr) return false;
   if (!v->is_string()) Fail(field, "expected a string");
-  // Scene files are UTF-8; names everywhere else are single-byte text.
-  value = Utf8ToCp1252(v->get_ref<const std::string&>());
+  value = v->get<std::string>();
   return true;
 }
 
@@ -195,7 +242,7 @@ void TPropertyReader::CheckAllFieldsRead() const {
 }
 
 void TPropertyReader::Fail(const char* field, const std::string& problem) const {
-  throw ESceneFileError(Place() + ", field \"" + field + "\": " + problem);
+  throw EJsonError(Place() + ", field \"" + field + "\": " + problem);
 }
 
 }  // namespace paseo

@@ -1,0 +1,245 @@
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "allocation_counter.h"
+#include "app/headless_script.h"
+#include "app/walkthrough.h"
+#include "big_walkthrough.h"
+#include "formats/register_formats.h"
+#include "render/offscreen_context.h"
+#include "render/scene_renderer.h"
+
+namespace paseo {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Processor time of every thread of the process: the software renderer shades on threads of
+// its own, and on a busy machine this says more than the time on the wall.
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void RegisterOnce() {
+  static const bool registered = (RegisterModelFormats(), true);
+  (void)registered;
+}
+
+// One offscreen context per size for the whole program: EGL start-up is not what is measured.
+OffscreenContext& Context(std::int32_t width, std::int32_t height) {
+  static std::map<std::pair<int, int>, std::unique_ptr<OffscreenContext>> contexts;
+  auto& slot = contexts[{width, height}];
+  if (!slot) slot = std::make_unique<OffscreenContext>(width, height);
+  slot->MakeCurrent();
+  slot->BindFramebuffer();
+  return *slot;
+}
+
+// The big walkthroughs are written once per kind and size and kept for the program's life.
+const bench::BigWalkthrough& Big(bench::BigLevel kind, int count) {
+  static std::map<std::pair<int, int>, std::unique_ptr<bench::BigWalkthrough>> made;
+  auto& slot = made[{static_cast<int>(kind), count}];
+  if (!slot) slot = std::make_unique<bench::BigWalkthrough>(kind, count);
+  return *slot;
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A walkthrough as the headless runner drives it: a simulated clock of 1/60 s a tick, the
+// keys a script holds, a renderer drawing into an offscreen context after every tick.
+class Drive {
+public:
+  Drive(const fs::path& description, std::int32_t width, std::int32_t height)
+      : description_(description),
+        width_(width),
+        height_(height),
+        context_(Context(width, height)),
+        walk_(MakeWalkthroughModules(), [this] { return static_cast<double>(ticks_) / kScriptTicksPerSecond; }) {
+    RegisterOnce();
+    walk_.KeyState = [this](std::int32_t key) { return held_.count(key) > 0; };
+    walk_.PrepareView = [this] {
+      const auto start = Clock::now();
+      Draw();
+      prepare_ = Clock::now() - start;
+    };
+    renderer_ = std::make_unique<SceneRenderer>();
+  }
+  ~Drive() { context_.MakeCurrent(); }
+
+  // The loading sequence, then the first frame drawn and finished.
+  void LoadToFirstFrame() {
+    const fs::path previous = fs::current_path();
+    fs::current_path(description_.parent_path());
+    try {
+      walk_.FormCreate();
+      walk_.LoadDescription(description_.string());
+    } catch (...) {
+      fs::current_path(previous);
+      throw;
+    }
+    fs::current_path(previous);
+    last_frame_ = Frame();
+  }
+  Clock::duration LastFrameTime() const { return last_frame_; }
+
+  // The script's keys, tick by tick; the walk starts over when it ends.
+  void UseScript(const std::string& text) {
+    for (const ScriptCommand& c : ParseScript(text, "walk")) {
+      if (c.kind != ScriptCommand::press && c.kind != ScriptCommand::wait) continue;
+      const std::set<std::int32_t> keys(c.keys.begin(), c.keys.end());
+      for (std::int64_t i = 0; i < c.ticks; ++i) plan_.push_back(keys);
+    }
+  }
+
+  // One tick with the script's keys, then one frame; answers the frame's time.
+  Clock::duration Step() {
+    if (!plan_.empty()) held_ = plan_[static_cast<std::size_t>(ticks_) % plan_.size()];
+    ++ticks_;
+    walk_.Cadencer1.Progress();
+    const long before = bench::AllocationCount();
+    const auto spent = Frame();
+    frame_allocations_ += bench::AllocationCount() - before;
+    return spent;
+  }
+  // Allocations (operator new) made by the frames of Step() so far.
+  long FrameAllocations() const { return frame_allocations_; }
+
+  void Draw() {
+    context_.MakeCurrent();
+    context_.BindFramebuffer();
+    renderer_->Render(walk_.Scene1, walk_.SceneViewer1.Camera(), width_, height_, walk_.SceneViewer1.Buffer());
+    context_.Finish();
+  }
+
+  // How long the load's drawing out of sight took ("Cargando..."), zero when there was none.
+  Clock::duration PrepareTime() const { return prepare_; }
+
+  Clock::duration Frame() {
+    const auto start = Clock::now();
+    Draw();
+    const auto spent = Clock::now() - start;
+    walk_.SceneViewer1AfterRender();
+    return spent;
+  }
+
+  const RenderStats& Stats() const { return renderer_->LastFrameStats(); }
+
+private:
+  fs::path description_;
+  std::int32_t width_, height_;
+  OffscreenContext& context_;
+  std::int64_t ticks_ = 0;
+  std::set<std::int32_t> held_;
+  std::vector<std::set<std::int32_t>> plan_;
+  Walkthrough walk_;
+  std::unique_ptr<SceneRenderer> renderer_;
+  Clock::duration prepare_{};
+  Clock::duration last_frame_{};
+  long frame_allocations_ = 0;
+};
+
+bench::BigLevel KindOf(const benchmark::State& state) { return static_cast<bench::BigLevel>(state.range(0)); }
+
+// From the loading sequence's start to the first frame drawn and finished, 1280 x 720, with a
+// renderer made before the load (as the window's is). Counters: the load's drawing out of sight
+// ("Cargando..."), then the first frame and the worst of the next 30 after the load, which
+// should cost no more than that.
+void BM_LoadToFirstFrame(benchmark::State& state) {
+  const auto& big = Big(KindOf(state), static_cast<int>(state.range(1)));
+  double processor = 0, prepare = 0, first = 0, worstAfter = 0;
+  for (auto _ : state) {
+    Drive drive(big.Description(), 1280, 720);
+    const auto start = Clock::now();
+    const double cpuStart = ProcessSeconds();
+    drive.LoadToFirstFrame();
+    processor += ProcessSeconds() - cpuStart;
+    const auto spent = Clock::now() - start;
+    state.SetIterationTime(Seconds(spent));
+    state.PauseTiming();
+    prepare += Seconds(drive.PrepareTime());
+    first += Seconds(drive.LastFrameTime());
+    for (int i = 0; i < 30; ++i) worstAfter = std::max(worstAfter, Seconds(drive.Step()));
+    state.ResumeTiming();
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["meshes"] = big.MeshCount();
+  state.counters["prepareMs"] = prepare * 1000 / n;
+  state.counters["firstFrameMs"] = first * 1000 / n;
+  state.counters["worstNext30Ms"] = worstAfter * 1000;
+  state.counters["cpuMs"] = processor * 1000 / static_cast<double>(state.iterations());
+}
+
+// A frame while walking through it (the big walkthrough's script), after the first second.
+void WalkFrames(benchmark::State& state, const fs::path& description, const std::string& script, std::int32_t width,
+                std::int32_t height) {
+  Drive drive(description, width, height);
+  drive.LoadToFirstFrame();
+  drive.UseScript(script);
+  for (int i = 0; i < 60; ++i) drive.Step();
+  const long allocationsBefore = drive.FrameAllocations();
+  double worst = 0, processor = 0;
+  for (auto _ : state) {
+    const double cpuStart = ProcessSeconds();
+    const double s = Seconds(drive.Step());
+    processor += ProcessSeconds() - cpuStart;
+    worst = std::max(worst, s);
+    state.SetIterationTime(s);
+  }
+  state.counters["worstMs"] = worst * 1000;
+  state.counters["allocsPerFrame"] =
+      static_cast<double>(drive.FrameAllocations() - allocationsBefore) / static_cast<double>(state.iterations());
+  state.counters["cpuMs"] = processor * 1000 / static_cast<double>(state.iterations());
+  state.counters["drawCalls"] = drive.Stats().drawCalls;
+}
+
+void BM_WalkFrame(benchmark::State& state) {
+  const auto& big = Big(KindOf(state), static_cast<int>(state.range(1)));
+  WalkFrames(state, big.Description(), bench::BigWalkthrough::WalkScriptText(), 1280, 720);
+  state.counters["meshes"] = big.MeshCount();
+}
+
+void BM_BundledWalkFrame(benchmark::State& state) {
+  const fs::path description = bench::BundledDescription();
+  WalkFrames(state, description, ReadText(description.parent_path() / "paseo.walk"),
+             static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
+}
+
+constexpr int kCrates = static_cast<int>(bench::BigLevel::crates);
+constexpr int kHummocks = static_cast<int>(bench::BigLevel::smoothMeshes);
+
+BENCHMARK(BM_LoadToFirstFrame)
+    ->ArgNames({"kind", "meshes"})
+    ->Args({kCrates, 500})->Args({kCrates, 1000})->Args({kCrates, 2000})
+    ->Args({kHummocks, 25})->Args({kHummocks, 50})->Args({kHummocks, 100})
+    ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkFrame)
+    ->ArgNames({"kind", "meshes"})
+    ->Args({kCrates, 500})->Args({kCrates, 1000})->Args({kCrates, 2000})
+    ->Args({kHummocks, 25})->Args({kHummocks, 50})->Args({kHummocks, 100})
+    ->Iterations(120)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BundledWalkFrame)
+    ->ArgNames({"w", "h"})
+    ->Args({1280, 720})->Args({1920, 1080})
+    ->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace paseo

@@ -1,0 +1,46 @@
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "render/view_math.h"
+
+namespace paseo::test {
+namespace {
+
+// An eye at the origin looking down -z through a 90-degree frustum, near 1, far 10.
+TMatrix Clip() { return FrustumMatrix(-1, 1, -1, 1, 1, 10); }
+
+TEST(BoxOutsideViewTest, OnlyBoxesWhollyBeyondOnePlaneAreOut) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    TAffineVector min, max;
+    bool out;
+  };
+  const Case cases[] = {
+      {"in front", {-0.5f, -0.5f, -5}, {0.5f, 0.5f, -4}, false},
+      {"behind the eye", {-1, -1, 1}, {1, 1, 3}, true},
+      {"between eye and near plane", {-0.1f, -0.1f, -0.9f}, {0.1f, 0.1f, -0.5f}, true},
+      {"straddling the near plane", {-0.1f, -0.1f, -2}, {0.1f, 0.1f, 2}, false},
+      {"beyond the far plane", {-1, -1, -30}, {1, 1, -11}, true},
+      {"left of the view", {-9, -1, -5}, {-6, 1, -4}, true},
+      {"right of the view", {6, -1, -5}, {9, 1, -4}, true},
+      {"above the view", {-1, 6, -5}, {1, 9, -4}, true},
+      {"touching the left plane", {-9, -1, -5}, {-5, 1, -5}, false},
+      {"wider than the view", {-100, -0.1f, -5}, {100, 0.1f, -4}, false},
+      {"empty", {1, 1, 1}, {-1, -1, -1}, false},
+      {"not a number", {nan, 0, 0}, {1, 1, 1}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BoxOutsideView(c.min, c.max, Clip()), c.out) << c.what;
+}
+
+// The box is carried by the whole matrix: a box moved out of view by its model matrix is out.
+TEST(BoxOutsideViewTest, TheModelMatrixPlacesTheBox) {
+  const TMatrix moved = CreateTranslationMatrix({0, 0, 20}) * Clip();
+  EXPECT_FALSE(BoxOutsideView({-1, -1, -6}, {1, 1, -5}, Clip()));
+  EXPECT_TRUE(BoxOutsideView({-1, -1, -6}, {1, 1, -5}, moved));
+}
+
+}  // namespace
+}  // namespace paseo::test
