@@ -1,1 +1,1 @@
-paseo_bench(paseo_linear_reading_bench SOURCES linear_reading_bench.cpp DEPS paseo_models paseo_scene)
+paseo_bench(paseo_linear_reading_bench SOURCES linear_reading_bench.cpp DEPS paseo_models paseo_scene paseo_md2 paseo_3ds paseo_writers)

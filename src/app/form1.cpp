@@ -159,6 +159,9 @@ void TForm1::OpenDescription(const QString& fileName) {
     walkthrough_.LoadDescription(QFile::encodeName(file.absoluteFilePath()).toStdString());
   } catch (...) {
     ShowError(std::current_exception());
+    // The stage text would stay under a hidden view as if a load still ran; a visible view
+    // empties it with its next frame anyway.
+    walkthrough_.SetStatusText("");
   }
 }
 
@@ -176,7 +179,7 @@ void TForm1::ShowError(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
   } catch (const std::exception& e) {
-    ShowError(FromText(e.what()));
+    ShowError(QString::fromStdString(MessageToUtf8Lines(e.what())));
   } catch (...) {
     ShowError(QStringLiteral("Unknown error"));
   }

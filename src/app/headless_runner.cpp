@@ -187,11 +187,14 @@ public:
 
   bool LoadFailed() const { return load_failed_; }
   bool AnyError() const { return !errors_.empty(); }
+  // As raised: each goes out through MessageToUtf8 (the report) or MessageToUtf8Lines.
+  const std::vector<std::string>& Errors() const { return errors_; }
 
   Json Report() {
     Json report;
     report["sceneLoaded"] = walkthrough_.SceneLoaded;
-    report["errors"] = errors_;
+    report["errors"] = Json::array();
+    for (const std::string& error : errors_) report["errors"].push_back(MessageToUtf8(error));
     report["statusTexts"] = Json::array();
     for (const std::string& text : status_texts_) report["statusTexts"].push_back(Cp1252ToUtf8(text));
     report["ticks"] = tick_count_;
@@ -234,7 +237,7 @@ private:
     try {
       std::rethrow_exception(error);
     } catch (const std::exception& e) {
-      errors_.push_back(Cp1252ToUtf8(e.what()));
+      errors_.push_back(e.what());
     } catch (...) {
       errors_.push_back("Unknown error");
     }
@@ -294,7 +297,7 @@ int RunHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream&
   try {
     if (!options.scriptFile.empty()) commands = ParseScript(ReadTextFile(options.scriptFile), options.scriptFile);
   } catch (const std::exception& e) {
-    err << "paseo: " << e.what() << "\n";
+    err << "paseo: " << MessageToUtf8Lines(e.what()) << "\n";
     return kHeadlessUsageError;
   }
 
@@ -302,7 +305,7 @@ int RunHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream&
   try {
     run.emplace(options, outputBase);
   } catch (const std::exception& e) {
-    err << "paseo: cannot draw without a window: " << e.what() << "\n";
+    err << "paseo: cannot draw without a window: " << MessageToUtf8Lines(e.what()) << "\n";
     return kHeadlessUsageError;
   }
 
@@ -318,7 +321,7 @@ int RunHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream&
     if (!options.snapshotFile.empty()) run->Snapshot(options.snapshotFile);
     report = run->Report();
   } catch (const std::exception& e) {
-    err << "paseo: " << e.what() << "\n";
+    err << "paseo: " << MessageToUtf8Lines(e.what()) << "\n";
     return kHeadlessUsageError;
   }
 
@@ -332,7 +335,7 @@ int RunHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream&
       return kHeadlessUsageError;
     }
   }
-  for (const auto& message : report["errors"]) err << "paseo: " << message.get<std::string>() << "\n";
+  for (const std::string& message : run->Errors()) err << "paseo: " << MessageToUtf8Lines(message) << "\n";
   return run->AnyError() ? kHeadlessWalkthroughError : kHeadlessOk;
 }
 

@@ -64,7 +64,7 @@ void SceneViewerWidget::ReleaseRenderer() {
 void SceneViewerWidget::Fail(const char* message) {
   failed_ = true;
   renderer_.reset();
-  emit renderFailed(QString::fromStdString(Cp1252ToUtf8(message)));
+  emit renderFailed(QString::fromStdString(MessageToUtf8Lines(message)));
 }
 
 void SceneViewerWidget::initializeGL() {
@@ -122,7 +122,7 @@ void SceneViewerWidget::mouseMoveEvent(QMouseEvent* event) {
   try {
     walkthrough_.SceneViewer1MouseMove(ShiftStateOf(event->buttons(), event->modifiers(), false), at.x(), at.y());
   } catch (const std::exception& e) {
-    emit handlerFailed(QString::fromStdString(Cp1252ToUtf8(e.what())));
+    emit handlerFailed(QString::fromStdString(MessageToUtf8Lines(e.what())));
   }
 }
 

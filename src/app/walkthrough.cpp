@@ -113,9 +113,11 @@ TBaseMesh* Walkthrough::Character() const { return modules_->AsActor(Scene1.Find
 // A level mesh must be a freeform: loading a model into anything else, or giving a missing
 // object a collision volume, is refused with a message naming it, so that no collision
 // behaviour ever belongs to no object.
-TFreeForm& Walkthrough::LevelMesh(const std::string& name) const {
+// The message names the description's section too: a missing "Name" would name nothing.
+TFreeForm& Walkthrough::LevelMesh(const std::string& section, const std::string& name) const {
   auto* freeform = dynamic_cast<TFreeForm*>(Scene1.FindSceneObject(name));
-  if (freeform == nullptr) throw Exception("La escena no tiene la malla \"" + name + "\" (un objeto TFreeForm)");
+  if (freeform == nullptr)
+    throw Exception("La escena no tiene la malla \"" + name + "\" de la secci\xF3n " + section + " (un objeto TFreeForm)");
   return *freeform;
 }
 
@@ -149,10 +151,10 @@ void Walkthrough::LoadDescription(const std::string& fileName) {
     SetStatusText("Cargando " + meshFile + " ...");
     const std::string objectName = description.ReadString(section, "Name", "");
     Pump();
-    LevelMesh(objectName).LoadModelFile(meshFile);
+    LevelMesh(section, objectName).LoadModelFile(meshFile);
     Pump();
-    modules_->AttachCollision(LevelMesh(objectName), CollisionShape::box, 1);
-    modules_->BuildTriangleOctree(LevelMesh(objectName), 3);
+    modules_->AttachCollision(LevelMesh(section, objectName), CollisionShape::box, 1);
+    modules_->BuildTriangleOctree(LevelMesh(section, objectName), 3);
     Pump();
   }
 

@@ -102,7 +102,7 @@ private:
   void Pump();
   void TakeStepBack(float distance);
   void PrepareViewWithTimeStopped();
-  TFreeForm& LevelMesh(const std::string& name) const;
+  TFreeForm& LevelMesh(const std::string& section, const std::string& name) const;
 
   std::string status_text_;
   bool loading_ = false;

@@ -30,7 +30,7 @@ void TBinaryReader::ReadTypeError() { throw EReadError(std::string(ClassName()) 
 
 std::uint8_t TBinaryReader::PeekTag() {
   std::uint8_t tag = 0;
-  if (!stream_.PeekByte(tag)) throw EReadError("Stream read error: the data ends early");
+  if (!stream_.PeekByte(tag)) RaiseStreamEndsEarly();
   return tag;
 }
 

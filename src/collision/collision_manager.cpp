@@ -49,6 +49,8 @@ TCollisionManager::TCollisionManager(std::string name) : name_(std::move(name)) 
 }
 
 TCollisionManager::~TCollisionManager() {
+  // A handler destroying the manager in a check: every check under way must stop reading it.
+  for (RunningCheck* check : running_) check->managerDestroyed = true;
   DetachAllBehaviours();
   std::erase(ManagerRegistry(), this);
 }
@@ -60,7 +62,8 @@ TCollisionManager* FindManagerByName(std::string_view name) {
 }
 
 void TCollisionManager::AttachBehaviour(TBCollision* behaviour) {
-  if (behaviour == nullptr || std::find(clients_.begin(), clients_.end(), behaviour) != clients_.end()) return;
+  // Listed here exactly when its manager is this one (the invariant), so no search is needed.
+  if (behaviour == nullptr || behaviour->manager_ == this) return;
   // A behaviour stands in one manager's list at most: left in its old manager's list, it
   // would be checked there and, once destroyed, leave a dangling entry behind.
   if (behaviour->manager_ != nullptr) behaviour->manager_->DetachBehaviour(behaviour);
@@ -73,8 +76,8 @@ void TCollisionManager::DetachBehaviour(TBCollision* behaviour) {
   if (behaviour->manager_ == this) behaviour->manager_ = nullptr;
   std::erase(clients_, behaviour);
   // A handler may destroy objects in the middle of a check: their nodes drop out of it.
-  for (std::vector<TCollisionNode>* nodes : running_)
-    for (TCollisionNode& node : *nodes)
+  for (RunningCheck* check : running_)
+    for (TCollisionNode& node : *check->nodes)
       if (node.Behaviour == behaviour) node.Behaviour = nullptr;
 }
 
@@ -82,8 +85,8 @@ void TCollisionManager::DetachAllBehaviours() {
   for (TBCollision* behaviour : clients_)
     if (behaviour->manager_ == this) behaviour->manager_ = nullptr;
   clients_.clear();
-  for (std::vector<TCollisionNode>* nodes : running_)
-    for (TCollisionNode& node : *nodes) node.Behaviour = nullptr;
+  for (RunningCheck* check : running_)
+    for (TCollisionNode& node : *check->nodes) node.Behaviour = nullptr;
 }
 
 TBCollision& TCollisionManager::Clients(int index) const {
@@ -97,20 +100,23 @@ void TCollisionManager::CheckAllCollisions() {
   // A check started by a handler of this one must not reuse the list being swept.
   std::vector<TCollisionNode> nested;
   std::vector<TCollisionNode>& nodes = running_.empty() ? nodes_ : nested;
-  running_.push_back(&nodes);
+  RunningCheck check{&nodes};
+  running_.push_back(&check);
   try {
     // 2-3. The participating behaviours with their world boxes; fewer than two: done.
     BuildNodes(nodes);
     if (nodes.size() >= 2) {
       // 4-5. Sort along z and sweep.
       SortNodes(nodes);
-      Sweep(nodes);
+      Sweep(check);
     }
   } catch (...) {
+    if (check.managerDestroyed) throw;  // the lists went with the manager
     running_.pop_back();
     nodes.clear();
     throw;
   }
+  if (check.managerDestroyed) return;
   running_.pop_back();
   // 6. Release the nodes; the list keeps its capacity for the next check.
   nodes.clear();
@@ -190,7 +196,8 @@ void TCollisionManager::SortNodes(std::vector<TCollisionNode>& nodes) {
   nodes.swap(sort_buffer_);
 }
 
-void TCollisionManager::Sweep(std::vector<TCollisionNode>& nodes) {
+void TCollisionManager::Sweep(RunningCheck& check) {
+  std::vector<TCollisionNode>& nodes = *check.nodes;
   const std::size_t n = nodes.size();
   // Runs of one group, from the back: a level is mostly its own group's pieces, and a piece's
   // scan along z would otherwise step through every other piece within its depth.
@@ -220,7 +227,10 @@ void TCollisionManager::Sweep(std::vector<TCollisionNode>& nodes) {
       if (!(b.WorldBox[0] <= a.WorldBox[3] && b.WorldBox[1] <= a.WorldBox[4] && b.WorldBox[3] >= a.WorldBox[0] &&
             b.WorldBox[4] >= a.WorldBox[1]))
         continue;
-      if (OverlapTest(a.Mode, b.Mode)(*a.Object, *b.Object)) onCollision(*this, *a.Object, *b.Object);
+      if (OverlapTest(a.Mode, b.Mode)(*a.Object, *b.Object)) {
+        onCollision(*this, *a.Object, *b.Object);
+        if (check.managerDestroyed) return;  // nodes and all went with the manager
+      }
     }
   }
 }

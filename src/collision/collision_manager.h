@@ -58,7 +58,7 @@ public:
   // non-negative groups that belong to an object whose box has depth along z, sorted by the
   // minimum z of their world boxes, swept along z, filtered by groups and x/y box overlap and
   // decided by the exact test of their two bounding modes. An error of the handler or a test
-  // ends the check and propagates.
+  // ends the check and propagates. A handler may destroy the manager: the check then ends.
   void CheckAllCollisions();
 
   // Whether a check reuses the world box an object had at the previous check when nothing it
@@ -70,9 +70,15 @@ public:
   TObjectCollisionEvent OnCollision;
 
 private:
+  // A check under way: its node list, and whether a handler destroyed the manager meanwhile
+  // (the check then ends at once, touching nothing of the manager).
+  struct RunningCheck {
+    std::vector<TCollisionNode>* nodes;
+    bool managerDestroyed = false;
+  };
   void BuildNodes(std::vector<TCollisionNode>& nodes);
   void SortNodes(std::vector<TCollisionNode>& nodes);
-  void Sweep(std::vector<TCollisionNode>& nodes);
+  void Sweep(RunningCheck& check);
 
   std::string name_;
   std::vector<TBCollision*> clients_;
@@ -86,7 +92,7 @@ private:
     std::uint32_t index;
   };
   std::vector<SortEntry> sort_keys_, sort_keys_spare_;
-  std::vector<std::vector<TCollisionNode>*> running_;  // the node lists of the checks under way
+  std::vector<RunningCheck*> running_;  // the checks under way, innermost last
 };
 
 // The first live manager whose name is exactly name; none otherwise.

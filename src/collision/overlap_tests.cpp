@@ -71,9 +71,11 @@ bool OverlapPointEllipsoid(TBaseSceneObject& a, TBaseSceneObject& b) {
 }
 
 bool OverlapPointBox(TBaseSceneObject& a, TBaseSceneObject& b) {
-  // The same division makes the box the cube from -1 to 1.
+  // The same division makes the box the cube from -1 to 1. Each axis is compared on its own
+  // (the largest of the three, as the recipe puts it, would lose a NaN in whichever place the
+  // maximum passes it over), so a flat box answers "apart" whichever axis it lacks.
   const TAffineVector l = Over(PositionInFrameOf(a, b), b.UnscaledHalfExtents().Affine());
-  return std::max({std::fabs(l.x), std::fabs(l.y), std::fabs(l.z)}) <= 1;
+  return std::fabs(l.x) <= 1 && std::fabs(l.y) <= 1 && std::fabs(l.z) <= 1;
 }
 
 bool OverlapSphereEllipsoid(TBaseSceneObject& a, TBaseSceneObject& b) {

@@ -7,6 +7,8 @@ namespace paseo {
 
 namespace {
 
+bool IsZeroVector(const TAffineVector& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+
 // The coplanar branch works on the projection onto the axis plane (i0, i1) where the triangles
 // show their largest area.
 
@@ -117,11 +119,16 @@ bool TrianglesIntersect(const TAffineVector& v0, const TAffineVector& v1, const 
   // 1. The second triangle's corners against the first one's plane: all strictly on one side
   //    means no contact.
   const TTrianglePlane pv = TrianglePlane(v0, v1, v2);
+  // 0. A triangle without area (its normal is zero) has nothing to touch. Its distances to
+  //    every plane would all be 0, and the coplanar branch would find contact with whatever
+  //    its segment passes beside.
+  if (IsZeroVector(pv.normal)) return false;
   const float du[3] = {PlaneDistance(pv, u0), PlaneDistance(pv, u1), PlaneDistance(pv, u2)};
   if (AllOnOneSide(du[0], du[1], du[2])) return false;
 
   // 2. The same the other way round.
   const TTrianglePlane pu = TrianglePlane(u0, u1, u2);
+  if (IsZeroVector(pu.normal)) return false;
   const float dv[3] = {PlaneDistance(pu, v0), PlaneDistance(pu, v1), PlaneDistance(pu, v2)};
   if (AllOnOneSide(dv[0], dv[1], dv[2])) return false;
 

@@ -12,7 +12,8 @@ inline constexpr float kTriangleEpsilon = 1e-6f;
 
 // Whether the triangles (p0, p1, p2) and (q0, q1, q2) touch or overlap: the interval-overlap
 // test of Moller (1997) with small distances taken as zero, its coplanar branch (edge against
-// edge, then a corner of either triangle inside the other) and touching intervals counting.
+// edge, then a corner of either triangle inside the other) and touching intervals counting. A
+// triangle whose normal is zero (no area: a point or a segment) meets nothing.
 bool TrianglesIntersect(const TAffineVector& p0, const TAffineVector& p1, const TAffineVector& p2,
                         const TAffineVector& q0, const TAffineVector& q1, const TAffineVector& q2);
 

@@ -158,6 +158,9 @@ void TActor::DoProgress(const TProgressTimes& times) {
 }
 
 void TActor::AdvanceByTime(double deltaTime) {
+  // Time does not run backwards, and NaN would stick in the delta (it never exceeds 1) and be
+  // blended into the model: such a tick steps nothing and leaves the delta as it was.
+  if (!(deltaTime >= 0)) return;
   if (animation_mode_ == aamNone || interval_ <= 0 || start_frame_ == end_frame_ || FrameCount() <= 1) return;
   current_frame_delta_ = static_cast<float>(current_frame_delta_ + deltaTime * 1000 / interval_);
   if (current_frame_delta_ > 1) {

@@ -29,8 +29,9 @@ public:
   std::int32_t StartFrame() const { return start_frame_; }
   std::int32_t EndFrame() const { return end_frame_; }
   std::int32_t CurrentFrame() const { return current_frame_; }
-  // Ignore values outside 0 .. FrameCount() - 1; keep StartFrame <= EndFrame and bring the
-  // current frame into the range.
+  // Both ignore values outside 0 .. FrameCount() - 1. SetStartFrame raises the end frame to a
+  // later start and the current frame to the start; SetEndFrame lowers the current frame to
+  // the end but leaves the start alone, so an end set below the start stands as set.
   void SetStartFrame(std::int32_t frame);
   void SetEndFrame(std::int32_t frame);
   // Clamped into the model's frames; resets the delta, may end or turn the animation round,

@@ -234,6 +234,4 @@ void TBaseMesh::ResolveReferences(TSceneLoadContext& context) {
     SetLightmapLibrary(library);
 }
 
-TFreeForm::~TFreeForm() { octree_.reset(); }
-
 }  // namespace paseo

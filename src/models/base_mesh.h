@@ -128,11 +128,11 @@ class TFreeForm : public TBaseMesh {
   PASEO_SCENE_OBJECT_CLASS(TFreeForm)
 
 public:
+  TFreeForm();
   ~TFreeForm() override;
 
   // The triangle octree of the collision module; none until it is built.
   TOctree* Octree() const { return octree_.get(); }
-  void SetOctree(std::shared_ptr<TOctree> octree) { octree_ = std::move(octree); }
 
   // (Re)builds the octree over the mesh's extents from all its triangles, to the given depth
   // (freeform_octree.cpp). A later change of the mesh leaves it as it is until the next build.
@@ -146,8 +146,9 @@ public:
   bool MeshTriangleIntersect(const TAffineVector& a, const TAffineVector& b, const TAffineVector& c);
 
 private:
-  // Shared only so that this module needs no complete octree type; the freeform is its one owner.
-  std::shared_ptr<TOctree> octree_;
+  // Its one owner: the octree keeps query state between calls. (The destructor lives with the
+  // octree code, which knows the complete type.)
+  std::unique_ptr<TOctree> octree_;
 };
 
 }  // namespace paseo

@@ -14,8 +14,11 @@ TOctree& PreparedOctree(TOctree* octree) {
 
 }  // namespace
 
+TFreeForm::TFreeForm() = default;
+TFreeForm::~TFreeForm() = default;
+
 void TFreeForm::BuildTriangleOctree(int depth) {
-  if (!octree_) octree_ = std::make_shared<TOctree>();
+  if (!octree_) octree_ = std::make_unique<TOctree>();
   TAffineVector min, max;
   MeshExtents(min, max);
   // Every triangle, three corners each, in mesh object and face group order.

@@ -9,7 +9,7 @@
 namespace paseo {
 
 void ReportToolError(std::string_view program, std::string_view message) {
-  std::cerr << program << ": " << MessageToUtf8(message) << '\n';
+  std::cerr << program << ": " << MessageToUtf8Lines(message) << '\n';
 }
 
 bool StandardOutputWritten(std::string_view program) {

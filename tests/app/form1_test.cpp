@@ -235,6 +235,8 @@ private slots:
     QVERIFY(!Core().SceneLoaded);
     QVERIFY(!form_->SceneViewer1()->isVisible());
     QVERIFY(form_->Abrir1()->isEnabled());
+    // Once the message is closed, no stage text is left as if the load still ran.
+    QCOMPARE(form_->StatusBar1()->currentMessage(), QString());
   }
 
   void aSceneWithoutCamActorIsShownWithoutCamera() {

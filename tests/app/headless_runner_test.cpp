@@ -231,6 +231,22 @@ TEST_F(HeadlessRunnerTest, ALoadErrorIsReportedWithStatusOne) {
   EXPECT_EQ(report["timing"]["frame"]["count"], 0);
 }
 
+TEST_F(HeadlessRunnerTest, AMessageWithACarriageReturnPrintsAsTwoLines) {
+  // The 3DS reader's texts hold a carriage return between their lines: on the terminal it is a
+  // line break, in the report it stays escaped.
+  files_.description =
+      "[General]\nFile=escena.json\nMaterials=materiales.mat\nNumber_of_Mallas=1\n[Malla0]\nFile=roto.3ds\nName=Pared1\n";
+  options_.sceneFile = files_.Write();
+  files_.dir.Write("roto.3ds", std::string("\x4D\x4D\x0C\x00\x00\x00\x3D\x3D\x03\x00\x00\x00", 12));
+  const Json report = Report();
+  EXPECT_EQ(status_, kHeadlessWalkthroughError);
+  ASSERT_EQ(report["errors"].size(), 1u);
+  EXPECT_EQ(report["errors"][0], "An invalid Chunk structure was encountered while reading\rthe database. Usually "
+                                 "caused by a corrupt database or file.");
+  EXPECT_THAT(err_.str(), HasSubstr("paseo: An invalid Chunk structure was encountered while reading\nthe database."));
+  EXPECT_EQ(err_.str().find('\r'), std::string::npos);
+}
+
 TEST_F(HeadlessRunnerTest, ADragOrbitsTheCameraInTheSnapshots) {
   Script("snapshot before.png\ndrag 60 -20\nsnapshot after.png\n");
   options_.snapshotFile = "final.png";

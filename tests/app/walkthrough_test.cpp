@@ -182,7 +182,7 @@ TEST_F(WalkthroughTest, AMeshNameThatFindsNoFreeformStopsTheLoadNamingIt) {
     files_.description = std::string("[General]\nFile=escena.json\nMaterials=materiales.mat\nNumber_of_Mallas=2\n") +
                          "[Malla0]\nFile=suelo.glsm\nName=Suelo0\n[Malla1]\nFile=pared.glsm\nName=" + c.name + "\n";
     EXPECT_EQ(LoadError(files_.Write()),
-              std::string("La escena no tiene la malla \"") + c.name + "\" (un objeto TFreeForm)");
+              std::string("La escena no tiene la malla \"") + c.name + "\" de la secci\xF3n Malla1 (un objeto TFreeForm)");
     // The first mesh was finished; nothing was attached for the second.
     ASSERT_EQ(fake_->attached.size(), 1u);
     EXPECT_FALSE(walk_->SceneLoaded);
@@ -306,6 +306,77 @@ TEST(ProgramModulesTest, TheLoadedLevelCollidesThroughCollisionManager1) {
     walk.HitDetected = false;
     walk.Modules().CheckAllCollisions();
     EXPECT_EQ(walk.HitDetected, z > 4) << z;
+  }
+}
+
+// A second load that fails part way, with the arrows held and a tick at every pump, on the
+// program's own modules: whatever the first load left (objects, behaviours in the manager, the
+// navigator's object, the character) must stay safe to tick, and a third load must work.
+TEST(ProgramModulesTest, AFailingSecondLoadLeavesATickableWalkthrough) {
+  static const bool registered = (RegisterModelFormats(), true);
+  (void)registered;
+  const struct {
+    const char* what;
+    const char* error;  // the start of the message
+  } cases[] = {
+      {"a corrupt material library", ""},
+      {"a missing scene file", "File not found: \"nada.json\""},
+      {"a missing second mesh", "File not found: \"nada.glsm\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WalkthroughFiles files;
+    double now = 0;
+    std::set<std::int32_t> held;
+    Walkthrough walk(MakeWalkthroughModules(), [&] { return now; });
+    walk.KeyState = [&](std::int32_t key) { return held.count(key) > 0; };
+    walk.FormCreate();
+    const auto tick = [&] {
+      now += kTick;
+      walk.Cadencer1.Progress();
+    };
+    walk.ProcessMessages = tick;
+    const std::string good = files.Write();
+    const auto load = [&](const std::string& description) {
+      const ScopedWorkingDir cd(files.dir.path());
+      walk.LoadDescription(description);
+    };
+    load(good);
+
+    std::string failing;
+    if (std::string(c.what) == "a corrupt material library") {
+      failing = good;
+      files.dir.Write("materiales.mat", "not a material library at all");
+    } else {
+      WalkthroughFiles broken;
+      broken.description = std::string(c.what) == "a missing scene file"
+                               ? "[General]\nFile=nada.json\nMaterials=materiales.mat\nActor_File=personaje.md2\n"
+                               : "[General]\nFile=escena.json\nMaterials=materiales.mat\nActor_File=personaje.md2\n"
+                                 "Number_of_Mallas=2\n[Malla0]\nFile=suelo.glsm\nName=Suelo0\n[Malla1]\n"
+                                 "File=nada.glsm\nName=Pared1\n";
+      failing = files.dir.Write("roto.scn", broken.description);
+    }
+    held = {VK_UP, VK_LEFT, VK_SHIFT};
+    std::string error;
+    try {
+      load(failing);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    EXPECT_FALSE(walk.Loading());
+    for (int i = 0; i < 30; ++i) tick();
+    held = {VK_DOWN, VK_RIGHT, VK_CONTROL};
+    for (int i = 0; i < 30; ++i) tick();
+    EXPECT_TRUE(walk.Cadencer1.Enabled());
+    held.clear();
+
+    files.Write();
+    load(good);
+    EXPECT_TRUE(walk.SceneLoaded);
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_TRUE(walk.Cadencer1.Enabled());
   }
 }
 

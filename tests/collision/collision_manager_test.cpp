@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -11,6 +13,7 @@
 
 #include "collision/collision_startup.h"
 #include "collision/collision_fixtures.h"
+#include "collision/overlap_tests.h"
 #include "platform/scene/component_resolver.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_file.h"
@@ -245,6 +248,92 @@ TEST(CollisionManager, HandlerMayDestroyObjectsAndCheckAgain) {
   EXPECT_EQ(inner, 3);  // the three that are left, pairwise
   EXPECT_GE(outer, 3);
   EXPECT_EQ(r.manager.ClientCount(), 3);
+}
+
+TEST(CollisionManager, HandlerMayDestroyTheManager) {
+  // The first event destroys the manager itself, in the middle of the sweep and inside a check
+  // the handler started: no later pair may be visited, and nothing of the manager touched.
+  for (const bool nested : {false, true}) {
+    auto manager = std::make_unique<TCollisionManager>("Doomed");
+    std::vector<std::unique_ptr<TCube>> cubes;
+    for (int i = 0; i < 5; ++i) {
+      cubes.push_back(MakeCube({0, 0, 0.1f * static_cast<float>(i)}, 1));
+      AddCollision(*cubes.back(), cbmCube).SetManager(manager.get());
+    }
+    int calls = 0;
+    bool inside = false;
+    manager->OnCollision = [&](TCollisionManager& sender, TBaseSceneObject&, TBaseSceneObject&) {
+      ++calls;
+      if (nested && !inside) {
+        inside = true;
+        sender.CheckAllCollisions();
+        return;
+      }
+      manager.reset();
+    };
+    ASSERT_NO_THROW(manager->CheckAllCollisions());
+    EXPECT_EQ(manager, nullptr);
+    EXPECT_EQ(calls, nested ? 2 : 1);
+    for (const auto& cube : cubes) EXPECT_EQ(cube->Behaviours().Count(), 1);
+    for (const auto& cube : cubes)
+      EXPECT_EQ(static_cast<TBCollision&>(cube->Behaviours()[0]).Manager(), nullptr);
+  }
+}
+
+// The sweep against every pair tried by hand: the same unordered pairs, once each, the lower
+// box first, for node counts on both sides of the sort's switch to radix (32), with minima
+// below zero, at both zeros and equal to each other, and groups mixed.
+TEST(CollisionManager, SweepAgreesWithEveryPairTriedByHand) {
+  std::mt19937 random(5);
+  const float zs[] = {-3.5f, -1, -0.0f, 0.0f, 0.0f, 0.25f, 1, 2.5f};
+  for (const int count : {3, 31, 32, 200}) {
+    TCollisionManager manager("Sweep");
+    std::vector<std::unique_ptr<TCube>> cubes;
+    std::vector<TBCollision*> behaviours;
+    const float spread = count > 40 ? 6.0f : count > 10 ? 2.5f : 0.5f;
+    for (int i = 0; i < count; ++i) {
+      std::uniform_real_distribution<float> xy(-spread, spread), half(0.2f, 1.0f);
+      const float z = zs[random() % std::size(zs)];
+      const float h = half(random);
+      // The box's minimum z is one of the chosen values: the cube stands on it.
+      cubes.push_back(test::MakeBox({xy(random), xy(random), z + h}, {h, h, h}));
+      std::string name = std::to_string(i);  // (GCC 12 warns wrongly on "n" + to_string)
+      cubes.back()->SetName(name.insert(0, 1, 'n'));
+      const int group = static_cast<int>(random() % 4) - 1;  // -1 .. 2
+      const auto mode = random() % 2 == 0 ? cbmCube : cbmSphere;
+      behaviours.push_back(&AddCollision(*cubes.back(), mode, group));
+      behaviours.back()->SetManager(&manager);
+    }
+    std::set<std::pair<int, int>> expected;
+    for (int i = 0; i < count; ++i)
+      for (int j = i + 1; j < count; ++j) {
+        const int gi = behaviours[i]->GroupIndex(), gj = behaviours[j]->GroupIndex();
+        if (gi < 0 || gj < 0 || (gi != 0 && gi == gj)) continue;
+        const TAABB a = cubes[i]->WorldBox(), b = cubes[j]->WorldBox();
+        bool boxes = true;
+        for (int k = 0; k < 3; ++k) boxes = boxes && a.min[k] <= b.max[k] && b.min[k] <= a.max[k];
+        if (!boxes) continue;
+        // Either order of the table's test: the sweep asks it with the lower box first.
+        const bool iFirst = a.min.z <= b.min.z;
+        TCube& first = *cubes[iFirst ? i : j];
+        TCube& second = *cubes[iFirst ? j : i];
+        const bool hit = OverlapTest(behaviours[iFirst ? i : j]->BoundingMode(),
+                                     behaviours[iFirst ? j : i]->BoundingMode())(first, second);
+        const bool hitOther = OverlapTest(behaviours[iFirst ? j : i]->BoundingMode(),
+                                          behaviours[iFirst ? i : j]->BoundingMode())(second, first);
+        ASSERT_EQ(hit, hitOther) << "the exact tests of this pair depend on the order";
+        if (hit) expected.insert({i, j});
+      }
+    std::set<std::pair<int, int>> found;
+    manager.OnCollision = [&](TCollisionManager&, TBaseSceneObject& a, TBaseSceneObject& b) {
+      const int i = std::stoi(a.Name().substr(1)), j = std::stoi(b.Name().substr(1));
+      EXPECT_LE(a.WorldBox().min.z, b.WorldBox().min.z) << a.Name() << " " << b.Name();
+      EXPECT_TRUE(found.insert({std::min(i, j), std::max(i, j)}).second) << "twice: " << a.Name() << " " << b.Name();
+    };
+    manager.CheckAllCollisions();
+    EXPECT_EQ(found, expected) << count << " nodes";
+    EXPECT_GE(expected.size(), static_cast<std::size_t>(count / 4)) << count << " nodes";
+  }
 }
 
 TEST(CollisionBehaviour, DefaultsNamesAndCopy) {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "collision/collision_fixtures.h"
 #include "geometry/octree.h"
@@ -113,6 +117,33 @@ TEST(Ellipsoids, PointsAndPairs) {
   EXPECT_FALSE(OverlapEllipsoidBox(*MakeRadiusObject({0, 2.01f, 0}, 1), *ellipsoid));
 }
 
+TEST(FlatShapes, AZeroExtentOnAnyAxisIsApart) {
+  // A shape without extent along one axis divides 0 by 0 there: every test that divides must
+  // call the centre "apart" whichever axis is flat.
+  using Test = bool (*)(TBaseSceneObject&, TBaseSceneObject&);
+  const struct {
+    const char* name;
+    Test test;
+  } tests[] = {
+      {"point-ellipsoid", OverlapPointEllipsoid},   {"point-box", OverlapPointBox},
+      {"sphere-ellipsoid", OverlapSphereEllipsoid}, {"ellipsoid-ellipsoid", OverlapEllipsoidEllipsoid},
+      {"ellipsoid-box", OverlapEllipsoidBox},
+  };
+  for (int axis = 0; axis < 3; ++axis) {
+    TAffineVector half{1, 1, 1};
+    half[axis] = 0;
+    auto flat = MakeBox({0, 0, 0}, half);
+    auto point = MakeRadiusObject({0, 0, 0}, 0);  // at the flat shape's centre, radius 0
+    for (const auto& t : tests) {
+      EXPECT_FALSE(t.test(*point, *flat)) << t.name << ", flat along axis " << axis;
+      // Flat on both sides, for the test that divides by each object's own extents.
+      if (t.test == OverlapEllipsoidEllipsoid) {
+        EXPECT_FALSE(t.test(*flat, *MakeBox({0, 0, 0}, half)));
+      }
+    }
+  }
+}
+
 TEST(Boxes, CornersEdgesAndContainment) {
   auto outer = MakeCube({0, 0, 0}, 2);
   auto inner = MakeCube({0.5f, 0, 0}, 0.5f);
@@ -207,6 +238,58 @@ TEST(Faces, FacesAgainstFaces) {
   // Standing on the floor: touching counts.
   post->SetPosition({1, 1, 1});
   EXPECT_TRUE(OverlapTest(cbmFaces, cbmFaces)(*post, *floor));
+}
+
+// Each cell of the table must call its own test with the objects in its own order: over a set
+// of unlike pairs (a small cube, a long bar, a scaled bar, a triangle mesh, near and far, in
+// both orders) a
+// cell answers as its test does, and some pair tells it apart from every other cell's entry.
+TEST(Dispatch, EveryCellCallsItsOwnTestInItsOwnOrder) {
+  using Test = bool (*)(TBaseSceneObject&, TBaseSceneObject&);
+  const auto swapped = [](Test t) { return [t](TBaseSceneObject& a, TBaseSceneObject& b) { return t(b, a); }; };
+  using Call = std::function<bool(TBaseSceneObject&, TBaseSceneObject&)>;
+  const Call expected[5][5] = {
+      {OverlapPointPoint, OverlapPointSphere, OverlapPointEllipsoid, OverlapPointBox, OverlapPointBox},
+      {OverlapSpherePoint, OverlapSphereSphere, OverlapSphereEllipsoid, OverlapSphereBox, OverlapSphereBox},
+      {swapped(OverlapPointEllipsoid), swapped(OverlapSphereEllipsoid), OverlapEllipsoidEllipsoid,
+       OverlapEllipsoidBox, OverlapEllipsoidBox},
+      {swapped(OverlapPointBox), swapped(OverlapSphereBox), swapped(OverlapEllipsoidBox), OverlapBoxBox,
+       OverlapBoxFaces},
+      {swapped(OverlapPointBox), swapped(OverlapSphereBox), swapped(OverlapEllipsoidBox), swapped(OverlapBoxFaces),
+       OverlapFacesFaces},
+  };
+  std::vector<std::unique_ptr<TBaseSceneObject>> objects;
+  std::vector<std::pair<TBaseSceneObject*, TBaseSceneObject*>> pairs;
+  const auto make = [&](int kind, const TAffineVector& at) -> TBaseSceneObject* {
+    if (kind == 0) objects.push_back(MakeCube(at, 0.5f));
+    if (kind == 1) objects.push_back(MakeBox(at, {3, 0.3f, 0.6f}));
+    if (kind == 2) objects.push_back(MakeMesh({{-2, -1, 0}, {2, -1, 0}, {0, 2, 0.5f}}, at));
+    if (kind == 3) {  // scaled: the tests that work in scaled units differ from the others
+      objects.push_back(MakeBox(at, {2, 0.3f, 0.6f}));
+      objects.back()->SetScale({1.5f, 1, 1});
+    }
+    return objects.back().get();
+  };
+  const float offsets[] = {0, 0.45f, 0.9f, 1.3f, 2.2f, 3.2f, 3.6f};
+  for (int first = 0; first < 4; ++first)
+    for (int second = 0; second < 4; ++second)
+      for (const float x : offsets)
+        for (const float y : {0.0f, 0.25f, 0.55f, 0.95f})
+          pairs.emplace_back(make(first, {0, 0, 0}), make(second, {x, y, 0.2f}));
+  for (int i = 0; i < kCollisionBoundingModeCount; ++i)
+    for (int j = 0; j < kCollisionBoundingModeCount; ++j) {
+      const TOverlapTest cell = OverlapTest(static_cast<TCollisionBoundingMode>(i), static_cast<TCollisionBoundingMode>(j));
+      for (const auto& [a, b] : pairs) ASSERT_EQ(cell(*a, *b), expected[i][j](*a, *b)) << "cell " << i << " " << j;
+      for (int k = 0; k < kCollisionBoundingModeCount; ++k)
+        for (int l = 0; l < kCollisionBoundingModeCount; ++l) {
+          const TOverlapTest other =
+              OverlapTest(static_cast<TCollisionBoundingMode>(k), static_cast<TCollisionBoundingMode>(l));
+          if (other == cell) continue;
+          bool toldApart = false;
+          for (const auto& [a, b] : pairs) toldApart = toldApart || other(*a, *b) != expected[i][j](*a, *b);
+          EXPECT_TRUE(toldApart) << "cell " << i << " " << j << " against cell " << k << " " << l;
+        }
+    }
 }
 
 TEST(Dispatch, EveryEntryAnswersForEitherOrder) {

@@ -161,8 +161,28 @@ TEST(TrianglesIntersect, DegenerateAndNonFiniteInputNeverFails) {
     (void)Intersect(base, t);
     (void)Intersect(t, base);
   }
-  // A point-like triangle inside the other, and a segment through it, are found.
-  EXPECT_TRUE(Intersect(base, {TAffineVector{0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}}));
+}
+
+TEST(TrianglesIntersect, ADegenerateTriangleMeetsNothing) {
+  // Without area there is nothing to touch: points and segments, inside the other triangle,
+  // through it, beside it or along its edge, never meet it; nor do two degenerate ones.
+  const Triangle base{TAffineVector{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
+  const struct {
+    const char* what;
+    Triangle t;
+  } cases[] = {
+      {"a point inside", {TAffineVector{0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}}},
+      {"a point on a corner", {TAffineVector{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+      {"a segment through the plane inside", {TAffineVector{0.5f, 0.5f, -1}, {0.5f, 0.5f, 1}, {0.5f, 0.5f, 0}}},
+      {"a segment in the plane inside", {TAffineVector{0.2f, 0.2f, 0}, {0.8f, 0.2f, 0}, {0.5f, 0.2f, 0}}},
+      {"a segment beside it, crossing its plane", {TAffineVector{3, 3, -1}, {3, 3, 1}, {3, 3, 0}}},
+      {"a segment beside it in a parallel plane", {TAffineVector{5, 5, 1}, {6, 6, 1}, {7, 7, 1}}},
+      {"a segment along an edge", {TAffineVector{0, 0, 0}, {2, 0, 0}, {1, 0, 0}}},
+  };
+  for (const auto& c : cases) {
+    ExpectSameAnswerInEveryOrder(base, c.t, false, c.what);
+    ExpectSameAnswerInEveryOrder(c.t, c.t, false, c.what);
+  }
 }
 
 TEST(TriangleBoxOverlap, AgreesWithClippingOnRandomTriangles) {

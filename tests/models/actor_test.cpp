@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <vector>
+
 #include "models/models_startup.h"
 #include "models/morphable_mesh_object.h"
 #include "platform/scene/scene.h"
@@ -155,6 +159,78 @@ TEST_F(ActorTest, LoopsAndPlayOnceAtTheEnds) {
   EXPECT_EQ(actor_.CurrentFrame(), 39);
   EXPECT_EQ(actor_.AnimationMode(), aamNone);
   EXPECT_EQ(ends, 3);
+}
+
+TEST_F(ActorTest, BounceModesTurnAtTheEndsWhileStepping) {
+  // Frames 2 to 5 of 8, bouncing: the mode turns on reaching either end, and the start event
+  // fires on every step that ends on the start frame, as the end event does on the end frame.
+  LoadFrames(8);
+  actor_.SetStartFrame(2);
+  actor_.SetEndFrame(5);
+  actor_.SetCurrentFrame(3);
+  actor_.SetAnimationMode(aamBounceForward);
+  std::vector<int> frames, starts, ends;
+  std::vector<TActorAnimationMode> modes;
+  actor_.OnStartFrameReached = [&](TActor& a) { starts.push_back(a.CurrentFrame()); };
+  actor_.OnEndFrameReached = [&](TActor& a) { ends.push_back(a.CurrentFrame()); };
+  for (int i = 0; i < 8; ++i) {
+    actor_.AdvanceFrames(1);
+    frames.push_back(actor_.CurrentFrame());
+    modes.push_back(actor_.AnimationMode());
+  }
+  EXPECT_EQ(frames, (std::vector<int>{4, 5, 4, 3, 2, 3, 4, 5}));
+  EXPECT_EQ(modes, (std::vector<TActorAnimationMode>{aamBounceForward, aamBounceBackward, aamBounceBackward,
+                                                     aamBounceBackward, aamBounceForward, aamBounceForward,
+                                                     aamBounceForward, aamBounceBackward}));
+  EXPECT_EQ(starts, (std::vector<int>{2}));
+  EXPECT_EQ(ends, (std::vector<int>{5, 5}));
+  // Several steps at once pass the turns the same way.
+  actor_.SetCurrentFrame(3);
+  actor_.SetAnimationMode(aamBounceBackward);
+  starts.clear();
+  actor_.AdvanceFrames(4);  // 2 (turns forward), 3, 4, 5 (turns backward)
+  EXPECT_EQ(actor_.CurrentFrame(), 5);
+  EXPECT_EQ(actor_.AnimationMode(), aamBounceBackward);
+  EXPECT_EQ(starts, (std::vector<int>{2}));
+}
+
+TEST_F(ActorTest, StartEventFiresOnEveryStepThatEndsOnTheStartFrame) {
+  // Looping backward from the start wraps to the end; a play-once range of one frame stays on
+  // its start, and each step there fires the event again, also when nothing changed.
+  LoadFrames(6);
+  int starts = 0;
+  actor_.OnStartFrameReached = [&](TActor&) { ++starts; };
+  actor_.SetAnimationMode(aamLoopBackward);
+  actor_.SetCurrentFrame(2);
+  actor_.AdvanceFrames(2);  // 1, 0
+  EXPECT_EQ(actor_.CurrentFrame(), 0);
+  EXPECT_EQ(starts, 1);
+  actor_.AdvanceFrames(1);  // wraps to 5
+  EXPECT_EQ(actor_.CurrentFrame(), 5);
+  EXPECT_EQ(starts, 1);
+  actor_.SetEndFrame(3);  // the current frame follows into the range
+  actor_.SetStartFrame(3);
+  actor_.SetAnimationMode(aamPlayOnce);
+  starts = 0;
+  actor_.AdvanceFrames(3);
+  EXPECT_EQ(actor_.CurrentFrame(), 3);
+  EXPECT_EQ(starts, 3);
+}
+
+TEST_F(ActorTest, NaNOrNegativeElapsedTimeStepsNothing) {
+  LoadFrames(10);
+  actor_.SetAnimationMode(aamLoop);
+  actor_.ProgressAnimation(0.03);
+  ASSERT_NEAR(actor_.CurrentFrameDelta(), 0.3f, 1e-6f);
+  for (const double odd : {std::nan(""), -0.05, -1e9, -std::numeric_limits<double>::infinity()}) {
+    actor_.ProgressAnimation(odd);
+    EXPECT_EQ(actor_.CurrentFrame(), 0) << odd;
+    EXPECT_NEAR(actor_.CurrentFrameDelta(), 0.3f, 1e-6f) << odd;
+  }
+  // The next ordinary tick goes on from there.
+  actor_.ProgressAnimation(0.08);
+  EXPECT_EQ(actor_.CurrentFrame(), 1);
+  EXPECT_NEAR(actor_.CurrentFrameDelta(), 0.1f, 1e-5f);
 }
 
 TEST_F(ActorTest, ProgressStepsByIntervalAndKeepsTheRest) {

@@ -120,6 +120,10 @@ TEST(TextEncodingTest, Windows1252BecomesUtf8) {
   // Messages: bytes that cannot be shown become \xNN instead of U+FFFD or a raw byte.
   EXPECT_EQ(MessageToUtf8(std::string("a\xe9-\x80\x81\x01\tb\x00", 9)), "a\xc3\xa9-\xe2\x82\xac\\x81\\x01\tb\\x00");
   EXPECT_EQ(MessageToUtf8("Sal\xc3\xb3n.glsm\x01"), "Sal\xc3\xb3n.glsm\\x01");  // typed here: UTF-8 already
+  // For lines: a carriage return, alone or before a line feed, ends a line; JSON keeps it.
+  EXPECT_EQ(MessageToUtf8("one\rtwo\r\nthree\n\r"), "one\rtwo\r\nthree\n\r");
+  EXPECT_EQ(MessageToUtf8Lines("one\rtwo\r\nthree\n\r"), "one\ntwo\nthree\n\n");
+  EXPECT_EQ(MessageToUtf8Lines(std::string("\xe9\r\x01", 3)), "\xc3\xa9\n\\x01");
 }
 
 TEST(ToolOutputTest, AReportThatCannotBeWrittenIsNoSuccess) {

@@ -31,8 +31,6 @@ void RaiseInvalidIndex3DS(std::int32_t index) { throw E3DSError("Invalid index "
 
 namespace {
 
-[[noreturn]] void RaiseTruncated() { throw EReadError("Unexpected end of data while reading a 3DS chunk"); }
-
 std::uint16_t Read16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 bool IsFileKind(std::uint16_t id) { return id == ckSceneFile || id == ckProjectFile || id == ckMaterialLibraryFile; }
@@ -123,7 +121,7 @@ void TFile3DS::OpenStream(TStream& stream) {
   // against the stream before anything is allocated. Bytes after the root chunk are not part of
   // the file.
   if (root.Length < 6) RaiseInvalidChunk3DS();
-  if (stream.Remaining() < static_cast<std::int64_t>(root.Length) - 6) RaiseTruncated();
+  if (stream.Remaining() < static_cast<std::int64_t>(root.Length) - 6) RaiseStreamEndsEarly();
   bytes_.resize(root.Length);
   stream.ReadBuffer(bytes_.data() + 6, root.Length - 6);
   ReadChunkTree();
@@ -150,24 +148,24 @@ void TFile3DS::ReadChunkTree() {
       open.pop_back();
       continue;
     }
-    if (parent.end - pos < 6) RaiseInvalidChunk3DS();
-    const std::uint16_t id = Read16(bytes + pos);
-    const std::uint32_t length = ByteReader::Decode32(bytes + pos + 2);
-    if (length < 6) RaiseInvalidChunk3DS();
     if (parent.extended) {
-      // Another kind of chunk ends the entry's walk; an extended-data chunk that runs past the
-      // entry is passed over, the walk going on after its header.
-      if (id < ckExtName || id > 0x800F) {
+      // Inside an entry the id decides first: another kind of chunk ends the entry's walk,
+      // whatever its length. A header the entry cuts short ends it too (an extended chunk there
+      // runs past the entry, and passing over its header leaves the entry). An extended-data
+      // chunk that runs past the entry is passed over, the walk going on after its header.
+      if (parent.end - pos < 6 || Read16(bytes + pos) < ckExtName || Read16(bytes + pos) > 0x800F) {
         pos = parent.end;
         continue;
       }
-      if (length > parent.end - pos) {
+      if (ByteReader::Decode32(bytes + pos + 2) > parent.end - pos) {
         pos += 6;
         continue;
       }
-    } else if (length > parent.end - pos) {
-      RaiseInvalidChunk3DS();
     }
+    if (parent.end - pos < 6) RaiseInvalidChunk3DS();
+    const std::uint16_t id = Read16(bytes + pos);
+    const std::uint32_t length = ByteReader::Decode32(bytes + pos + 2);
+    if (length < 6 || length > parent.end - pos) RaiseInvalidChunk3DS();
     TChunkNode3DS& node = Database.Nodes.emplace_back();
     node.Id = id;
     node.Length = length;
@@ -192,7 +190,7 @@ void TFile3DS::ReadChunkData(TChunkNode3DS* chunk) {
   if (chunk->Data != nullptr) return;
   const std::uint64_t end = std::uint64_t{chunk->Offset} + chunk->Length;
   // Only the root of a file of unknown kind can reach past the bytes read.
-  if (end > bytes_.size()) RaiseTruncated();
+  if (end > bytes_.size()) RaiseStreamEndsEarly();
   const std::uint64_t start = std::uint64_t{chunk->Offset} + 6;
   chunk->Data = DecodeChunkData3DS(chunk->Id, bytes_.data() + (start < end ? start : end),
                                    start < end ? end - start : 0);

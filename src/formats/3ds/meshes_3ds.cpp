@@ -84,6 +84,8 @@ void ReadMeshObject(TFile3DS& file, TChunkNode3DS* n, TMesh3DS& mesh) {
         mesh.MaterialGroupCount = 0;
         mesh.Smoothing.clear();
         mesh.HasSmoothing = false;
+        mesh.BoxMap = {};
+        mesh.HasBoxMap = false;
         ReadFaces(file, c, mesh);
         break;
       case ckMeshMatrix:

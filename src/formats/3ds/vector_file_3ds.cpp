@@ -262,9 +262,12 @@ std::string T3DSVectorFile::MaterialKeyFor(std::string_view materialName) {
   const float specularFactor = 1 - rec.Shininess;
   front.SetSpecular({rec.Specular.R * specularFactor, rec.Specular.G * specularFactor,
                      rec.Specular.B * specularFactor, specularFactor});
-  // Rounded half to even (the default rounding mode), never below 0.
-  const float shininess = (1 - rec.ShinStrength) * 128.0f;
-  front.SetShininess(static_cast<std::int32_t>(std::max(0.0f, std::nearbyint(shininess))));
+  // Rounded half to even (the default rounding mode), never below 0, and clamped to the
+  // property's range while still a float: an infinite or huge strength would make the
+  // conversion to an integer undefined. NaN counts as below 0.
+  const float shininess = std::nearbyint((1 - rec.ShinStrength) * 128.0f);
+  const float top = static_cast<float>(kMaxShininess);
+  front.SetShininess(static_cast<std::int32_t>(shininess > 0 ? std::min(shininess, top) : 0.0f));
   const std::string& fileName = rec.TextureSet.Map.FileName;
   if (!IsBlankName(fileName)) {
     TTexture& texture = material.Material().Texture();

@@ -1,9 +1,10 @@
 #include "formats/md2/file_md2.h"
 
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <unordered_map>
 
-#include "platform/core/ascii.h"
 #include "platform/core/byte_reader.h"
 #include "platform/core/exceptions.h"
 
@@ -60,10 +61,19 @@ void CheckHeader(const TMD2Header& h, std::int64_t remaining) {
   if (h.FrameSize > kMD2MaxFrameSize) Reject("frames of " + n(h.FrameSize) + " bytes, at most 8320 are allowed");
   if (h.FrameSize < kMD2FrameHeadSize + 4 * std::int64_t{h.NumVertices})
     Reject("frames of " + n(h.FrameSize) + " bytes cannot hold " + n(h.NumVertices) + " vertices");
+  if (h.NumTriangles > kMD2MaxTriangles)
+    Reject(n(h.NumTriangles) + " triangles, at most " + n(kMD2MaxTriangles) + " are allowed");
   const std::uint64_t needed = SizesOf(h).Total();
   if (remaining < 0 || needed > static_cast<std::uint64_t>(remaining))
     Reject("the file ends before its blocks are complete (" + n(static_cast<std::int64_t>(needed)) +
            " bytes needed behind the header, " + n(remaining) + " there)");
+  // Normals are rebuilt from every triangle in every frame: that work must stay in proportion
+  // to the file's size, or a few megabytes could ask for billions of triangle normals.
+  const std::uint64_t work = static_cast<std::uint64_t>(h.NumFrames) * static_cast<std::uint64_t>(h.NumTriangles);
+  if (work > kMD2NormalWorkPerByte * needed)
+    Reject(n(h.NumFrames) + " frames of " + n(h.NumTriangles) + " triangles ask for more than " +
+           n(kMD2NormalWorkPerByte) + " triangle normals per byte of the file's " +
+           n(static_cast<std::int64_t>(needed)) + " bytes of blocks");
 }
 
 TMD2Header DecodeHeader(const std::uint8_t* bytes) {
@@ -82,6 +92,14 @@ std::string_view TrimFrameName(std::string_view name) {
   while (!name.empty() && static_cast<unsigned char>(name.front()) <= ' ') name.remove_prefix(1);
   while (!name.empty() && static_cast<unsigned char>(name.back()) <= ' ') name.remove_suffix(1);
   return name;
+}
+
+// The key under which animation names that differ only in ASCII letter case meet.
+std::string FoldedName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folded;
 }
 
 }  // namespace
@@ -164,6 +182,9 @@ void TFileMD2::ParseStream(TStream& stream) {
   const auto vertexCount = static_cast<std::size_t>(h.NumVertices);
   frame_vertices_.resize(static_cast<std::size_t>(h.NumFrames) * vertexCount);
   frame_names_.reserve(static_cast<std::size_t>(h.NumFrames));
+  // Names seen so far by their folded form, so that each frame's lookup costs the same however
+  // many animations came before.
+  std::unordered_map<std::string, std::size_t> seen;
   for (std::int32_t f = 0; f < h.NumFrames; ++f) {
     const std::uint8_t* frame = frames + static_cast<std::size_t>(f) * static_cast<std::size_t>(h.FrameSize);
     const TAffineVector scale{F32At(frame), F32At(frame + 4), F32At(frame + 8)};
@@ -173,9 +194,8 @@ void TFileMD2::ParseStream(TStream& stream) {
         TrimFrameName(std::string_view(rawName, strnlen(rawName, kMD2FrameNameSize)));
     frame_names_.emplace_back(name);
     std::string animation = DeriveAnimationName(name);
-    bool known = false;
-    for (const TMD2AnimationName& a : animation_names_) known = known || SameText(a.Name, animation);
-    if (!known) animation_names_.push_back({std::move(animation), f});
+    if (seen.try_emplace(FoldedName(animation), animation_names_.size()).second)
+      animation_names_.push_back({std::move(animation), f});
 
     const std::uint8_t* packed = frame + kMD2FrameHeadSize;
     TAffineVector* out = frame_vertices_.data() + static_cast<std::size_t>(f) * vertexCount;

@@ -39,6 +39,12 @@ inline constexpr int kMD2MaxTexCoords = 2048;
 inline constexpr int kMD2FrameHeadSize = 40;
 inline constexpr int kMD2MaxFrameSize = 8320;  // the frame head and 2070 packed vertices
 inline constexpr int kMD2SkinNameSize = 64;
+// Three corners of every triangle must be countable in the mesh's 32-bit lists.
+inline constexpr std::int32_t kMD2MaxTriangles = 0x7FFFFFFF / 3;
+// Normals cost frames x triangles. A file may ask for at most this many triangle normals per
+// byte of its blocks (the real models seen ask for under 0.5), so reading stays linear in the
+// file's size.
+inline constexpr std::int64_t kMD2NormalWorkPerByte = 8;
 inline constexpr int kMD2FrameNameSize = 16;
 
 // A triangle with its texture coordinates divided by the skin size. Corner k is the file's

@@ -22,7 +22,8 @@ void TMD2VectorFile::ReadModelStream(TStream& stream) {
   TFGIndexTexCoordList& group = TFGIndexTexCoordList::CreateAttached(mesh.FaceGroupList);
   group.MaterialKey.clear();
 
-  // Every list gets its final size first, so a load allocates each list once.
+  // Every list gets its final size first, so a load allocates each list once. The reader
+  // refuses more triangles than 32-bit corner counts can hold.
   const int corners = 3 * md2.TriangleCount();
   group.PositionIndices.SetCapacity(corners);
   group.CornerTexturePoints.SetCapacity(corners);

@@ -90,6 +90,20 @@ std::string MessageToUtf8(std::string_view text) {
   return out;
 }
 
+std::string MessageToUtf8Lines(std::string_view text) {
+  std::string out = MessageToUtf8(text);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] != '\r') {
+      out[kept++] = out[i];
+    } else if (i + 1 >= out.size() || out[i + 1] != '\n') {
+      out[kept++] = '\n';
+    }
+  }
+  out.resize(kept);
+  return out;
+}
+
 std::string Utf16ToCp1252(const std::vector<std::uint16_t>& units) {
   std::string out;
   out.reserve(units.size());

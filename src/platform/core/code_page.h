@@ -21,6 +21,10 @@ std::string Cp1252ToUtf8(std::string_view text);
 // already well-formed UTF-8 (a name typed on this system) is kept as it is: Windows-1252 text
 // with letters beyond ASCII almost never is.
 std::string MessageToUtf8(std::string_view text);
+// MessageToUtf8 for a reader of lines (a terminal, a message box): a carriage return, alone or
+// before a line feed, becomes a line feed. Some messages hold one between their lines; on a
+// terminal it would send the rest back over the line's start. JSON keeps MessageToUtf8's form.
+std::string MessageToUtf8Lines(std::string_view text);
 // Whether the bytes are well-formed UTF-8 (plain ASCII included).
 bool IsValidUtf8(std::string_view text);
 

@@ -12,8 +12,10 @@ std::int64_t TStream::Remaining() {
   return rest > 0 ? rest : 0;
 }
 
+void RaiseStreamEndsEarly() { throw EReadError("Stream read error: the data ends early"); }
+
 void TStream::ReadBuffer(void* buffer, std::size_t count) {
-  if (Read(buffer, count) != count) throw EReadError("Stream read error: the data ends early");
+  if (Read(buffer, count) != count) RaiseStreamEndsEarly();
 }
 
 void TStream::WriteBuffer(const void* buffer, std::size_t count) {

@@ -11,6 +11,11 @@ namespace paseo {
 
 enum TSeekOrigin : std::uint8_t { soBeginning, soCurrent, soEnd };
 
+// The EReadError of a stream that ends before a read is complete. Readers that check a length
+// against the stream before reading raise it themselves, so a truncated file reads the same
+// whichever way it was found.
+[[noreturn]] void RaiseStreamEndsEarly();
+
 // A byte stream. Read may deliver fewer bytes than asked at the end; ReadBuffer and
 // WriteBuffer deliver all or raise EReadError / EStreamError.
 class TStream {

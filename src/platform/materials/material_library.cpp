@@ -61,10 +61,13 @@ const TLibMaterial& TLibMaterials::Items(std::int32_t index) const {
 }
 
 bool TLibMaterials::NameIsFree(std::string_view name, const TLibMaterial* except) const {
-  const auto found = nameCount_.find(std::string(name));
-  std::int32_t count = found == nameCount_.end() ? 0 : found->second;
-  if (except != nullptr && except->listed_ && except->library_ == library_ && except->name_ == name) --count;
-  return count <= 0;
+  const auto found = byName_.find(name);
+  return found == byName_.end() || (except != nullptr && found->second == except);
+}
+
+TLibMaterial* TLibMaterials::FindByName(std::string_view name) const {
+  const auto found = byName_.find(name);
+  return found == byName_.end() ? nullptr : found->second;
 }
 
 std::string TLibMaterials::FreeNameFrom(const std::string& base, const TLibMaterial* except) {
@@ -78,15 +81,16 @@ std::string TLibMaterials::FreeNameFrom(const std::string& base, const TLibMater
 }
 
 void TLibMaterials::Rename(TLibMaterial& material, std::string name) {
-  auto old = nameCount_.find(material.name_);
-  if (old != nameCount_.end() && --old->second == 0) {
-    nameCount_.erase(old);
+  // The index's key views the material's name: it goes before the name changes.
+  const auto old = byName_.find(material.name_);
+  if (old != byName_.end() && old->second == &material) {
+    byName_.erase(old);
     NameFreed(material.name_);
   }
   material.name_ = std::move(name);
   material.nameHashKey_ = paseo::NameHashKey(material.name_);
   material.revision_.Bump();
-  ++nameCount_[material.name_];
+  byName_[material.name_] = &material;
   revision_.Bump();
 }
 
@@ -111,7 +115,8 @@ TLibMaterial& TLibMaterials::Add() {
   material->name_ = NameIsFree(kDefaultName, nullptr) ? std::string(kDefaultName) : FreeNameFrom(kDefaultName);
   material->nameHashKey_ = paseo::NameHashKey(material->name_);
   material->listed_ = true;
-  ++nameCount_[material->name_];
+  material->index_ = Count();
+  byName_[material->name_] = material.get();
   items_.push_back(std::move(material));
   revision_.Bump();
   return *items_.back();
@@ -121,34 +126,29 @@ void TLibMaterials::Delete(std::int32_t index) {
   PASEO_ASSERT(index >= 0 && index < Count());
   const auto at = items_.begin() + index;
   const std::string name = (*at)->name_;
+  const auto named = byName_.find(name);
+  if (named != byName_.end() && named->second == at->get()) byName_.erase(named);
   items_.erase(at);
-  auto count = nameCount_.find(name);
-  if (count != nameCount_.end() && --count->second == 0) {
-    nameCount_.erase(count);
-    NameFreed(name);
-  }
+  for (std::size_t i = static_cast<std::size_t>(index); i < items_.size(); ++i)
+    items_[i]->index_ = static_cast<std::int32_t>(i);
+  if (!byName_.contains(name)) NameFreed(name);
   revision_.Bump();
 }
 
 void TLibMaterials::Clear() {
+  byName_.clear();  // its keys view the materials' names
   items_.clear();
-  nameCount_.clear();
   suffixHint_.clear();
   revision_.Bump();
 }
 
 std::int32_t TLibMaterials::IndexOf(const TLibMaterial* material) const {
-  for (std::size_t i = 0; i < items_.size(); ++i)
-    if (items_[i].get() == material) return static_cast<std::int32_t>(i);
-  return -1;
+  if (material == nullptr || !material->listed_ || material->library_ != library_) return -1;
+  const std::int32_t index = material->index_;
+  return index >= 0 && index < Count() && items_[static_cast<std::size_t>(index)].get() == material ? index : -1;
 }
 
-TLibMaterial* TMaterialLibrary::MaterialByName(std::string_view name) {
-  const std::int32_t key = NameHashKey(name);
-  for (const auto& material : materials_)
-    if (material->NameHashKey() == key && material->Name() == name) return material.get();
-  return nullptr;
-}
+TLibMaterial* TMaterialLibrary::MaterialByName(std::string_view name) { return materials_.FindByName(name); }
 
 const TLibMaterial* TMaterialLibrary::MaterialByName(std::string_view name) const {
   return const_cast<TMaterialLibrary*>(this)->MaterialByName(name);

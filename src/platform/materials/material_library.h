@@ -16,7 +16,7 @@ namespace paseo {
 
 class TMaterialLibrary;
 
-// The key MaterialByName compares first: the name's length, then key * 2 + byte for every
+// A material's name key, kept with its name: the name's length, then key * 2 + byte for every
 // byte, wrapping at 32 bits.
 std::int32_t NameHashKey(std::string_view name);
 
@@ -56,6 +56,7 @@ private:
   friend class TLibMaterials;
   TMaterialLibrary* library_;
   bool listed_ = false;  // in its library's list (TLibMaterials::Add)
+  std::int32_t index_ = -1;  // its position there, kept by the list
   std::string name_;
   std::int32_t nameHashKey_ = paseo::NameHashKey("");
   TMaterial material_;
@@ -84,8 +85,11 @@ public:
   TLibMaterial& Add();
   void Delete(std::int32_t index);
   void Clear();
-  // -1 when the material is not in this list.
+  // -1 when the material is not in this list. Constant time: each material knows its place.
   std::int32_t IndexOf(const TLibMaterial* material) const;
+  // The material of that name (bytes compared exactly), none when there is none; names in a
+  // list are unique. Constant time on average.
+  TLibMaterial* FindByName(std::string_view name) const;
 
   // A name not taken by any material other than except.
   bool NameIsFree(std::string_view name, const TLibMaterial* except) const;
@@ -106,8 +110,9 @@ private:
 
   TMaterialLibrary* library_;
   std::vector<std::unique_ptr<TLibMaterial>> items_;
-  // How many materials carry each name, so that renaming stays cheap in long lists.
-  std::unordered_map<std::string, std::int32_t> nameCount_;
+  // The material carrying each name (names in a list are unique), so that lookups and renaming
+  // stay cheap in long lists.
+  std::unordered_map<std::string_view, TLibMaterial*> byName_;
   // For each base name, a suffix below which every base + suffix is known to be taken; valid
   // until a name is freed.
   std::unordered_map<std::string, std::int64_t> suffixHint_;
@@ -130,8 +135,8 @@ public:
   bool MergeOnLoad() const { return mergeOnLoad_; }
   void SetMergeOnLoad(bool merge) { mergeOnLoad_ = merge; }
 
-  // The first material whose key and name equal the name's, bytes compared exactly; none
-  // when there is no such material.
+  // The material whose name equals the name, bytes compared exactly (names in a library are
+  // unique); none when there is no such material. Found through the list's name index.
   TLibMaterial* MaterialByName(std::string_view name);
   const TLibMaterial* MaterialByName(std::string_view name) const;
 

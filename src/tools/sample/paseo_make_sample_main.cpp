@@ -9,6 +9,7 @@
 #include "maker/figure.h"
 #include "tools/sample/sample_files.h"
 #include "tools/sample/sample_level.h"
+#include "tools/tool_output.h"
 
 // paseo-make-sample FOLDER: writes the bundled walkthrough (samples/ in the source tree)
 // into FOLDER, creating it. The same program always writes the same bytes.
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
       std::cout << path.string() << " (" << file.bytes.size() << " bytes)\n";
     }
   } catch (const std::exception& e) {
-    std::cerr << "paseo-make-sample: " << e.what() << '\n';
+    paseo::ReportToolError("paseo-make-sample", e.what());
     return 1;
   }
   return 0;

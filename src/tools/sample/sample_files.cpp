@@ -36,7 +36,7 @@ MaterialRecord TexturedRecord(const std::string& name, const std::string& bitmap
 // second, a left turn, on until the north wall stops the character, then back into the room
 // among the crates, where the camera swings round a little for the snapshot.
 constexpr const char* kWalkScript =
-    "# A short walk through the bundled walkthrough (paseo --headless --script=paseo.walk).\n"
+    "# A short walk through the bundled walkthrough (paseo --headless --script=paseo.walk paseo.scn).\n"
     "wait 0.5\n"
     "press Up 5.5          # 11 units east: through the doorway and down the corridor\n"
     "press Up+Shift 1      # running, 5 units into the second room\n"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "formats/3ds/file_3ds_fixtures.h"
 
 namespace paseo {
@@ -81,6 +83,57 @@ TEST(ChunkDatabase3DS, ExtendedDataEntries) {
   EXPECT_EQ(ChildIds(first->Next), "8002");
   f.file.ReadChunkData(first->Next->FirstChild);
   EXPECT_EQ(ChunkValue3DS<std::string>(first->Next->FirstChild), "b");
+}
+
+TEST(ChunkDatabase3DS, InsideAnEntryTheIdDecidesFirst) {
+  // Another id ends the entry whatever its length says, a length below the header's or one
+  // whose header the entry cuts; only an extended chunk's length is then looked at.
+  const struct {
+    const char* what;
+    std::uint16_t id;
+    std::uint32_t length;
+    bool cut;  // the entry ends 4 bytes into the header
+  } cases[] = {
+      {"another id of length 0", 0x8010, 0, false},
+      {"another id of length 5", 0xA000, 5, false},
+      {"another id cut by the entry", 0x4000, 6, true},
+      {"an extended id cut by the entry", ckExtText, 6, true},
+  };
+  for (const auto& c : cases) {
+    ChunkWriter3DS w;
+    ByteWriter& b = w.Bytes();
+    w.Begin(ckSceneFile);
+    w.Begin(ckExtEntry);
+    w.String(ckExtName, "a");
+    b.U16(c.id);
+    if (c.cut) {
+      // Half of the length field; its other half is the next chunk's id, outside the entry.
+      b.U16(static_cast<std::uint16_t>(c.length));
+      w.End();
+    } else {
+      b.U32(c.length);
+      w.End();
+    }
+    w.String(ckExtName, "after");
+    w.End();
+    std::string bytes = w.Finish();
+    std::unique_ptr<OpenFile3DS> f;
+    ASSERT_NO_THROW(f = std::make_unique<OpenFile3DS>(bytes)) << c.what;
+    const TChunkNode3DS* entry = f->file.Database.TopChunk->FirstChild;
+    EXPECT_EQ(ChildIds(entry), "8002") << c.what;
+    // The walk goes on with the chunk after the entry.
+    EXPECT_EQ(ChildIds(f->file.Database.TopChunk), "8001,8002") << c.what;
+  }
+  // An extended id of a length below its header's is broken whatever the entry's rule.
+  ChunkWriter3DS w;
+  ByteWriter& b = w.Bytes();
+  w.Begin(ckSceneFile);
+  w.Begin(ckExtEntry);
+  b.U16(ckExtText);
+  b.U32(3);
+  w.End();
+  w.End();
+  EXPECT_THROW(OpenFile3DS f(w.Finish()), E3DSError);
 }
 
 TEST(ChunkDatabase3DS, DecodedDataIsCachedUntilReleased) {

@@ -1,6 +1,8 @@
 #include "formats/3ds/vector_file_3ds.h"
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -16,14 +18,18 @@ namespace {
 
 using test::TriangleMesh;
 
-void Load(TBaseMesh& mesh, const Model3DSDescription& model, const std::string& name = "model.3ds") {
+void LoadBytes(TBaseMesh& mesh, const std::string& bytes, const std::string& name = "model.3ds") {
   static const bool registered = [] {
     Register3DSModule();
     return true;
   }();
   (void)registered;
-  TMemoryStream stream(Write3DSFile(model));
+  TMemoryStream stream(bytes);
   mesh.LoadModelStream(name, stream);
+}
+
+void Load(TBaseMesh& mesh, const Model3DSDescription& model, const std::string& name = "model.3ds") {
+  LoadBytes(mesh, Write3DSFile(model), name);
 }
 
 const TFGVertexIndexList& Group(const TMeshObject& mo, int i) {
@@ -199,6 +205,40 @@ TEST(Conversion3DS, ShininessIsRoundedAndNeverNegative) {
     TFreeForm mesh;
     mesh.SetMaterialLibrary(&library);
     Load(mesh, {.materials = {{.name = "M", .shinStrengthPercent = strength}}, .meshes = {m}});
+    EXPECT_EQ(library.Materials()[0].Material().FrontProperties().Shininess(), shininess) << strength;
+  }
+}
+
+TEST(Conversion3DS, ShininessOfAnyStrengthStaysInRange) {
+  // (1 - strength) x 128, rounded half to even, as a float clamped before it becomes an integer:
+  // strengths far below zero give the top, NaN and those above 1 give 0.
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::pair<float, std::int32_t> cases[] = {
+      {-inf, 128}, {-1e30f, 128}, {-3e9f, 128}, {std::nanf(""), 0}, {inf, 0}, {1e30f, 0},
+      {0.99609375f, 0},  // 0.5 rounds to even 0
+      {0.98828125f, 2},  // 1.5 to 2
+      {0.98046875f, 2},  // 2.5 to 2
+      {0.0f, 128},
+  };
+  for (const auto& [strength, shininess] : cases) {
+    ChunkWriter3DS w;
+    w.Begin(ckSceneFile);
+    w.Begin(ckEditorData);
+    w.Begin(ckMaterialEntry);
+    w.String(ckMaterialName, "M");
+    w.Begin(ckMaterialShinStrength);
+    w.F32(ckPercentFloat, strength);
+    w.End();
+    w.End();
+    Mesh3DSDescription m = TriangleMesh("t");
+    m.groups = {{"M", {0}}};
+    WriteMesh3DS(w, m);
+    w.End();
+    w.End();
+    TMaterialLibrary library;
+    TFreeForm mesh;
+    mesh.SetMaterialLibrary(&library);
+    LoadBytes(mesh, w.Finish());
     EXPECT_EQ(library.Materials()[0].Material().FrontProperties().Shininess(), shininess) << strength;
   }
 }

@@ -41,7 +41,13 @@ TEST(Hostile3DS, EveryPrefixFails) {
     TFreeForm mesh;
     mesh.SetMaterialLibrary(&library);
     mesh.SetIgnoreTextureErrors(true);
-    EXPECT_THROW(Load(mesh, whole.substr(0, size)), EReadError) << size;
+    // A truncated file fails with the stream's own read error.
+    try {
+      Load(mesh, whole.substr(0, size));
+      ADD_FAILURE() << size << " bytes loaded";
+    } catch (const EReadError& e) {
+      EXPECT_STREQ(e.what(), "Stream read error: the data ends early") << size;
+    }
   }
 }
 
@@ -126,7 +132,12 @@ TEST(Hostile3DS, BrokenChunkLengthsAreInvalidChunks) {
 TEST(Hostile3DS, RootLongerThanTheStreamIsAReadError) {
   std::string bytes = Write3DSFile({.meshes = {TriangleMesh("t")}});
   bytes[2] = static_cast<char>(bytes[2] + 1);
-  EXPECT_THROW(OpenFile3DS f(bytes), EReadError);
+  try {
+    OpenFile3DS f(bytes);
+    ADD_FAILURE() << "opened";
+  } catch (const EReadError& e) {
+    EXPECT_STREQ(e.what(), "Stream read error: the data ends early");
+  }
   // Bytes after the root chunk are not part of the file.
   OpenFile3DS tail(Write3DSFile({.meshes = {TriangleMesh("t")}}) + "junk");
   EXPECT_EQ(tail.file.Objects().MeshCount(), 1);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "formats/3ds/file_3ds_fixtures.h"
 
 namespace paseo {
@@ -78,34 +81,52 @@ TEST(Meshes3DS, FacesWithoutChildrenHaveNoGroupsSmoothingOrBoxMap) {
   EXPECT_FALSE(m->HasBoxMap);
 }
 
-TEST(Meshes3DS, BoxMapMapInfoAndFlags) {
+// A scene file of one named object "n": its triangle mesh holds what meshChunks writes, and
+// the object itself, after the mesh, what objectChunks writes.
+std::string NamedObjectFile(const std::function<void(ChunkWriter3DS&)>& meshChunks,
+                            const std::function<void(ChunkWriter3DS&)>& objectChunks = {}) {
   ChunkWriter3DS w;
-  ByteWriter& b = w.Bytes();
   w.Begin(ckSceneFile);
   w.Begin(ckEditorData);
   w.Begin(ckNamedObject);
-  b.ZString("n");
+  w.Bytes().ZString("n");
   w.Begin(ckTriangleMesh);
+  meshChunks(w);
+  w.End();
+  if (objectChunks) objectChunks(w);
+  w.End();
+  w.End();
+  w.End();
+  return w.Finish();
+}
+
+// A face list without faces, holding a box map of the names a to f.
+void BoxMappedFaces(ChunkWriter3DS& w) {
   w.Begin(ckMeshFaces);
-  b.U16(0);
+  w.Bytes().U16(0);
   w.Begin(ckFaceBoxMap);
-  for (const char* name : {"a", "b", "c", "d", "e", "f"}) b.ZString(name);
+  for (const char* name : {"a", "b", "c", "d", "e", "f"}) w.Bytes().ZString(name);
   w.End();
   w.End();
-  w.Begin(ckMeshMapInfo);
-  b.U16(2);
-  for (int i = 0; i < 21; ++i) b.F32(static_cast<float>(i));
-  w.End();
-  w.Begin(ckMeshColor);
-  b.U8(9);
-  w.End();
-  w.End();
-  w.Empty(ckObjectFrozen);
-  w.Empty(ckObjectMatte);
-  w.End();
-  w.End();
-  w.End();
-  OpenFile3DS f(w.Finish());
+}
+
+TEST(Meshes3DS, BoxMapMapInfoAndFlags) {
+  OpenFile3DS f(NamedObjectFile(
+      [](ChunkWriter3DS& w) {
+        ByteWriter& b = w.Bytes();
+        BoxMappedFaces(w);
+        w.Begin(ckMeshMapInfo);
+        b.U16(2);
+        for (int i = 0; i < 21; ++i) b.F32(static_cast<float>(i));
+        w.End();
+        w.Begin(ckMeshColor);
+        b.U8(9);
+        w.End();
+      },
+      [](ChunkWriter3DS& w) {
+        w.Empty(ckObjectFrozen);
+        w.Empty(ckObjectMatte);
+      }));
   const TMesh3DS* m = f.file.Objects().MeshAt(0);
   EXPECT_TRUE(m->HasBoxMap);
   EXPECT_EQ(m->BoxMap[5], "f");
@@ -118,6 +139,21 @@ TEST(Meshes3DS, BoxMapMapInfoAndFlags) {
   EXPECT_TRUE(m->Frozen);
   EXPECT_TRUE(m->Matte);
   EXPECT_FALSE(m->Hidden);
+}
+
+TEST(Meshes3DS, ASecondFaceListDropsTheFirstOnesBoxMap) {
+  // Groups, smoothing words and the box map all hang from a face list: a later list without
+  // them leaves none of the earlier one's behind.
+  OpenFile3DS f(NamedObjectFile([](ChunkWriter3DS& w) {
+    BoxMappedFaces(w);
+    w.Begin(ckMeshFaces);
+    w.Bytes().U16(0);
+    w.End();
+  }));
+  const TMesh3DS* m = f.file.Objects().MeshAt(0);
+  EXPECT_FALSE(m->HasBoxMap);
+  EXPECT_EQ(m->BoxMap[0], "");
+  EXPECT_EQ(m->BoxMap[5], "");
 }
 
 TEST(Meshes3DS, TriangleMeshDeeperThanTheNamedObjectIsTheWrongObject) {

@@ -46,6 +46,9 @@ TEST(FileMD2Test, AnimationNamesStartAtTheFirstFrameThatBearsThem) {
   ExpectAnimationNames(Parse(WriteMD2(test::NamedFramesModel({"stand01", "Stand02"}))), {{"stand", 0}});
   // A name seen again later starts nothing.
   ExpectAnimationNames(Parse(WriteMD2(test::NamedFramesModel({"a1", "b1", "a2"}))), {{"a", 0}, {"b", 1}});
+  // Only ASCII letters fold: accented ones of the code page stay apart.
+  ExpectAnimationNames(Parse(WriteMD2(test::NamedFramesModel({"Run1", "\xC9x1", "rUN2", "\xE9x2", "\xC9X3"}))),
+                       {{"Run", 0}, {"\xC9x", 1}, {"\xE9x", 3}});
 }
 
 TEST(FileMD2Test, DeriveAnimationName) {
@@ -136,6 +139,7 @@ TEST(FileMD2Test, DamagedOrOverLimitFilesAreRejectedBeforeUse) {
       {md2NumFrames, -2, 4, "a negative number of frames (-2)"},
       {md2NumFrames, 0x7fffffff, 4, "the file ends before its blocks are complete"},
       {md2NumTriangles, 0x10000000, 4, "the file ends before its blocks are complete"},
+      {md2NumTriangles, 0x2AAAAAAB, 4, "715827883 triangles, at most 715827882 are allowed"},
       {md2FrameSize, 8324, 4, "frames of 8324 bytes, at most 8320 are allowed"},
       {md2FrameSize, 51, 4, "frames of 51 bytes cannot hold 3 vertices"},
       {md2NumVertices, 2, 4, "triangle 0 uses vertex 2 of 2"},
@@ -160,6 +164,30 @@ TEST(FileMD2Test, DamagedOrOverLimitFilesAreRejectedBeforeUse) {
     }
     EXPECT_EQ(md2.FrameCount(), 0) << c.message;
     EXPECT_TRUE(md2.Triangles().empty()) << c.message;
+  }
+}
+
+TEST(FileMD2Test, NormalsWorkIsBoundedByTheFileSize) {
+  // Frames x triangles, the triangle normals a load computes, may be at most 8 per byte of the
+  // blocks: 100 frames of 1000 triangles over 3 vertices are 17,212 bytes, asking for 100,000
+  // normals (fine); 1000 frames are 64,012 bytes asking for 1,000,000 (refused before anything
+  // is allocated).
+  const auto model = [](int frames) {
+    MD2Model m;
+    m.skins.clear();
+    m.texCoords = {{0, 0}, {1, 0}, {0, 1}};
+    m.triangles.assign(1000, MD2Triangle{{0, 1, 2}, {0, 1, 2}});
+    for (int f = 0; f < frames; ++f) m.frames.push_back({"f" + std::to_string(f), {1, 1, 1}, {0, 0, 0}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}});
+    return WriteMD2(m);
+  };
+  EXPECT_EQ(Parse(model(100)).FrameCount(), 100);
+  try {
+    Parse(model(1000));
+    ADD_FAILURE() << "read";
+  } catch (const EReadError& e) {
+    EXPECT_STREQ(e.what(),
+                 "Not a valid MD2 file: 1000 frames of 1000 triangles ask for more than 8 triangle normals per byte "
+                 "of the file's 64012 bytes of blocks");
   }
 }
 

@@ -217,6 +217,18 @@ TEST(MaterialLibraryTest, MaterialByNameComparesExactly) {
   EXPECT_EQ(second.Index(), 1);
   library.Materials().Delete(0);
   EXPECT_EQ(second.Index(), 0);
+  EXPECT_EQ(library.MaterialByName("Suelo"), nullptr) << "deleted";
+  // Renamed: found by the new name only; positions follow every deletion.
+  second.SetName("Techo");
+  EXPECT_EQ(library.MaterialByName("suelo"), nullptr);
+  EXPECT_EQ(library.MaterialByName("Techo"), &second);
+  for (const char* name : {"a", "b", "c"}) library.Materials().Add().SetName(name);
+  library.Materials().Delete(1);
+  EXPECT_EQ(library.MaterialByName("c")->Index(), 2);
+  EXPECT_EQ(library.MaterialByName("b")->Index(), 1);
+  TMaterialLibrary other;
+  EXPECT_EQ(other.Materials().IndexOf(&second), -1);
+  EXPECT_EQ(library.Materials().IndexOf(nullptr), -1);
 }
 
 TEST(MaterialLibraryTest, AddTextureMaterialEnablesTheTexture) {
