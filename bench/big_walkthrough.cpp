@@ -25,34 +25,6 @@ constexpr float kHummockSpacing = 7;  // a hummock's box spans 4
 constexpr float kHummockRadius = 2, kHummockHeight = 1.2f;
 constexpr int kHummockCells = 100;  // 100 x 100 quads: 20,000 triangles, 10,201 vertices
 
-// The floor: one grid of shared vertices with cells of about 2 units, top at y = 0, centred
-// on its own origin, in the bundled floor's material.
-LevelModel BigFloor(float width, float depth) {
-  LevelMaterial suelo;
-  suelo.name = "Suelo";
-  suelo.textureFile = "suelo.jpg";
-  suelo.specular = {0.3f, 0.3f, 0.3f};
-  suelo.shinStrength = 0.85f;
-  LevelModel model{"suelo.3ds", {suelo}, {}};
-  LevelMesh mesh;
-  mesh.name = "Suelo";
-  const int nx = static_cast<int>(std::ceil(width / 2)), nz = static_cast<int>(std::ceil(depth / 2));
-  for (int j = 0; j <= nz; ++j)
-    for (int i = 0; i <= nx; ++i) {
-      const float x = -width / 2 + width * static_cast<float>(i) / static_cast<float>(nx);
-      const float z = -depth / 2 + depth * static_cast<float>(j) / static_cast<float>(nz);
-      mesh.AddVertex({x, 0, z}, {x / 4, -z / 4});
-    }
-  const auto at = [&](int i, int j) { return static_cast<std::uint16_t>(j * (nx + 1) + i); };
-  for (int j = 0; j < nz; ++j)
-    for (int i = 0; i < nx; ++i) {
-      mesh.AddFace(at(i, j), at(i, j + 1), at(i + 1, j + 1), 1, "Suelo");
-      mesh.AddFace(at(i, j), at(i + 1, j + 1), at(i + 1, j), 1, "Suelo");
-    }
-  model.meshes.push_back(std::move(mesh));
-  return model;
-}
-
 // A smooth mound of 20,000 triangles around its own origin, standing on y = 0: every face in
 // smoothing group 1, so the reader averages the normals of every shared vertex.
 LevelModel Hummock() {
@@ -120,7 +92,7 @@ BigWalkthrough::BigWalkthrough(BigLevel kind, int count) : folder_(MakeTemporary
     // One floor under the bundled level (x from -14) and the field, with a margin.
     const float west = -14, east = kFieldStartX + fieldWidth + 4;
     const float depth = std::max(12.0f, fieldDepth + 8);
-    layout.models.front() = BigFloor(east - west, depth);
+    layout.models.front() = Floor(east - west, depth);
     layout.pieces.front().position = {(west + east) / 2, 0, 0};
 
     if (!crates) layout.models.push_back(Hummock());

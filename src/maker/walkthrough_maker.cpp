@@ -149,8 +149,8 @@ Character AddCharacter(const WalkthroughOptions& options, TMaterialLibrary& libr
 class CollisionProbe {
 public:
   CollisionProbe(TScene& scene, const TBaseSceneObject& level) {
-    for (int i = 0; i < level.Count(); ++i) Collide(level.Children(i), cbmCube, 1);
-    Collide(*scene.FindSceneObject("col_personaje"), cbmSphere, 0);
+    for (int i = 0; i < level.Count(); ++i) AttachCollision(level.Children(i), manager_, cbmCube, 1);
+    AttachCollision(*scene.FindSceneObject("col_personaje"), manager_, cbmSphere, 0);
     actor_ = scene.FindSceneObject("Actor");
     manager_.OnCollision = [this](TCollisionManager&, TBaseSceneObject& a, TBaseSceneObject& b) {
       touched_.insert(a.Name() == "col_personaje" ? b.Name() : a.Name());
@@ -166,13 +166,6 @@ public:
   }
 
 private:
-  void Collide(TBaseSceneObject& object, TCollisionBoundingMode mode, std::int32_t group) {
-    auto behaviour = std::make_unique<TBCollision>();
-    behaviour->SetBoundingMode(mode);
-    behaviour->SetGroupIndex(group);
-    behaviour->SetManager(&manager_);
-    object.Behaviours().Add(std::move(behaviour));
-  }
 
   TCollisionManager manager_;
   TBaseSceneObject* actor_ = nullptr;

@@ -43,12 +43,12 @@ public:
       auto* mesh = dynamic_cast<TFreeForm*>(scene_.FindSceneObject(name));
       if (mesh == nullptr) throw Exception("no freeform " + name);
       mesh->LoadModelFile(ini.ReadString(section, "File", ""));
-      Collide(*mesh, cbmCube, 1);
+      AttachCollision(*mesh, manager_, cbmCube, 1);
     }
     auto* character = dynamic_cast<TBaseMesh*>(scene_.FindSceneObject("personaje"));
     if (character == nullptr || scene_.FindSceneObject("col_personaje") == nullptr) throw Exception("no character");
     character->LoadModelFile(ini.ReadString("General", "Actor_File", ""));
-    Collide(*scene_.FindSceneObject("col_personaje"), cbmSphere, 0);
+    AttachCollision(*scene_.FindSceneObject("col_personaje"), manager_, cbmSphere, 0);
     actor_ = scene_.FindSceneObject("Actor");
     if (actor_ == nullptr) throw Exception("no Actor");
     navigator_.SetMovingObject(actor_);
@@ -92,13 +92,6 @@ public:
   }
 
 private:
-  void Collide(TBaseSceneObject& object, TCollisionBoundingMode mode, std::int32_t group) {
-    auto behaviour = std::make_unique<TBCollision>();
-    behaviour->SetBoundingMode(mode);
-    behaviour->SetGroupIndex(group);
-    behaviour->SetManager(&manager_);
-    object.Behaviours().Add(std::move(behaviour));
-  }
 
   ScopedWorkingDir here_;
   TMaterialLibrary library_;

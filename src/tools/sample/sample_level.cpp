@@ -46,30 +46,6 @@ void AddBox(LevelMesh& mesh, const TAffineVector& lo, const TAffineVector& hi, f
                uv(lo.x, -hi.z, hi.x, -lo.z), 16, top);
 }
 
-// The floor: one grid of shared vertices (all faces in smoothing group 1), top at y = 0,
-// centred on its own origin.
-LevelModel Floor(float width, float depth) {
-  LevelModel model{"suelo.3ds", {Textured("Suelo", "suelo.jpg", 0.3f, 0.85f)}, {}};
-  LevelMesh mesh;
-  mesh.name = "Suelo";
-  const int nx = static_cast<int>(std::ceil(width / 2)), nz = static_cast<int>(std::ceil(depth / 2));
-  for (int j = 0; j <= nz; ++j)
-    for (int i = 0; i <= nx; ++i) {
-      const float x = -width / 2 + width * static_cast<float>(i) / static_cast<float>(nx);
-      const float z = -depth / 2 + depth * static_cast<float>(j) / static_cast<float>(nz);
-      mesh.AddVertex({x, 0, z}, {x / kFloorRepeat, -z / kFloorRepeat});
-    }
-  const auto at = [&](int i, int j) { return static_cast<std::uint16_t>(j * (nx + 1) + i); };
-  for (int j = 0; j < nz; ++j)
-    for (int i = 0; i < nx; ++i) {
-      // Counter-clockwise seen from above (+y).
-      mesh.AddFace(at(i, j), at(i, j + 1), at(i + 1, j + 1), 1, "Suelo");
-      mesh.AddFace(at(i, j), at(i + 1, j + 1), at(i + 1, j), 1, "Suelo");
-    }
-  model.meshes.push_back(std::move(mesh));
-  return model;
-}
-
 // A straight wall along its own x axis, centred on its origin, standing on y = 0.
 LevelModel Wall(const std::string& fileName, float length) {
   LevelMaterial top;
@@ -145,6 +121,30 @@ TAffineVector Heading(float degrees) {
 }
 
 }  // namespace
+
+// The floor: one grid of shared vertices (all faces in smoothing group 1), top at y = 0,
+// centred on its own origin.
+LevelModel Floor(float width, float depth) {
+  LevelModel model{"suelo.3ds", {Textured("Suelo", "suelo.jpg", 0.3f, 0.85f)}, {}};
+  LevelMesh mesh;
+  mesh.name = "Suelo";
+  const int nx = static_cast<int>(std::ceil(width / 2)), nz = static_cast<int>(std::ceil(depth / 2));
+  for (int j = 0; j <= nz; ++j)
+    for (int i = 0; i <= nx; ++i) {
+      const float x = -width / 2 + width * static_cast<float>(i) / static_cast<float>(nx);
+      const float z = -depth / 2 + depth * static_cast<float>(j) / static_cast<float>(nz);
+      mesh.AddVertex({x, 0, z}, {x / kFloorRepeat, -z / kFloorRepeat});
+    }
+  const auto at = [&](int i, int j) { return static_cast<std::uint16_t>(j * (nx + 1) + i); };
+  for (int j = 0; j < nz; ++j)
+    for (int i = 0; i < nx; ++i) {
+      // Counter-clockwise seen from above (+y).
+      mesh.AddFace(at(i, j), at(i, j + 1), at(i + 1, j + 1), 1, "Suelo");
+      mesh.AddFace(at(i, j), at(i + 1, j + 1), at(i + 1, j), 1, "Suelo");
+    }
+  model.meshes.push_back(std::move(mesh));
+  return model;
+}
 
 void LevelMesh::AddQuad(const std::array<TAffineVector, 4>& corners, const std::array<TTexPoint, 4>& uv,
                         std::uint32_t smoothingWord, const std::string& material) {

@@ -9,6 +9,10 @@ namespace paseo {
 // around its own origin, placed by its freeform.
 SampleLayout BuildLevel();
 
+// The level's floor: one grid of shared vertices with cells of about 2 units, top at y = 0,
+// centred on its own origin, in the floor's textured material.
+LevelModel Floor(float width, float depth);
+
 // The whole level as one 3D Studio model in scene coordinates, as a modelling tool exports a
 // scene: each piece a named mesh of its own (merged false), or every piece in one mesh
 // "Nivel" (merged true). Its pictures are the bundled walkthrough's.
