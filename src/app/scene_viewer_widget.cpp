@@ -4,6 +4,7 @@
 
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QScopedValueRollback>
 #include <QSurfaceFormat>
 
 #include "app/walkthrough.h"
@@ -95,14 +96,37 @@ bool SceneViewerWidget::DrawScene() {
 
 void SceneViewerWidget::paintGL() {
   if (renderer_ == nullptr) return;
-  if (DrawScene()) walkthrough_.SceneViewer1AfterRender();
+  // A frame drawn to be prepared is no rendered frame of the view: the status line keeps
+  // its text until the view is shown.
+  if (DrawScene() && !preparing_) walkthrough_.SceneViewer1AfterRender();
 }
 
 void SceneViewerWidget::PrepareFrame() {
-  if (renderer_ == nullptr || context() == nullptr) return;
+  if (failed_) return;
+  if (context() == nullptr) {
+    // The first load: the view is still hidden and Qt makes a widget's context when it is
+    // first shown. Programs and buffers live in a context, and the software renderer builds
+    // its shading code at the first draw in the context that draws, so the frame must be drawn
+    // in the context the view will show with. Grabbing the hidden widget's framebuffer makes
+    // that context and draws the frame in it (at the hidden widget's size, which the shading
+    // code does not depend on), unseen, since Qt composes no hidden widget into the window.
+    // Showing the view under a cover instead would run its frames, which empty the status
+    // line, during the load. The context is shared with the window's and kept when the view
+    // is shown, but only once the window is on screen: before that Qt would make a context
+    // the window cannot compose, so the view then makes its own when shown.
+    if (!window()->isVisible()) return;
+    const QScopedValueRollback hold(preparing_, true);
+    grabFramebuffer();
+    return;
+  }
+  if (renderer_ == nullptr) return;
   makeCurrent();
   DrawScene();
   doneCurrent();
+}
+
+const RenderStats* SceneViewerWidget::LastFrameStats() const {
+  return renderer_ != nullptr ? &renderer_->LastFrameStats() : nullptr;
 }
 
 void SceneViewerWidget::mousePressEvent(QMouseEvent* event) {

@@ -8,6 +8,7 @@ namespace paseo {
 
 class SceneRenderer;
 class Walkthrough;
+struct RenderStats;
 
 // Makes every OpenGL surface an OpenGL 3.3 core one with a depth buffer, what the renderer
 // needs. Called once before the QApplication is made.
@@ -23,10 +24,13 @@ public:
   SceneViewerWidget(Walkthrough& walkthrough, QWidget* parent);
   ~SceneViewerWidget() override;
 
-  // Draws the scene once into the view's framebuffer without showing it, so that the
-  // renderer builds its programs and uploads the scene before the view is shown. Does nothing
-  // before the view has had its OpenGL context (it gets one when first shown).
+  // Draws the scene once without showing it, so that the renderer builds its programs and
+  // uploads the scene before the view is shown. A view never shown gets its OpenGL context
+  // here, once the window is on screen; before that it does nothing. The after-render
+  // handler does not run for this frame.
   void PrepareFrame();
+  // What the last frame drawn cost; none while the view has no renderer.
+  const RenderStats* LastFrameStats() const;
 
 signals:
   // Drawing failed (no OpenGL 3.3 core context, a renderer error); the view stops drawing.
@@ -50,6 +54,7 @@ private:
   Walkthrough& walkthrough_;
   std::unique_ptr<SceneRenderer> renderer_;
   bool failed_ = false;
+  bool preparing_ = false;
 };
 
 }  // namespace paseo

@@ -293,6 +293,7 @@ struct GlRenderer::Impl {
     if (!specialise) return generic;
     const auto found = variants.find(key);
     if (found != variants.end()) return found->second;
+    ++stats.programLinks;
     try {
       return variants.emplace(key, Link(VariantFeatures(key).c_str())).first->second;
     } catch (const ERenderError&) {

@@ -14,7 +14,9 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QMimeData>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -25,6 +27,7 @@
 #include "app/scene_viewer_widget.h"
 #include "models/base_mesh.h"
 #include "platform/core/exceptions.h"
+#include "render/gl_renderer.h"
 #include "formats/register_formats.h"
 #include "walkthrough_fixture.h"
 
@@ -66,8 +69,9 @@ private:
     }
     held_.clear();
   }
-  // A new window with the program's own collision engine and actor instead of the fakes.
-  void UseProgramModules() {
+  // A new window with the program's own collision engine and actor instead of the fakes;
+  // shown unless told otherwise.
+  void UseProgramModules(bool show = true) {
     form_.reset();
     TForm1Setup setup;
     setup.keyState = [this](std::int32_t key) { return held_.count(key) > 0; };
@@ -75,8 +79,24 @@ private:
     setup.openDialog = [this] { return chosen_; };
     setup.showError = [this](const QString& message) { errors_ << message; };
     form_ = std::make_unique<TForm1>(std::move(setup));
+    if (!show) return;
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  }
+  QString Sample() const { return QString(PASEO_SAMPLES_DIR "/paseo.scn"); }
+  // What the display shows of the window (not what the widgets would paint now).
+  QImage OnScreen(const QRect& area) {
+    return form_->screen()->grabWindow(form_->winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+  }
+  // The view on screen is the frame it drew: its context is one the window composes.
+  void CheckTheViewShowsItsFrame() {
+    QTRY_COMPARE(form_->StatusBar1()->currentMessage(), QString());
+    SceneViewerWidget* view = form_->SceneViewer1();
+    const QImage frame = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    QTest::qWait(50);
+    const QImage shown = OnScreen(view->geometry()).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), frame.size());
+    QCOMPARE(shown, frame);
   }
   void SendMouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
                  Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -404,6 +424,75 @@ private slots:
     QTest::keyClick(form_->SceneViewer1(), Qt::Key_F3);
     QVERIFY(!Core().ShowCollisionVolumes());
     QCOMPARE(differing(form_->SceneViewer1()->grabFramebuffer(), plain), 0);
+  }
+
+  // The first load of a new window builds the view's programs and uploads the scene while
+  // the status line says "Cargando...", in the context the view will show with and out of
+  // sight; the first frame the view shows then builds and uploads nothing. Also run under a
+  // window manager.
+  void theFirstLoadPreparesTheViewOutOfSight() {
+    UseProgramModules();
+    SceneViewerWidget* view = form_->SceneViewer1();
+    QVERIFY(view->context() == nullptr);
+    // The area between the menu and the status line, where the view will be.
+    const QRect middle(0, form_->menuBar()->geometry().bottom() + 1, form_->width(),
+                       form_->StatusBar1()->y() - form_->menuBar()->geometry().bottom() - 1);
+    QString statusAtPrepare;
+    std::optional<RenderStats> prepared, firstShown;
+    QImage duringLoad;
+    const auto prepare = Core().PrepareView;
+    Core().PrepareView = [&, prepare] {
+      statusAtPrepare = form_->StatusBar1()->currentMessage();
+      prepare();
+      if (view->LastFrameStats() != nullptr) prepared = *view->LastFrameStats();
+    };
+    const auto pump = Core().ProcessMessages;
+    Core().ProcessMessages = [&, pump] {
+      pump();
+      if (!prepared || !duringLoad.isNull()) return;
+      form_->repaint();
+      duringLoad = OnScreen(middle);
+    };
+    const auto status = Core().OnStatusText;
+    Core().OnStatusText = [&, status](const std::string& text) {
+      status(text);
+      // The after-render handler empties the status line after every rendered frame.
+      if (text.empty() && prepared && !firstShown && view->LastFrameStats() != nullptr)
+        firstShown = *view->LastFrameStats();
+    };
+
+    Open(Sample());
+    QVERIFY(errors_.isEmpty());
+    QCOMPARE(statusAtPrepare, QString("Cargando..."));
+    QVERIFY(prepared);
+    QVERIFY(prepared->programLinks > 0);
+    QVERIFY(prepared->geometryUploads > 0);
+    QVERIFY(prepared->textureUploads > 0);
+    // Nothing of the scene reached the screen before the load ended: the middle of the
+    // window is still the window's background.
+    QVERIFY(!duringLoad.isNull());
+    const QRgb background = form_->palette().color(QPalette::Window).rgb();
+    for (int y = 0; y < duringLoad.height(); ++y)
+      for (int x = 0; x < duringLoad.width(); ++x)
+        QVERIFY2((duringLoad.pixel(x, y) & 0xFFFFFFu) == (background & 0xFFFFFFu),
+                 qPrintable(QString("pixel (%1, %2)").arg(x).arg(y)));
+    QTRY_VERIFY(firstShown);
+    QCOMPARE(firstShown->programLinks, 0);
+    QCOMPARE(firstShown->geometryUploads, 0);
+    QCOMPARE(firstShown->textureUploads, 0);
+    CheckTheViewShowsItsFrame();
+  }
+
+  // Before the window is on screen, Qt would give the hidden view a context the window cannot
+  // compose: the view is left to make its own when shown.
+  void aLoadBeforeTheWindowIsShownLeavesTheViewItsOwnContext() {
+    UseProgramModules(false);
+    Open(Sample());
+    QVERIFY(errors_.isEmpty());
+    QVERIFY(form_->SceneViewer1()->context() == nullptr);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    CheckTheViewShowsItsFrame();
   }
 
   void theRealKeyboardIsReadFromTheServersKeymap() {

@@ -307,6 +307,20 @@ TEST_F(GlRendererTest, StaticGeometryAndTexturesUploadOncePerChange) {
   EXPECT_EQ(harness.Renderer().LastFrameStats().textureUploads, 1);
 }
 
+// A kind of batch gets its program the first time it is drawn, and only then (a renderer of
+// its own, since the shared one has drawn other tests' batches).
+TEST_F(GlRendererTest, ProgramsAreBuiltOnFirstUse) {
+  const TestShape quad = MakeQuad();
+  AddShape(list, quad, At(0, 0, 0), Unlit({1, 0, 0, 1}));
+  harness.Draw(list, 16, 16);  // makes the harness's context current with a framebuffer
+  GlRenderer renderer;
+  renderer.Render(list, 16, 16);
+  EXPECT_EQ(renderer.LastFrameStats().programLinks, 1);
+  renderer.Render(list, 16, 16);
+  EXPECT_EQ(renderer.LastFrameStats().programLinks, 0);
+  EXPECT_EQ(renderer.LastFrameStats().drawCalls, 1);
+}
+
 TEST_F(GlRendererTest, DynamicGeometryIsRefreshedEveryFrame) {
   TestShape quad = MakeQuad();
   AddShape(list, quad, At(0, 0, 0, 0.4f), Unlit({1, 1, 1, 1}), true);
