@@ -106,9 +106,9 @@ struct Program {
 // What a specialised program is made for, packed in bits: the frame's lights (their
 // count, whether any is a spot, which are positional and which fade with distance), and the
 // batch's lighting, vertex colours, alpha test, base texture mode and coordinate set, light
-// map, layer count, fog, and whether it has a specular colour at all (black adds nothing, and
-// the highlight is the costly part).
-std::uint64_t VariantKey(std::uint32_t frameLights, bool frameFog, const BatchBlock& b) {
+// map, layer count, fog (and whether it ramps between a start and an end), and whether it has a
+// specular colour at all (black adds nothing, and the highlight is the costly part).
+std::uint64_t VariantKey(std::uint32_t frameLights, bool frameFog, bool fogRamp, const BatchBlock& b) {
   std::uint64_t key = frameLights & 0x1Fu;
   key |= static_cast<std::uint64_t>(frameLights >> 5) << 20;
   key |= (b.flags[0] != 0 ? 1u : 0u) << 5;
@@ -119,6 +119,7 @@ std::uint64_t VariantKey(std::uint32_t frameLights, bool frameFog, const BatchBl
   key |= (b.textures[1] != 0 ? 1u : 0u) << 14;
   key |= static_cast<std::uint32_t>(b.textures[2] & 7) << 15;
   key |= (frameFog && b.flags[1] != 0 ? 1u : 0u) << 18;
+  key |= static_cast<std::uint64_t>(frameFog && fogRamp && b.flags[1] != 0 ? 1u : 0u) << 36;
   const auto shines = [](const float (&c)[4]) { return c[0] != 0 || c[1] != 0 || c[2] != 0; };
   key |= (shines(b.frontSpecular) || shines(b.backSpecular) ? 1u : 0u) << 19;
   return key;
@@ -138,7 +139,7 @@ std::string VariantFeatures(std::uint64_t key) {
          field(5, 1) + "\n#define V_SPECULAR " + field(19, 1) + "\n#define V_COLOURS " + field(6, 1) + "\n#define V_ALPHA_TEST " + field(7, 3) +
          "\n#define V_BASE_MODE (" + field(9, 7) + " - 1)\n#define V_BASE_SET " + field(12, 3) +
          "\n#define V_LIGHT_MAP " + field(14, 1) + "\n#define V_LAYERS " + field(15, 7) + "\n#define V_FOG (" +
-         field(18, 1) + " != 0)\n";
+         field(18, 1) + " != 0)\n#define FOG_RAMP (" + field(36, 1) + " != 0)\n";
 }
 
 // Mesa's software renderer allocates its vertex buffers afresh for every draw call, megabytes
@@ -534,7 +535,7 @@ struct GlRenderer::Impl {
         FillBlock(block, m, modelView, normalMatrix, prepared[i]->hasColours, p.units[kBaseUnit], p.units[kLightMapUnit],
                   layerIds);
         std::memcpy(blocks.data() + slot * static_cast<std::size_t>(blockStride), &block, sizeof block);
-        p.variant = VariantKey(frameUniforms.lightBits, frameUniforms.fog, block);
+        p.variant = VariantKey(frameUniforms.lightBits, frameUniforms.fog, frameUniforms.fogEnd > frameUniforms.fogStart, block);
         (IsBlended(m.blend) ? blended : opaque).push_back(p);
         ++slot;
       }
