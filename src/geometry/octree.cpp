@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #include "geometry/box_tests.h"
 #include "geometry/triangle_tests.h"
@@ -164,22 +167,76 @@ void TOctree::BuildOctree(const TAffineVector& worldMin, const TAffineVector& wo
   // 4. Fill: each triangle, with its corners in the order k, k + 2, k + 1, goes into every leaf
   // it reaches. The (leaf, offset) pairs are then sorted by leaf, offsets ascending within each,
   // into one array.
-  const int count = triangle_corners_.Count();
-  const TAffineVector* p = triangle_corners_.Data();
-  std::vector<std::pair<std::int32_t, std::int32_t>> stored;
-  for (int k = 0; k + 2 < count; k += 3) {
-    CellsReachedBy(p[k], p[k + 2], p[k + 1]);
-    for (const TOctreeNode* leaf : reached_cells_) stored.emplace_back(static_cast<std::int32_t>(leaf - cells_.data()), k);
+  const int triangles = triangle_corners_.Count() / 3;
+  // A large mesh is walked in consecutive runs of triangles on several threads (a level mesh of
+  // tens of thousands of triangles spends most of its load here). Each run keeps its pairs in
+  // triangle order and the runs are read back in order, so the cells are those of one walk.
+  static const long cores = std::max(1u, std::thread::hardware_concurrency());
+  const int workers = static_cast<int>(std::clamp<long>(std::min<long>(cores, triangles / kTrianglesPerFillWorker), 1, kMaxFillWorkers));
+  std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> runs(static_cast<std::size_t>(workers));
+  const auto runStart = [&](int w) { return static_cast<int>(static_cast<long>(triangles) * w / workers) * 3; };
+  if (workers == 1) {
+    FillRun(0, triangles * 3, runs[0], reached_cells_);
+  } else {
+    // The workers only read the cells: every face plane is worked out before they start.
+    for (const TOctreeNode& cell : cells_) {
+      for (int face = 0; face < 6; ++face) cell.FacePlanes[static_cast<std::size_t>(face)] = MakeFacePlane(cell, face);
+      cell.FacePlanesReady = true;
+    }
+    std::vector<std::thread> threads;
+    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(workers));
+    std::vector<bool> started(static_cast<std::size_t>(workers), false);
+    for (int w = 1; w < workers; ++w) {
+      try {
+        threads.emplace_back([&, w] {
+          try {
+            std::vector<const TOctreeNode*> reached;
+            FillRun(runStart(w), runStart(w + 1), runs[static_cast<std::size_t>(w)], reached);
+          } catch (...) {
+            errors[static_cast<std::size_t>(w)] = std::current_exception();
+          }
+        });
+        started[static_cast<std::size_t>(w)] = true;
+      } catch (const std::system_error&) {
+        // No thread to be had: this run is walked here below.
+      }
+    }
+    try {
+      FillRun(runStart(0), runStart(1), runs[0], reached_cells_);
+    } catch (...) {
+      errors[0] = std::current_exception();
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int w = 1; w < workers; ++w)
+      if (!started[static_cast<std::size_t>(w)] && !errors[0])
+        FillRun(runStart(w), runStart(w + 1), runs[static_cast<std::size_t>(w)], reached_cells_);
+    for (const std::exception_ptr& error : errors)
+      if (error) std::rethrow_exception(error);
   }
-  for (const auto& [leaf, k] : stored) ++cells_[static_cast<std::size_t>(leaf)].OffsetsEnd;
+  std::size_t stored = 0;
+  for (const auto& run : runs) {
+    stored += run.size();
+    for (const auto& [leaf, k] : run) ++cells_[static_cast<std::size_t>(leaf)].OffsetsEnd;
+  }
   std::int32_t end = 0;
   for (TOctreeNode& cell : cells_) {
     cell.OffsetsBegin = end;
     end += cell.OffsetsEnd;
     cell.OffsetsEnd = cell.OffsetsBegin;
   }
-  offsets_.resize(stored.size());
-  for (const auto& [leaf, k] : stored) offsets_[static_cast<std::size_t>(cells_[static_cast<std::size_t>(leaf)].OffsetsEnd++)] = k;
+  offsets_.resize(stored);
+  for (const auto& run : runs)
+    for (const auto& [leaf, k] : run) offsets_[static_cast<std::size_t>(cells_[static_cast<std::size_t>(leaf)].OffsetsEnd++)] = k;
+}
+
+void TOctree::FillRun(int first, int last, std::vector<std::pair<std::int32_t, std::int32_t>>& stored,
+                      std::vector<const TOctreeNode*>& reached) const {
+  const TAffineVector* p = triangle_corners_.Data();
+  for (int k = first; k < last; k += 3) {
+    reached.clear();
+    WalkReached(cells_.front(), TriangleInQuestion{MakeTriangle(p[k], p[k + 2], p[k + 1])}, reached);
+    for (const TOctreeNode* leaf : reached) stored.emplace_back(static_cast<std::int32_t>(leaf - cells_.data()), k);
+  }
 }
 
 void TOctree::Subdivide(std::size_t index, int level) {
@@ -214,16 +271,17 @@ void TOctree::ClearOctree() {
 
 void TOctree::CellsReachedBy(const TAffineVector& a, const TAffineVector& b, const TAffineVector& c) {
   reached_cells_.clear();
-  if (!cells_.empty()) WalkReached(cells_.front(), TriangleInQuestion{MakeTriangle(a, b, c)});
+  if (!cells_.empty()) WalkReached(cells_.front(), TriangleInQuestion{MakeTriangle(a, b, c)}, reached_cells_);
 }
 
-void TOctree::WalkReached(const TOctreeNode& cell, const TriangleInQuestion& triangle) {
+void TOctree::WalkReached(const TOctreeNode& cell, const TriangleInQuestion& triangle,
+                          std::vector<const TOctreeNode*>& reached) const {
   if (!ReachesCell(cell, triangle)) return;
   if (cell.IsLeaf()) {
-    reached_cells_.push_back(&cell);
+    reached.push_back(&cell);
     return;
   }
-  for (int i = 0; i < 8; ++i) WalkReached(Child(cell, i), triangle);
+  for (int i = 0; i < 8; ++i) WalkReached(Child(cell, i), triangle, reached);
 }
 
 bool TOctree::TriangleHitsStored(const TAffineVector& a, const TAffineVector& b, const TAffineVector& c) {

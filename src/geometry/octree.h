@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/core/matrix.h"
@@ -13,6 +14,12 @@ namespace paseo {
 // Deepest subdivision BuildOctree accepts: the subdivision is complete, so depth d makes 8^d
 // leaves, and 6 (262,144 leaves) is already far beyond what a level mesh needs (it uses 3).
 inline constexpr int kMaxOctreeDepth = 6;
+
+// A build walks its triangles on up to kMaxFillWorkers threads (no more than the machine has),
+// each given at least kTrianglesPerFillWorker of them: below that a thread costs more than it
+// saves.
+inline constexpr int kTrianglesPerFillWorker = 2048;
+inline constexpr int kMaxFillWorkers = 4;
 
 // One cell of a triangle octree. The cells of a tree live in one array (TOctree::Cells()), the
 // root first and every cell's eight children side by side; the leaves' triangle offsets live
@@ -113,7 +120,12 @@ public:
 private:
   struct TriangleInQuestion;
   void Subdivide(std::size_t cell, int level);
-  void WalkReached(const TOctreeNode& cell, const TriangleInQuestion& triangle);
+  // Walks the triangles whose first corners are at offsets [first, last) into (leaf, offset)
+  // pairs, in triangle order; reads the cells only.
+  void FillRun(int first, int last, std::vector<std::pair<std::int32_t, std::int32_t>>& stored,
+               std::vector<const TOctreeNode*>& reached) const;
+  void WalkReached(const TOctreeNode& cell, const TriangleInQuestion& triangle,
+                   std::vector<const TOctreeNode*>& reached) const;
   void WalkBox(const TOctreeNode& cell, const TAABB& box, const TMatrix& frameToMesh, const TMatrix& meshToFrame);
 
   TAffineVector world_min_;

@@ -234,6 +234,21 @@ TEST(Octree, BuildStoresWhatThePlainRuleStores) {
     }
     meshes.push_back(mesh);
   }
+  // A smooth hill of 5,000 triangles, enough to be filled on several threads where the machine
+  // has them: the runs must come back as one walk would store them.
+  {
+    Mesh hill{"hill", {0, 0, 0}, {50, 8, 50}, {}};
+    const auto at = [](int i, int j) {
+      const float x = float(i), z = float(j);
+      return TAffineVector{x, 4 + 4 * std::sin(x / 8) * std::cos(z / 11), z};
+    };
+    for (int i = 0; i < 50; ++i)
+      for (int j = 0; j < 50; ++j) {
+        hill.triangles.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+        hill.triangles.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+      }
+    meshes.push_back(hill);
+  }
   {
     Mesh odd{"non-finite corners", {0, 0, 0}, {4, 4, 4}, {}};
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
