@@ -32,6 +32,9 @@ public:
   // Leaves its manager before it is gone.
   ~TBCollision() override;
 
+  // A collision volume is read by its manager's checks and does nothing as the scene progresses.
+  bool HasProgress() const override { return false; }
+
   TCollisionManager* Manager() const { return manager_; }
   // Detaches from the current manager (if any), then attaches to the new one (if any).
   void SetManager(TCollisionManager* manager);

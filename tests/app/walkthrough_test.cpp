@@ -545,6 +545,28 @@ TEST_F(CharacterControlTest, ANameDifferingOnlyInLetterCaseRestartsOnEveryTick) 
   EXPECT_EQ(Playing(), "Stand");
 }
 
+// The character is looked up again whenever a tree gains or loses an object or a name changes.
+TEST_F(CharacterControlTest, TheCharacterFollowsRenamesAndRemovals) {
+  TBaseSceneObject* object = walk_->Scene1.FindSceneObject("personaje");
+  ASSERT_NE(object, nullptr);
+  ASSERT_NE(walk_->Character(), nullptr);
+  object->SetName("otro");
+  EXPECT_EQ(walk_->Character(), nullptr);
+  object->SetName("PERSONAJE");
+  EXPECT_EQ(walk_->Character(), object);
+  // A second object of that name, found first by the search, takes over; removing it gives
+  // the first one back, and removing that one leaves none.
+  TBaseSceneObject& parent = *object->Parent();
+  auto second = object->CreateInstance();
+  second->SetName("personaje");
+  TBaseSceneObject& added = walk_->Scene1.Objects().InsertChild(0, std::move(second));
+  EXPECT_EQ(walk_->Character(), walk_->Scene1.FindSceneObject("personaje"));
+  added.Parent()->ExtractChild(added);
+  EXPECT_EQ(walk_->Character(), object);
+  parent.ExtractChild(*object);
+  EXPECT_EQ(walk_->Character(), nullptr);
+}
+
 TEST_F(CharacterControlTest, AnErrorInATickStopsTheCadencer) {
   int errors = 0;
   walk_->Cadencer1.OnError = [&](TCadencer&, std::exception_ptr) { ++errors; };

@@ -1,5 +1,6 @@
 #include "platform/scene/base_scene_object.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "platform/core/ascii.h"
@@ -19,6 +20,21 @@ TAffineVector AxisOr(const TAffineVector& v, const TAffineVector& fallback) {
 }
 
 }  // namespace
+
+namespace {
+
+std::atomic<std::uint64_t> tree_revision{0};
+
+void TreeChanged() { tree_revision.fetch_add(1, std::memory_order_relaxed); }
+
+}  // namespace
+
+std::uint64_t TBaseSceneObject::TreeRevision() { return tree_revision.load(std::memory_order_relaxed); }
+
+void TBaseSceneObject::SetName(std::string name) {
+  name_ = std::move(name);
+  TreeChanged();
+}
 
 TBaseSceneObject::TBaseSceneObject() : life_(std::make_shared<TBaseSceneObject*>(this)) {}
 
@@ -55,6 +71,7 @@ int TBaseSceneObject::IndexOfChild(const TBaseSceneObject& child) const {
 
 void TBaseSceneObject::Adopt(TBaseSceneObject& child) {
   child.parent_ = this;
+  TreeChanged();
   StructureChanged();
 }
 
@@ -77,18 +94,22 @@ std::unique_ptr<TBaseSceneObject> TBaseSceneObject::ExtractChild(const TBaseScen
   std::unique_ptr<TBaseSceneObject> taken = std::move(children_[static_cast<std::size_t>(index)]);
   children_.erase(children_.begin() + index);
   taken->parent_ = nullptr;
+  TreeChanged();
   StructureChanged();
   return taken;
 }
 
 void TBaseSceneObject::DeleteChildren() {
   if (children_.empty()) return;
+  // Before and after: a lookup made while a child is being destroyed must not be kept.
+  TreeChanged();
   while (!children_.empty()) {
     // Out of the list before it dies, so that nothing it triggers meets it half destroyed.
     std::unique_ptr<TBaseSceneObject> last = std::move(children_.back());
     children_.pop_back();
     last.reset();
   }
+  TreeChanged();
   if (*life_ != nullptr) StructureChanged();
 }
 

@@ -46,7 +46,10 @@ public:
   virtual std::unique_ptr<TBaseSceneObject> CreateInstance() const;
 
   const std::string& Name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
+  void SetName(std::string name);
+  // Moves whenever any object, in any tree, gains or loses a child or is renamed: a lookup by
+  // name stays right while it stands still.
+  static std::uint64_t TreeRevision();
 
   // Tree. The scene's object root has no parent and is never found by name.
   TBaseSceneObject* Parent() const { return parent_; }

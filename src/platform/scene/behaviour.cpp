@@ -25,6 +25,7 @@ TBehaviour& TBehaviours::Items(int index) const {
 TBehaviour& TBehaviours::Add(std::unique_ptr<TBehaviour> behaviour) {
   PASEO_ASSERT(behaviour != nullptr && behaviour->owner_ == nullptr);
   behaviour->owner_ = &owner_;
+  if (behaviour->HasProgress()) ++progressing_;
   items_.push_back(std::move(behaviour));
   return *items_.back();
 }
@@ -40,6 +41,7 @@ std::unique_ptr<TBehaviour> TBehaviours::Extract(const TBehaviour& behaviour) {
   if (index < 0) return nullptr;
   std::unique_ptr<TBehaviour> taken = std::move(items_[static_cast<std::size_t>(index)]);
   items_.erase(items_.begin() + index);
+  if (taken->HasProgress()) --progressing_;
   taken->owner_ = nullptr;
   return taken;
 }
@@ -48,6 +50,7 @@ void TBehaviours::Delete(int index) {
   PASEO_ASSERT(index >= 0 && index < Count());
   std::unique_ptr<TBehaviour> taken = std::move(items_[static_cast<std::size_t>(index)]);
   items_.erase(items_.begin() + index);
+  if (taken->HasProgress()) --progressing_;
   taken.reset();
 }
 
@@ -56,12 +59,17 @@ void TBehaviours::Clear() {
     // Out of the list before it dies: its destructor may still look at its owner.
     std::unique_ptr<TBehaviour> last = std::move(items_.back());
     items_.pop_back();
+    if (last->HasProgress()) --progressing_;
     last.reset();
   }
 }
 
 void TBehaviours::DoProgress(const TProgressTimes& times) {
-  for (int i = 0; i < Count(); ++i) items_[static_cast<std::size_t>(i)]->DoProgress(times);
+  if (progressing_ == 0) return;
+  for (int i = 0; i < Count(); ++i) {
+    TBehaviour& behaviour = *items_[static_cast<std::size_t>(i)];
+    if (behaviour.HasProgress()) behaviour.DoProgress(times);
+  }
 }
 
 TClassRegistry<TBehaviour>& BehaviourClasses() {

@@ -56,6 +56,10 @@ public:
   virtual void Loaded(const TComponentResolver& components);
 
   virtual void DoProgress(const TProgressTimes& times);
+  // Whether DoProgress does anything. The list skips the progress of behaviours that answer
+  // false (a level of a thousand pieces would otherwise call a thousand empty steps a tick); a
+  // class that overrides DoProgress keeps the default. The answer must not change.
+  virtual bool HasProgress() const { return true; }
 
 private:
   friend class TBehaviours;
@@ -102,6 +106,7 @@ public:
 private:
   TBaseSceneObject& owner_;
   std::vector<std::unique_ptr<TBehaviour>> items_;
+  int progressing_ = 0;  // how many of items_ have progress
 };
 
 // Behaviour classes by name, for scene files. A module enters its classes at start-up.

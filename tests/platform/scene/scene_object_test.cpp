@@ -237,6 +237,33 @@ TEST(SceneObject, ProgressRunsChildrenFromLastToFirstThenBehavioursThenTheEvent)
   EXPECT_THAT(log, ElementsAre("B.behaviour", "B", "A2.behaviour", "A2", "A1.behaviour", "A1", "A.behaviour", "A"));
 }
 
+// Behaviours without progress are passed over; the others progress in list order, however the
+// list changes.
+TEST(SceneObject, OnlyBehavioursWithProgressAreCalled) {
+  struct Still : RecordingBehaviour {
+    bool HasProgress() const override { return false; }
+  };
+  auto& log = RecordingBehaviour::Log();
+  TScene scene;
+  TBaseSceneObject& o = Named(scene.Objects(), "o");
+  o.Behaviours().AddNew<Still>().label = "still";
+  auto& first = o.Behaviours().AddNew<RecordingBehaviour>();
+  first.label = "first";
+  o.Behaviours().AddNew<RecordingBehaviour>().label = "second";
+  const auto progress = [&] {
+    log.clear();
+    scene.Progress(0.1, 1);
+    return log;
+  };
+  EXPECT_THAT(progress(), ElementsAre("first.behaviour", "second.behaviour"));
+  auto taken = o.Behaviours().Extract(first);
+  EXPECT_THAT(progress(), ElementsAre("second.behaviour"));
+  o.Behaviours().Delete(1);
+  EXPECT_THAT(progress(), ElementsAre());
+  o.Behaviours().Add(std::move(taken));
+  EXPECT_THAT(progress(), ElementsAre("first.behaviour"));
+}
+
 TEST(SceneObject, DestroyingAnObjectDestroysItsBehavioursAndChildrenAndClearsReferences) {
   auto& log = RecordingBehaviour::Log();
   log.clear();
