@@ -1,5 +1,6 @@
 #include "platform/scene/scene.h"
 
+#include "platform/core/ascii.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/file_open.h"
 #include "platform/core/streams.h"
@@ -27,7 +28,34 @@ TScene::~TScene() {
   root_.reset();
 }
 
-TBaseSceneObject* TScene::FindSceneObject(std::string_view name) const { return root_->FindChild(name); }
+namespace {
+
+// FindChild answers, below a parent, the first match within its children's subtrees (child by
+// child) before a match among the children themselves. Listing each child's subtree in turn and
+// then the children, the first object listed under a name is the one the search finds.
+void IndexNames(const TBaseSceneObject& parent, std::unordered_map<std::string, TBaseSceneObject*>& objects) {
+  for (int i = 0; i < parent.Count(); ++i) IndexNames(parent.Children(i), objects);
+  for (int i = 0; i < parent.Count(); ++i) objects.try_emplace(LowerCase(parent.Children(i).Name()), &parent.Children(i));
+}
+
+}  // namespace
+
+TBaseSceneObject* TScene::FindSceneObject(std::string_view name) const {
+  const std::uint64_t tree = TBaseSceneObject::TreeRevision();
+  if (names_.treeRevision != tree) {
+    names_.treeRevision = tree;
+    names_.lookups = 0;
+    names_.built = false;
+    names_.objects.clear();
+  }
+  if (!names_.built) {
+    if (++names_.lookups < 2) return root_->FindChild(name);
+    IndexNames(*root_, names_.objects);
+    names_.built = true;
+  }
+  const auto found = names_.objects.find(LowerCase(name));
+  return found == names_.objects.end() ? nullptr : found->second;
+}
 
 void TScene::Progress(double deltaTime, double newTime) { root_->DoProgress({deltaTime, newTime}); }
 

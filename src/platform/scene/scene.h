@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 
 #include "platform/scene/base_scene_object.h"
@@ -63,6 +64,16 @@ private:
   int update_count_ = 0;
   bool change_pending_ = false;
   std::uint64_t change_count_ = 0;
+  // The names of the tree in the order the search meets them, for a scene looked up many times
+  // while no tree changes (a level of thousands of pieces is looked up three times a piece as it
+  // loads). The first lookup after a change searches; the second builds the index.
+  struct NameIndex {
+    std::uint64_t treeRevision = 0;
+    int lookups = 0;
+    bool built = false;
+    std::unordered_map<std::string, TBaseSceneObject*> objects;  // names in lower case
+  };
+  mutable NameIndex names_;
 };
 
 // Holds a scene's change notifications for a scope (none when there is no scene). When the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/temp_dir.h"
 
 namespace paseo {
@@ -92,6 +94,29 @@ INSTANTIATE_TEST_SUITE_P(Table, MeshCounts,
                                            CountCase{"-3", -3}, CountCase{"0x", 0}, CountCase{"'7'", 7},
                                            CountCase{"99999999999", 0}));
 
+// The index a file's lookups go through answers what the plain lookup answers, for every
+// section and key a text names and a few it does not.
+TEST(IniIndex, AnswersWhatThePlainLookupAnswers) {
+  const char* const texts[] = {
+      kDescription,
+      "[A]\nKey=first\n[a]\nKey=second\nOther=x\n[B]\n",
+      "Key=before\n[ A ]\n; Key=comment\n# Key=comment\nKey\nKey = 'v' \n[B\nKey=open\n[]\nKey=empty",
+      "\xEF\xBB\xBF[A]\nFile=Sal\xC3\xB3n.mat\n[B]\r\nFile=x\r\n",
+      "[A]\r\n\r\n[A]\r\nKey=later\r\n",
+      "",
+      "[Only]",
+  };
+  const char* const sections[] = {"General", "malla0", "Malla2", "MALLA010", "A", "a", "B", "", "Only", "None"};
+  const char* const keys[] = {"File", "file", "Name", "Key", "Other", "Materials", "Number_of_Mallas", ""};
+  for (const char* text : texts) {
+    const IniIndex index(text);
+    for (const char* section : sections)
+      for (const char* key : keys)
+        EXPECT_EQ(index.Lookup(section, key, "<d>"), IniLookup(text, section, key, "<d>"))
+            << "[" << section << "] " << key << " in " << text;
+  }
+}
+
 TEST(IniFile, ReadsAFileAfreshAndAMissingFileAnswersDefaults) {
   test::TempDir dir;
   const std::string name = dir.Write("walk.scn", "[General]\nNumber_of_Mallas=$A\nFile=a.json\n");
@@ -100,6 +125,11 @@ TEST(IniFile, ReadsAFileAfreshAndAMissingFileAnswersDefaults) {
   EXPECT_EQ(ini.ReadString("General", "File", ""), "a.json");
   dir.Write("walk.scn", "[General]\nFile=b.json\n");
   EXPECT_EQ(ini.ReadString("General", "File", ""), "b.json");
+  // The same length, written again: read afresh all the same.
+  dir.Write("walk.scn", "[General]\nFile=c.json\n");
+  EXPECT_EQ(ini.ReadString("General", "File", ""), "c.json");
+  std::filesystem::remove(name);
+  EXPECT_EQ(ini.ReadString("General", "File", "gone"), "gone");
 
   TIniFile missing(dir.File("nothing.scn"));
   EXPECT_EQ(missing.ReadString("General", "Materials", "x"), "x");

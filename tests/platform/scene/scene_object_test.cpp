@@ -213,6 +213,35 @@ TEST(SceneObject, FindSceneObjectSearchOrderWithDuplicateNames) {
   EXPECT_EQ(scene.FindSceneObject("missing"), nullptr);
 }
 
+// Lookups repeated while the tree stands go through an index of the names: it must answer what
+// the search answers, for every name, and follow every change of the tree.
+TEST(SceneObject, RepeatedLookupsAnswerWhatTheSearchAnswers) {
+  TScene scene;
+  std::vector<TBaseSceneObject*> objects{&scene.Objects()};
+  const char* const names[] = {"a", "A", "b", "personaje", "PERSONAJE", "c"};
+  unsigned seed = 7;
+  const auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const auto agree = [&] {
+    for (int pass = 0; pass < 2; ++pass)
+      for (const char* name : {"a", "b", "Personaje", "c", "missing"})
+        ASSERT_EQ(scene.FindSceneObject(name), scene.Objects().FindChild(name)) << name << ", pass " << pass;
+  };
+  for (int i = 0; i < 60; ++i) objects.push_back(&Named(*objects[next(objects.size())], names[next(6)]));
+  agree();
+  objects[5]->SetName("b");
+  agree();
+  objects[10]->InsertChild(0, std::make_unique<TDummyCube>()).SetName("a");
+  agree();
+  TBaseSceneObject& removed = *objects[3];
+  auto taken = removed.Parent()->ExtractChild(removed);
+  agree();
+  objects[2]->DeleteChildren();
+  agree();
+}
+
 TEST(SceneObject, ProgressRunsChildrenFromLastToFirstThenBehavioursThenTheEvent) {
   auto& log = RecordingBehaviour::Log();
   log.clear();
