@@ -172,7 +172,8 @@ void TOctree::BuildOctree(const TAffineVector& worldMin, const TAffineVector& wo
   // tens of thousands of triangles spends most of its load here). Each run keeps its pairs in
   // triangle order and the runs are read back in order, so the cells are those of one walk.
   static const long cores = std::max(1u, std::thread::hardware_concurrency());
-  const int workers = static_cast<int>(std::clamp<long>(std::min<long>(cores, triangles / kTrianglesPerFillWorker), 1, kMaxFillWorkers));
+  const int workers = static_cast<int>(
+      std::clamp<long>(std::min<long>(cores, triangles / kTrianglesPerFillWorker), 1, kMaxFillWorkers));
   std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> runs(static_cast<std::size_t>(workers));
   const auto runStart = [&](int w) { return static_cast<int>(static_cast<long>(triangles) * w / workers) * 3; };
   if (workers == 1) {
@@ -226,7 +227,8 @@ void TOctree::BuildOctree(const TAffineVector& worldMin, const TAffineVector& wo
   }
   offsets_.resize(stored);
   for (const auto& run : runs)
-    for (const auto& [leaf, k] : run) offsets_[static_cast<std::size_t>(cells_[static_cast<std::size_t>(leaf)].OffsetsEnd++)] = k;
+    for (const auto& [leaf, k] : run)
+      offsets_[static_cast<std::size_t>(cells_[static_cast<std::size_t>(leaf)].OffsetsEnd++)] = k;
 }
 
 void TOctree::FillRun(int first, int last, std::vector<std::pair<std::int32_t, std::int32_t>>& stored,

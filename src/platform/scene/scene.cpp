@@ -35,7 +35,8 @@ namespace {
 // then the children, the first object listed under a name is the one the search finds.
 void IndexNames(const TBaseSceneObject& parent, std::unordered_map<std::string, TBaseSceneObject*>& objects) {
   for (int i = 0; i < parent.Count(); ++i) IndexNames(parent.Children(i), objects);
-  for (int i = 0; i < parent.Count(); ++i) objects.try_emplace(LowerCase(parent.Children(i).Name()), &parent.Children(i));
+  for (int i = 0; i < parent.Count(); ++i)
+    objects.try_emplace(LowerCase(parent.Children(i).Name()), &parent.Children(i));
 }
 
 }  // namespace
