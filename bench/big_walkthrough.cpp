@@ -37,20 +37,16 @@ LevelModel Hummock() {
   LevelMesh mesh;
   mesh.name = "Monticulo";
   constexpr int n = kHummockCells;
-  for (int j = 0; j <= n; ++j)
-    for (int i = 0; i <= n; ++i) {
-      const float x = kHummockRadius * (2 * static_cast<float>(i) / n - 1);
-      const float z = kHummockRadius * (2 * static_cast<float>(j) / n - 1);
-      const float dome = std::max(0.0f, 1 - (x * x + z * z) / (kHummockRadius * kHummockRadius));
-      const float y = kHummockHeight * dome * (0.85f + 0.15f * std::sin(5 * x) * std::cos(4 * z));
-      mesh.AddVertex({x, y, z}, {x / 2, z / 2});
-    }
-  const auto at = [&](int i, int j) { return static_cast<std::uint16_t>(j * (n + 1) + i); };
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
-      mesh.AddFace(at(i, j), at(i, j + 1), at(i + 1, j + 1), 1, "Roca");
-      mesh.AddFace(at(i, j), at(i + 1, j + 1), at(i + 1, j), 1, "Roca");
-    }
+  mesh.AddGrid(
+      n, n,
+      [](int i, int j) {
+        const float x = kHummockRadius * (2 * static_cast<float>(i) / n - 1);
+        const float z = kHummockRadius * (2 * static_cast<float>(j) / n - 1);
+        const float dome = std::max(0.0f, 1 - (x * x + z * z) / (kHummockRadius * kHummockRadius));
+        const float y = kHummockHeight * dome * (0.85f + 0.15f * std::sin(5 * x) * std::cos(4 * z));
+        return std::pair{TAffineVector{x, y, z}, TTexPoint{x / 2, z / 2}};
+      },
+      1, "Roca");
   model.meshes.push_back(std::move(mesh));
   return model;
 }

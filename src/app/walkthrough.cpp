@@ -108,12 +108,7 @@ void Walkthrough::FormCreate() {
   HitDetected = false;
 }
 
-TBaseMesh* Walkthrough::Character() const {
-  const std::uint64_t tree = TBaseSceneObject::TreeRevision();
-  if (!character_lookup_.made || character_lookup_.treeRevision != tree)
-    character_lookup_ = {true, tree, modules_->AsActor(Scene1.FindSceneObject("personaje"))};
-  return character_lookup_.character;
-}
+TBaseMesh* Walkthrough::Character() const { return modules_->AsActor(Scene1.FindSceneObject("personaje")); }
 
 // A level mesh must be a freeform: loading a model into anything else, or giving a missing
 // object a collision volume, is refused with a message naming it, so that no collision

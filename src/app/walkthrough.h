@@ -39,14 +39,6 @@ private:
   // The cadencer's clock is this one less the time the view took to be prepared during loads.
   TCadencerClock clock_;
   double time_stopped_ = 0;
-  // The character found by name, with the tree revision it was found at: a tick asks for it
-  // twice, and a search visits every object of the scene.
-  struct CharacterLookup {
-    bool made = false;
-    std::uint64_t treeRevision = 0;
-    TBaseMesh* character = nullptr;
-  };
-  mutable CharacterLookup character_lookup_;
 
 public:
   // Components. The scene finds MaterialLibrary1 and CollisionManager1 by name.

@@ -71,6 +71,12 @@ TOctreeNode::FacePlane MakeFacePlane(const TOctreeNode& cell, int face) {
   return plane;
 }
 
+void PrepareFacePlanes(const TOctreeNode& cell) {
+  if (cell.FacePlanesReady) return;
+  for (int face = 0; face < 6; ++face) cell.FacePlanes[static_cast<std::size_t>(face)] = MakeFacePlane(cell, face);
+  cell.FacePlanesReady = true;
+}
+
 float FaceDistance(const TOctreeNode::FacePlane& plane, const TAffineVector& p) {
   const float d = plane.coefficient * p[plane.axis] + plane.offset;
   return std::fabs(d) < kTriangleEpsilon ? 0.0f : d;
@@ -95,10 +101,7 @@ Triangle MakeTriangle(const TAffineVector& a, const TAffineVector& b, const TAff
 // a face triangle that passes both gets the whole test.
 bool ReachesCell(const TOctreeNode& cell, const Triangle& t) {
   if (InsideCell(cell, t.a) || InsideCell(cell, t.b) || InsideCell(cell, t.c)) return true;
-  if (!cell.FacePlanesReady) {
-    for (int face = 0; face < 6; ++face) cell.FacePlanes[static_cast<std::size_t>(face)] = MakeFacePlane(cell, face);
-    cell.FacePlanesReady = true;
-  }
+  PrepareFacePlanes(cell);
   // The corners' distances, once the first face needs them.
   float d[8] = {};
   bool distances = false;
@@ -180,37 +183,26 @@ void TOctree::BuildOctree(const TAffineVector& worldMin, const TAffineVector& wo
     FillRun(0, triangles * 3, runs[0], reached_cells_);
   } else {
     // The workers only read the cells: every face plane is worked out before they start.
-    for (const TOctreeNode& cell : cells_) {
-      for (int face = 0; face < 6; ++face) cell.FacePlanes[static_cast<std::size_t>(face)] = MakeFacePlane(cell, face);
-      cell.FacePlanesReady = true;
-    }
-    std::vector<std::thread> threads;
+    for (const TOctreeNode& cell : cells_) PrepareFacePlanes(cell);
     std::vector<std::exception_ptr> errors(static_cast<std::size_t>(workers));
-    std::vector<bool> started(static_cast<std::size_t>(workers), false);
+    const auto walk = [&](int w) {
+      try {
+        std::vector<const TOctreeNode*> reached;
+        FillRun(runStart(w), runStart(w + 1), runs[static_cast<std::size_t>(w)], reached);
+      } catch (...) {
+        errors[static_cast<std::size_t>(w)] = std::current_exception();
+      }
+    };
+    std::vector<std::thread> threads;
     for (int w = 1; w < workers; ++w) {
       try {
-        threads.emplace_back([&, w] {
-          try {
-            std::vector<const TOctreeNode*> reached;
-            FillRun(runStart(w), runStart(w + 1), runs[static_cast<std::size_t>(w)], reached);
-          } catch (...) {
-            errors[static_cast<std::size_t>(w)] = std::current_exception();
-          }
-        });
-        started[static_cast<std::size_t>(w)] = true;
+        threads.emplace_back(walk, w);
       } catch (const std::system_error&) {
-        // No thread to be had: this run is walked here below.
+        walk(w);  // no thread to be had: this run is walked here
       }
     }
-    try {
-      FillRun(runStart(0), runStart(1), runs[0], reached_cells_);
-    } catch (...) {
-      errors[0] = std::current_exception();
-    }
+    walk(0);
     for (std::thread& thread : threads) thread.join();
-    for (int w = 1; w < workers; ++w)
-      if (!started[static_cast<std::size_t>(w)] && !errors[0])
-        FillRun(runStart(w), runStart(w + 1), runs[static_cast<std::size_t>(w)], reached_cells_);
     for (const std::exception_ptr& error : errors)
       if (error) std::rethrow_exception(error);
   }

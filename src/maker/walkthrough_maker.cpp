@@ -166,7 +166,6 @@ public:
   }
 
 private:
-
   TCollisionManager manager_;
   TBaseSceneObject* actor_ = nullptr;
   std::set<std::string> touched_;

@@ -92,7 +92,6 @@ public:
   }
 
 private:
-
   ScopedWorkingDir here_;
   TMaterialLibrary library_;
   TCollisionManager manager_{"CollisionManager1"};

@@ -129,21 +129,35 @@ LevelModel Floor(float width, float depth) {
   LevelMesh mesh;
   mesh.name = "Suelo";
   const int nx = static_cast<int>(std::ceil(width / 2)), nz = static_cast<int>(std::ceil(depth / 2));
-  for (int j = 0; j <= nz; ++j)
-    for (int i = 0; i <= nx; ++i) {
-      const float x = -width / 2 + width * static_cast<float>(i) / static_cast<float>(nx);
-      const float z = -depth / 2 + depth * static_cast<float>(j) / static_cast<float>(nz);
-      mesh.AddVertex({x, 0, z}, {x / kFloorRepeat, -z / kFloorRepeat});
-    }
-  const auto at = [&](int i, int j) { return static_cast<std::uint16_t>(j * (nx + 1) + i); };
-  for (int j = 0; j < nz; ++j)
-    for (int i = 0; i < nx; ++i) {
-      // Counter-clockwise seen from above (+y).
-      mesh.AddFace(at(i, j), at(i, j + 1), at(i + 1, j + 1), 1, "Suelo");
-      mesh.AddFace(at(i, j), at(i + 1, j + 1), at(i + 1, j), 1, "Suelo");
-    }
+  mesh.AddGrid(
+      nx, nz,
+      [&](int i, int j) {
+        const float x = -width / 2 + width * static_cast<float>(i) / static_cast<float>(nx);
+        const float z = -depth / 2 + depth * static_cast<float>(j) / static_cast<float>(nz);
+        return std::pair{TAffineVector{x, 0, z}, TTexPoint{x / kFloorRepeat, -z / kFloorRepeat}};
+      },
+      1, "Suelo");
   model.meshes.push_back(std::move(mesh));
   return model;
+}
+
+void LevelMesh::AddGrid(int columns, int rows,
+                        const std::function<std::pair<TAffineVector, TTexPoint>(int i, int j)>& vertex,
+                        std::uint32_t smoothingWord, const std::string& material) {
+  const std::size_t first = vertices.size();
+  for (int j = 0; j <= rows; ++j)
+    for (int i = 0; i <= columns; ++i) {
+      const auto [position, uv] = vertex(i, j);
+      AddVertex(position, uv);
+    }
+  const auto at = [&](int i, int j) {
+    return static_cast<std::uint16_t>(first + static_cast<std::size_t>(j * (columns + 1) + i));
+  };
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < columns; ++i) {
+      AddFace(at(i, j), at(i, j + 1), at(i + 1, j + 1), smoothingWord, material);
+      AddFace(at(i, j), at(i + 1, j + 1), at(i + 1, j), smoothingWord, material);
+    }
 }
 
 void LevelMesh::AddQuad(const std::array<TAffineVector, 4>& corners, const std::array<TTexPoint, 4>& uv,

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "maker/walkthrough_scene.h"
@@ -42,6 +44,10 @@ struct LevelMesh {
   // Adds the quad a, b, c, d (counter-clockwise seen from outside) as two faces with their
   // own four vertices.
   void AddQuad(const std::array<TAffineVector, 4>& corners, const std::array<TTexPoint, 4>& uv,
+               std::uint32_t smoothingWord, const std::string& material);
+  // Adds a grid of (columns + 1) x (rows + 1) shared vertices, row by row, each placed by
+  // vertex(i, j), and two faces per cell, counter-clockwise seen from +y.
+  void AddGrid(int columns, int rows, const std::function<std::pair<TAffineVector, TTexPoint>(int i, int j)>& vertex,
                std::uint32_t smoothingWord, const std::string& material);
   std::uint16_t AddVertex(const TAffineVector& position, const TTexPoint& uv);
   void AddFace(std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint32_t smoothingWord,
