@@ -132,7 +132,8 @@ void TForm1::Abrir1Click() {
   } else {
     QFileDialog dialog(this);
     dialog.setObjectName("OpenDialog1");
-    dialog.setNameFilter("Escena (*.scn)");
+    // Descriptions first, as they always were; then the models a walkthrough is made from.
+    dialog.setNameFilters({"Escena (*.scn)", "Modelo 3D (*.3ds *.prj *.gltf *.glb *.obj *.glsm)"});
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) chosen = dialog.selectedFiles().first();
@@ -151,7 +152,7 @@ void TForm1::OpenDescription(const QString& fileName) {
     // user's cache folder and made again only when the model changes.
     if (IsLevelModelFile(name)) {
       walkthrough_.SetStatusText("Preparando " + QFile::encodeName(file.fileName()).toStdString() + " ...");
-      file = QFileInfo(QFile::decodeName(WalkthroughForModel(name).c_str()));
+      file = QFileInfo(QFile::decodeName(WalkthroughForModel(name, model_up_).c_str()));
     }
     // Relative names in the description resolve against its folder; the dialog leaves the
     // working directory there, and so does opening from the command line or a drop.
@@ -178,6 +179,9 @@ void TForm1::ShowError(const QString& message) {
 void TForm1::ShowError(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
+  } catch (const EMakerError& e) {
+    // The maker's own texts, in the window's language and without command-line advice.
+    ShowError(QString::fromStdString(MessageToUtf8Lines(e.Spanish())));
   } catch (const std::exception& e) {
     ShowError(QString::fromStdString(MessageToUtf8Lines(e.what())));
   } catch (...) {

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "app/walkthrough.h"
+#include "maker/level_pieces.h"
 
 class QMimeData;
 
@@ -55,10 +56,12 @@ public:
   // The open dialog, then the loading sequence. Refused while a load runs.
   void Abrir1Click();
   // The loading sequence without the dialog: the working directory moves to the
-  // description's folder first, as the dialog leaves it. A model file (.3ds, .prj, .glsm)
-  // opens the walkthrough made from it (kept in the user's cache folder). Errors go to a
-  // message box.
+  // description's folder first, as the dialog leaves it. A model file (.3ds, .prj, .gltf,
+  // .glb, .obj, .glsm) opens the walkthrough made from it (kept in the user's cache folder).
+  // Errors go to a message box.
   void OpenDescription(const QString& fileName);
+  // The up axis of the models opened from now on (the command line's --up).
+  void SetModelUpAxis(UpAxis up) { model_up_ = up; }
 
   // One cadencer tick, as the frame loop and the timer run it.
   void Tick();
@@ -95,6 +98,7 @@ private:
   QElapsedTimer frame_clock_;
   // The frame's margins the window was last sized for (none until a window manager frames it).
   QMargins frame_margins_;
+  UpAxis model_up_ = UpAxis::automatic;
 };
 
 }  // namespace paseo

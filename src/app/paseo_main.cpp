@@ -23,9 +23,9 @@ namespace {
 
 constexpr const char* kDescription =
     "Paseo: walk a character through a 3D level.\n"
-    "Opens the window; with SCENE.scn, loads that walkthrough at start; with a model (MODEL.3ds, .prj "
-    "or .glsm), makes a walkthrough of it first (as paseo-make-walkthrough does with its defaults, kept in "
-    "the user's cache folder). Arrow keys walk and "
+    "Opens the window; with SCENE.scn, loads that walkthrough at start; with a model (MODEL.3ds, .prj, "
+    ".gltf, .glb, .obj or .glsm), makes a walkthrough of it first (as paseo-make-walkthrough does with its "
+    "defaults and --split=auto, kept in the user's cache folder). Arrow keys walk and "
     "turn, Shift runs, Ctrl with Left or Right sidesteps, dragging the mouse orbits the camera, "
     "F3 shows or hides the collision volumes.\n"
     "With --headless, runs the walkthrough without a window. Qt's options (-platform NAME, "
@@ -44,8 +44,11 @@ int main(int argc, char** argv) {
   bool headless = false;
   paseo::HeadlessOptions options;
   std::string size;
+  std::string up = "auto";
   auto* sceneOption =
-      cli.add_option("scene", scene, "Scene description or model to open")->option_text("SCENE.scn|MODEL.3ds");
+      cli.add_option("scene", scene, "Scene description or model to open")->option_text("SCENE.scn|MODEL");
+  cli.add_option("--up", up, "A model's up axis; auto (default): z for 3D Studio files, y for glTF, OBJ and native meshes")
+      ->option_text("auto|y|z");
   cli.add_flag("--sample", sample, "Open the bundled sample walkthrough")->excludes(sceneOption);
   cli.add_flag("--headless", headless, "Run without a window");
   cli.add_option("--size", size, "Headless: view size, default 1280x720")->option_text("WxH");
@@ -68,6 +71,11 @@ int main(int argc, char** argv) {
     return paseo::kHeadlessUsageError;
   }
 
+  if (up != "auto" && up != "y" && up != "z") {
+    std::cerr << "paseo: --up must be auto, y or z: \"" << up << "\"\n";
+    return paseo::kHeadlessUsageError;
+  }
+  const paseo::UpAxis upAxis = up == "y" ? paseo::UpAxis::y : up == "z" ? paseo::UpAxis::z : paseo::UpAxis::automatic;
   if (sample) scene = (paseo::DataFolder() / "samples" / "paseo.scn").string();
   // A description named on the command line must exist: the loading sequence would read a
   // missing one as empty and report only the empty material file name. It is found by the
@@ -104,7 +112,7 @@ int main(int argc, char** argv) {
     options.sceneFile = scene;
     if (paseo::IsLevelModelFile(scene)) {
       try {
-        options.sceneFile = paseo::WalkthroughForModel(scene);
+        options.sceneFile = paseo::WalkthroughForModel(scene, upAxis);
       } catch (const std::exception& e) {
         std::cerr << "paseo: " << paseo::MessageToUtf8(e.what()) << '\n';
         return paseo::kHeadlessWalkthroughError;
@@ -131,6 +139,7 @@ int main(int argc, char** argv) {
   paseo::RegisterModelFormats();
   paseo::TForm1 form;
   form.MostrarColisiones1()->setChecked(options.showCollision);
+  form.SetModelUpAxis(upAxis);
   form.show();
   if (!scene.empty()) {
     const QString file = QString::fromLocal8Bit(scene.c_str());

@@ -2,6 +2,7 @@
 
 #include "collision/collision_startup.h"
 #include "formats/3ds/vector_file_3ds.h"
+#include "formats/gltf/vector_file_gltf.h"
 #include "formats/md2/md2_vector_file.h"
 #include "models/models_startup.h"
 
@@ -11,6 +12,7 @@ void RegisterModelFormats() {
   RegisterModelsModule();  // "glsm"
   RegisterMD2Module();        // "md2"
   Register3DSModule();        // "3ds", "prj"
+  RegisterGLTFModule();       // "gltf", "glb"
   RegisterCollisionModule();  // TBCollision among the behaviour classes
 }
 

@@ -8,6 +8,8 @@
 #include <unordered_map>
 
 #include "models/base_mesh.h"
+#include "models/model_formats.h"
+#include "platform/core/ascii.h"
 #include "platform/core/file_open.h"
 
 namespace paseo {
@@ -145,16 +147,22 @@ LoadedModel LoadLevelModel(const std::string& fileName) {
   loader.SetIgnoreTextureErrors(true);
   std::error_code error;
   const fs::path path = fs::absolute(fileName, error);
-  if (error || !fs::is_regular_file(path)) throw EModelError("File not found: \"" + fileName + "\"");
+  if (error || !fs::is_regular_file(path))
+    throw EModelError("File not found: \"" + fileName + "\"", "No se encuentra el modelo \"" + fileName + "\"");
   try {
     const WorkingDirScope here(path.parent_path());
     loader.LoadModelFile(path.filename().string());
     for (const std::string& warning : loader.LoadWarnings()) {
-      const std::string picture =
-          warning.rfind(kPictureError, 0) == 0 ? warning.substr(kPictureError.size()) : std::string();
+      // Other warnings of a reader (parts it passes over) are the reader's to word.
+      if (warning.rfind(kPictureError, 0) != 0) {
+        if (std::find(model.warnings.begin(), model.warnings.end(), warning) == model.warnings.end()) model.warnings.push_back(warning);
+        continue;
+      }
+      const std::string picture = warning.substr(kPictureError.size());
       // A picture that is there but does not read would be lost without a word.
       if (picture.empty() || ResolveFileName(picture))
-        throw EModelError(fileName + ": picture \"" + picture + "\" cannot be read (" + warning + ")");
+        throw EModelError(fileName + ": picture \"" + picture + "\" cannot be read (" + warning + ")",
+                          "No se puede leer la imagen \"" + picture + "\" del modelo \"" + fileName + "\"");
       std::string message = fileName + ": picture \"" + picture + "\" is not beside the model; its material keeps its colours";
       // Each material that names the picture tried it; once is enough to say so.
       if (std::find(model.warnings.begin(), model.warnings.end(), message) == model.warnings.end())
@@ -163,13 +171,24 @@ LoadedModel LoadLevelModel(const std::string& fileName) {
   } catch (const EModelError&) {
     throw;
   } catch (const std::exception& e) {
-    throw EModelError(fileName + ": " + e.what());
+    throw EModelError::Unreadable(fileName, e.what());
   }
   while (loader.MeshObjects.Count() > 0) {
     TMeshObject& first = *loader.MeshObjects.ItemAt(0);
     model.meshes.push_back(loader.MeshObjects.Detach(first));
   }
   return model;
+}
+
+UpAxis ModelUpAxis(const std::string& fileName, UpAxis asked) {
+  if (asked != UpAxis::automatic) return asked;
+  const std::string extension = ExtractFileExtension(fileName);
+  return SameText(extension, "3ds") || SameText(extension, "prj") ? UpAxis::z : UpAxis::y;
+}
+
+void TurnZUpToYUp(TMeshObject& mesh) {
+  for (TAffineVector& p : mesh.Positions) p = {p.x, p.z, -p.y};
+  for (TAffineVector& n : mesh.VertexNormals) n = {n.x, n.z, -n.y};
 }
 
 std::unique_ptr<TMeshObject> AsIndexedTriangles(std::unique_ptr<TMeshObject> mesh) {

@@ -10,11 +10,39 @@
 
 namespace paseo {
 
-// A model file that cannot be made into level meshes; the message names the file.
-class EModelError : public Exception {
+// An error of the maker that the window shows: besides the message (English, for the
+// command-line tools) it carries the Spanish text the window shows, which gives no
+// command-line advice.
+class EMakerError : public Exception {
 public:
-  using Exception::Exception;
+  EMakerError(const std::string& message, std::string spanish) : Exception(message), spanish_(std::move(spanish)) {}
+  const std::string& Spanish() const { return spanish_; }
+
+private:
+  std::string spanish_;
 };
+
+// A model file that cannot be made into level meshes; the message names the file.
+class EModelError : public EMakerError {
+public:
+  EModelError(const std::string& message, std::string spanish) : EMakerError(message, std::move(spanish)) {}
+  // A reader's own message about a file, told in Spanish as "the model cannot be read".
+  static EModelError Unreadable(const std::string& file, const std::string& readerMessage) {
+    return EModelError(file + ": " + readerMessage, "No se puede leer el modelo \"" + file + "\": " + readerMessage);
+  }
+};
+
+// How a model's axes stand: which of its axes points up.
+enum class UpAxis { automatic, y, z };
+
+// The up axis of a model file: the one asked for, or with automatic the one its format uses
+// (3D Studio files are z up; glTF is y up by its rules; OBJ and native meshes are taken as y up,
+// as most programs export them).
+UpAxis ModelUpAxis(const std::string& fileName, UpAxis asked);
+
+// Turns a z-up mesh object upright in y-up coordinates: (x, y, z) becomes (x, z, -y), a
+// rotation, so nothing is mirrored. Positions and normals.
+void TurnZUpToYUp(TMeshObject& mesh);
 
 // A model file read for the walkthrough: its mesh objects, the library materials its reader
 // made (pictures loaded from beside the file), and what was passed over.

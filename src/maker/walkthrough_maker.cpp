@@ -14,6 +14,7 @@
 #include "maker/walkthrough_scene.h"
 #include "models/actor.h"
 #include "models/base_mesh.h"
+#include "models/model_formats.h"
 #include "platform/core/ascii.h"
 #include "platform/core/file_open.h"
 #include "platform/scene/scene.h"
@@ -111,12 +112,13 @@ Character AddCharacter(const WalkthroughOptions& options, TMaterialLibrary& libr
       character.modelFile = ReadWholeFile(options.character);
       actor.LoadModelFile(options.character);
     } catch (const std::exception& e) {
-      throw EModelError(options.character + ": " + e.what());
+      throw EModelError::Unreadable(options.character, e.what());
     }
     TAffineVector min, max;
     actor.MeshExtents(min, max);
     const float height = max.z - min.z;
-    if (!(height > 0) || !std::isfinite(height)) throw EModelError(options.character + ": the character model has no height");
+    if (!(height > 0) || !std::isfinite(height)) throw EModelError(options.character + ": the character model has no height",
+                                                                                   "El personaje \"" + options.character + "\" no tiene altura");
     // Modelled z up and facing +x, turned by "personaje" so that its z is up and its x ahead;
     // scaled to the figure's height, its feet on the Actor's and its middle over them.
     const float s = kFigureHeight / height;
@@ -127,7 +129,7 @@ Character AddCharacter(const WalkthroughOptions& options, TMaterialLibrary& libr
     try {
       skin = LoadPictureFile(options.skin);
     } catch (const std::exception& e) {
-      throw EModelError(options.skin + ": " + e.what());
+      throw EModelError(options.skin + ": " + e.what(), "No se puede leer la imagen \"" + options.skin + "\": " + e.what());
     }
   } else if (!options.character.empty()) {
     warnings.push_back("no --skin: the character is drawn in plain colours");
@@ -184,8 +186,15 @@ bool ReachesCharacter(const SceneBox& box, float floorY) {
   return box.min.y <= floorY + kSphereHeight + half && box.max.y >= floorY + kSphereHeight - half;
 }
 
-// Whether some triangle lies under the point, at most a step above the lowest floor.
-bool FloorUnder(const std::vector<Piece>& pieces, const TAffineVector& at, float floorY) {
+// The cosine of the steepest slope the character stands on (45 degrees).
+constexpr float kWalkableCosine = 0.7071f;
+
+// The top of the floor under the point: the highest upward-facing, walkable triangle there at
+// most a step above the lowest floor (so a slab's top rather than its underside, and not the
+// storey above); none when no triangle lies under it. Which way a triangle faces is told by its
+// vertex normals, which exporters keep right more often than the corners' order.
+std::optional<float> GroundUnder(const std::vector<Piece>& pieces, const TAffineVector& at, float floorY) {
+  std::optional<float> ground;
   for (const Piece& piece : pieces) {
     if (at.x < piece.min.x || at.x > piece.max.x || at.z < piece.min.z || at.z > piece.max.z) continue;
     const TAffineVector p{at.x - piece.centre.x, 0, at.z - piece.centre.z};
@@ -204,11 +213,20 @@ bool FloorUnder(const std::vector<Piece>& pieces, const TAffineVector& at, float
         const float v = ((d.z - a.z) * (p.x - d.x) + (a.x - d.x) * (p.z - d.z)) / det;
         if (u < 0 || v < 0 || u + v > 1) continue;
         const float y = u * a.y + v * b.y + (1 - u - v) * d.y + piece.centre.y;
-        if (y <= floorY + kStepHeight) return true;
+        if (y > floorY + kStepHeight || (ground && *ground >= y)) continue;
+        const TAffineVector e1 = b - a, e2 = d - a;
+        TAffineVector n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+        const int ia = group.PositionIndices[c], ib = group.PositionIndices[c + 1], id = group.PositionIndices[c + 2];
+        if (mesh.VertexNormals.Count() == mesh.Positions.Count()) {
+          const TAffineVector s = mesh.VertexNormals[ia] + mesh.VertexNormals[ib] + mesh.VertexNormals[id];
+          if (s.x * n.x + s.y * n.y + s.z * n.z < 0) n = n * -1.0f;
+        }
+        const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        if (length > 0 && n.y >= kWalkableCosine * length) ground = y;
       }
     }
   }
-  return false;
+  return ground;
 }
 
 std::string NiceScale(float height) {
@@ -236,10 +254,22 @@ void CheckOptions(const std::string& folder, const WalkthroughOptions& options) 
 
 }  // namespace
 
-StagedWalkthrough StageWalkthrough(const std::string& folder, const WalkthroughOptions& options) {
-  CheckOptions(folder, options);
+namespace {
+
+// The reason given for a model's up axis.
+std::string UpReason(const std::string& file, UpAxis asked) {
+  if (asked != UpAxis::automatic) return std::string("as asked (--up=") + (asked == UpAxis::z ? "z" : "y") + ")";
+  const std::string extension = LowerCase(ExtractFileExtension(file));
+  if (extension == "3ds" || extension == "prj") return "3D Studio files are z up";
+  if (extension == "gltf" || extension == "glb") return "glTF files are y up";
+  if (extension == "obj") return "OBJ files are usually exported y up";
+  return "native meshes are y up";
+}
+
+StagedWalkthrough StageWith(const std::string& folder, const WalkthroughOptions& options, SplitMode split) {
   WalkthroughReport report;
   report.folder = folder;
+  report.split = split;
   report.scale = options.scale;
   report.character = options.character;
 
@@ -251,12 +281,16 @@ StagedWalkthrough StageWalkthrough(const std::string& folder, const WalkthroughO
   for (const std::string& file : options.models) {
     LoadedModel model = LoadLevelModel(file);
     report.warnings.insert(report.warnings.end(), model.warnings.begin(), model.warnings.end());
+    const UpAxis up = ModelUpAxis(file, options.up);
+    report.up.push_back({file, up, UpReason(file, options.up)});
+    if (up == UpAxis::z)
+      for (auto& loaded : model.meshes) TurnZUpToYUp(*loaded);
     MergeMaterials(*model.materials, library, model.meshes);
     for (auto& loaded : model.meshes) {
       std::unique_ptr<TMeshObject> mesh = AsIndexedTriangles(std::move(loaded));
       ScalePositions(*mesh, options.scale);
       std::vector<std::unique_ptr<TMeshObject>> parts;
-      if (options.split == SplitMode::parts)
+      if (split == SplitMode::parts)
         parts = SplitIntoParts(*mesh);
       else
         parts.push_back(WithoutUnusedVertices(std::move(mesh)));
@@ -265,7 +299,8 @@ StagedWalkthrough StageWalkthrough(const std::string& folder, const WalkthroughO
         Piece piece;
         part->GetBounds(piece.min, piece.max);
         if (!std::isfinite(piece.min.x + piece.min.y + piece.min.z + piece.max.x + piece.max.y + piece.max.z))
-          throw EModelError(file + ": mesh \"" + part->MeshName + "\" has positions that are not finite numbers");
+          throw EModelError(file + ": mesh \"" + part->MeshName + "\" has positions that are not finite numbers",
+                            "La malla \"" + part->MeshName + "\" del modelo \"" + file + "\" tiene posiciones que no son números finitos");
         piece.centre = (piece.min + piece.max) * 0.5f;
         part->ShiftBy(-piece.centre);
         piece.object = ObjectName(part->MeshName, taken);
@@ -274,7 +309,8 @@ StagedWalkthrough StageWalkthrough(const std::string& folder, const WalkthroughO
       }
     }
   }
-  if (pieces.empty()) throw EModelError(options.models.front() + ": the models hold no triangles");
+  if (pieces.empty())
+    throw EModelError(options.models.front() + ": the models hold no triangles", "El modelo \"" + options.models.front() + "\" no tiene triángulos");
 
   SceneBox bounds{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
   std::vector<SceneBox> boxes;
@@ -291,6 +327,14 @@ StagedWalkthrough StageWalkthrough(const std::string& folder, const WalkthroughO
   if (height < kLowestLevel || height > kHighestLevel)
     report.warnings.push_back("the level is " + std::to_string(height) + " units high and the character " +
                               "1.83: for a building, try --scale=" + NiceScale(height));
+  // A level much taller than it is wide is more likely a building on its side than a tower.
+  if (height > 2 * std::min(size.x, size.z)) {
+    const bool zWasUp = !report.up.empty() && report.up.front().axis == UpAxis::z;
+    char text[160];
+    std::snprintf(text, sizeof text, "the level is %g units high and only %g wide: it may lie on its side; try --up=%s",
+                  static_cast<double>(height), static_cast<double>(std::min(size.x, size.z)), zWasUp ? "y" : "z");
+    report.warnings.push_back(text);
+  }
 
   const Character character = AddCharacter(options, library, report.warnings);
   std::vector<LevelPiece> placed;
@@ -349,7 +393,7 @@ StagedWalkthrough StageWalkthrough(const std::string& folder, const WalkthroughO
     if (!names.empty()) report.warnings.push_back("the character starts touching " + names + ": it cannot move");
   } else {
     std::optional<TAffineVector> spot = grid.Nearest(false, isFree);
-    if (!spot && options.split == SplitMode::objects && std::min(size.x, size.z) >= kRoomSize) {
+    if (!spot && split != SplitMode::parts && std::min(size.x, size.z) >= kRoomSize) {
       // Boxes of whole objects swallow a level large enough to walk in; would its connected
       // pieces leave room? Then splitting is what the person wants, not a start outside.
       std::vector<SceneBox> partBoxes;
@@ -358,8 +402,11 @@ StagedWalkthrough StageWalkthrough(const std::string& folder, const WalkthroughO
           partBoxes.push_back({part.min + pieces[i].centre, part.max + pieces[i].centre});
       if (FreeSpotGrid(bounds, floorY, 0, partBoxes).Nearest(false, [](const TAffineVector&) { return true; }))
         throw ENoFreeSpot("no free spot for the character: the boxes of " + (covering.empty() ? std::string("the level meshes") : covering) +
-                          " cover the level; --split=parts makes a level mesh of each connected piece, or --start=X,Z "
-                          "says where to stand");
+                              " cover the level; --split=parts makes a level mesh of each connected piece, or --start=X,Z "
+                              "says where to stand",
+                          "No hay sitio libre para el personaje: las cajas de " + (covering.empty() ? std::string("las mallas del nivel") : covering) +
+                              " cubren el nivel",
+                          true);
     }
     if (!spot) {
       spot = grid.Nearest(true, isFree);
@@ -367,14 +414,22 @@ StagedWalkthrough StageWalkthrough(const std::string& folder, const WalkthroughO
     }
     if (!spot)
       throw ENoFreeSpot("no free spot for the character: the boxes of " + (covering.empty() ? std::string("the level meshes") : covering) +
-                        " cover the level; try --split=parts or --start=X,Z");
+                            " cover the level; try --split=parts or --start=X,Z",
+                        "No hay sitio libre para el personaje: las cajas de " + (covering.empty() ? std::string("las mallas del nivel") : covering) +
+                            " cubren el nivel",
+                        false);
     report.start = *spot;
     report.startFound = true;
   }
   report.direction = grid.OpenHeading(report.start);
   restore();
-  if (!FloorUnder(pieces, report.start, floorY))
+  // The feet stand on the top of the floor there (a slab's top, a step), not at the level's
+  // lowest point.
+  if (const std::optional<float> ground = GroundUnder(pieces, report.start, floorY)) {
+    if (*ground > report.start.y) report.start.y = *ground;
+  } else {
     report.warnings.push_back("no floor under the start " + Place(report.start) + ": the character stands on nothing");
+  }
 
   for (std::size_t i = 0; i < pieces.size(); ++i)
     report.meshes.push_back({pieces[i].object, placed[i].modelFile, pieces[i].mesh->CountTriangles(), pieces[i].min, pieces[i].max});
@@ -392,6 +447,19 @@ StagedWalkthrough StageWalkthrough(const std::string& folder, const WalkthroughO
   writer.Write(kSceneFile, sceneText(report.start, report.direction));
   writer.Write(kDescriptionFile, DescriptionText(kSceneFile, kMaterialsFile, kCharacterFile, placed));
   return writer.Finish(std::move(report));
+}
+
+}  // namespace
+
+StagedWalkthrough StageWalkthrough(const std::string& folder, const WalkthroughOptions& options) {
+  CheckOptions(folder, options);
+  if (options.split != SplitMode::automatic) return StageWith(folder, options, options.split);
+  try {
+    return StageWith(folder, options, SplitMode::objects);
+  } catch (const ENoFreeSpot& e) {
+    if (!e.PartsWouldFit()) throw;
+  }
+  return StageWith(folder, options, SplitMode::parts);
 }
 
 WalkthroughReport MakeWalkthrough(const std::string& folder, const WalkthroughOptions& options) {

@@ -18,7 +18,9 @@ namespace paseo {
 // character (the bundled figure or an MD2 model) stands on a free spot of the lowest floor.
 // docs/making-walkthroughs.md tells the rules.
 
-enum class SplitMode { objects, parts };
+// objects: a level mesh per mesh object; parts: per connected piece; automatic: objects, or
+// parts when the boxes of whole objects leave the character no room that parts would.
+enum class SplitMode { objects, parts, automatic };
 
 struct WalkthroughOptions {
   std::vector<std::string> models;
@@ -26,6 +28,7 @@ struct WalkthroughOptions {
   std::string character;  // an MD2 file; empty: the bundled figure
   std::string skin;       // the character's picture; empty: none (the figure brings its own)
   float scale = 1;        // multiplies the models' units
+  UpAxis up = UpAxis::automatic;
   std::optional<TTexPoint> start;  // x and z where the character stands; none: a free spot
   bool force = false;              // write into a folder that is not empty
 };
@@ -38,9 +41,15 @@ public:
 };
 
 // No place in the level where the character's collision sphere touches nothing.
-class ENoFreeSpot : public Exception {
+class ENoFreeSpot : public EMakerError {
 public:
-  using Exception::Exception;
+  ENoFreeSpot(const std::string& message, std::string spanish, bool partsWouldFit)
+      : EMakerError(message, std::move(spanish)), parts_would_fit_(partsWouldFit) {}
+  // Whether a level mesh per connected piece would leave the character room.
+  bool PartsWouldFit() const { return parts_would_fit_; }
+
+private:
+  bool parts_would_fit_;
 };
 
 struct MadeLevelMesh {
@@ -50,8 +59,17 @@ struct MadeLevelMesh {
   TAffineVector boxMin, boxMax;  // its collision box in the scene
 };
 
+// Which axis of a model was taken as up, and why.
+struct UpChoice {
+  std::string model;
+  UpAxis axis = UpAxis::y;
+  std::string reason;
+};
+
 struct WalkthroughReport {
   std::string folder;
+  std::vector<UpChoice> up;
+  SplitMode split = SplitMode::objects;  // as made (never automatic)
   std::vector<MadeLevelMesh> meshes;
   TAffineVector start{0, 0, 0};
   TAffineVector direction{1, 0, 0};

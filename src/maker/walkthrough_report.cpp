@@ -24,7 +24,10 @@ std::string Triple(const TAffineVector& v) {
 
 std::string ReportText(const WalkthroughReport& report) {
   std::string text = "Walkthrough in " + report.folder + " (open " + report.folder + "/paseo.scn)\n";
-  text += "Level meshes: " + std::to_string(report.meshes.size()) + "\n";
+  for (const UpChoice& up : report.up)
+    text += std::string("Up axis: ") + (up.axis == UpAxis::z ? "z" : "y") + " for " + up.model + " (" + up.reason + ")\n";
+  text += "Level meshes: " + std::to_string(report.meshes.size()) +
+          (report.split == SplitMode::parts ? " (one per connected piece)\n" : "\n");
   for (const MadeLevelMesh& mesh : report.meshes)
     text += "  " + mesh.object + "  " + mesh.file + "  " + std::to_string(mesh.triangles) + " triangles  box " +
             Triple(mesh.boxMin) + " - " + Triple(mesh.boxMax) + "\n";
@@ -43,10 +46,15 @@ nlohmann::ordered_json ReportJson(const WalkthroughReport& report) {
                       {"file", MessageToUtf8(mesh.file)},
                       {"triangles", mesh.triangles},
                       {"box", {{"min", JsonVector(mesh.boxMin)}, {"max", JsonVector(mesh.boxMax)}}}});
+  nlohmann::ordered_json up = nlohmann::ordered_json::array();
+  for (const UpChoice& choice : report.up)
+    up.push_back({{"model", MessageToUtf8(choice.model)}, {"axis", choice.axis == UpAxis::z ? "z" : "y"}, {"reason", choice.reason}});
   nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
   for (const std::string& warning : report.warnings) warnings.push_back(MessageToUtf8(warning));
   return {{"folder", MessageToUtf8(report.folder)},
           {"description", MessageToUtf8(report.folder + "/paseo.scn")},
+          {"up", std::move(up)},
+          {"split", report.split == SplitMode::parts ? "parts" : "objects"},
           {"meshes", std::move(meshes)},
           {"start", {{"position", JsonVector(report.start)}, {"direction", JsonVector(report.direction)}, {"chosen", report.startFound}}},
           {"scale", JsonNumber(report.scale)},

@@ -15,9 +15,10 @@ namespace {
 constexpr const char* kDescription =
     "paseo-make-walkthrough: makes a walkthrough from 3D models.\n"
     "Writes into OUT_DIR everything `paseo OUT_DIR/paseo.scn` opens: one level mesh per mesh object of "
-    "each MODEL (.3ds, .prj, .glsm), centred on itself so that its collision box is its own bounds, the "
-    "materials and pictures, a walking character, the scene file and the description. The character starts "
-    "on a free spot of the lowest floor, nearest the middle of the level. See docs/making-walkthroughs.md.\n"
+    "each MODEL (.3ds, .prj, .gltf, .glb, .obj, .glsm), turned upright and centred on itself so that its "
+    "collision box is its own bounds, the materials and pictures, a walking character, the scene file and "
+    "the description. The character starts on a free spot of the lowest floor, nearest the middle of the "
+    "level, its feet on the floor's top. See docs/making-walkthroughs.md.\n"
     "Exit status: 0 made, 1 a model cannot be made into a walkthrough (or a file cannot be written), 2 usage.";
 
 constexpr int kMade = 0;
@@ -43,11 +44,16 @@ int main(int argc, char** argv) {
   CLI::App cli(kDescription, "paseo-make-walkthrough");
   cli.set_version_flag("--version", std::string("paseo-make-walkthrough ") + PASEO_VERSION);
   paseo::WalkthroughOptions options;
-  std::string folder, split = "objects", start, reportFile;
+  std::string folder, split = "objects", start, reportFile, up = "auto";
   cli.add_option("OUT_DIR", folder, "Folder to write the walkthrough into (new or empty, or any with --force)")->required();
-  cli.add_option("MODEL", options.models, "Model files of the level (.3ds, .prj, .glsm)")->required();
-  cli.add_option("--split", split, "objects: a level mesh per mesh object (default); parts: per connected piece")
-      ->option_text("objects|parts");
+  cli.add_option("MODEL", options.models, "Model files of the level (.3ds, .prj, .gltf, .glb, .obj, .glsm)")->required();
+  cli.add_option("--split", split,
+                 "objects: a level mesh per mesh object (default); parts: per connected piece; auto: parts only when "
+                 "the boxes of whole objects leave the character no room")
+      ->option_text("objects|parts|auto");
+  cli.add_option("--up", up,
+                 "The models' up axis; auto (default): z for 3D Studio files, y for glTF, OBJ and native meshes")
+      ->option_text("auto|y|z");
   cli.add_option("--character", options.character, "The walking character (Quake II model); default: the bundled figure")
       ->option_text("FILE.md2");
   cli.add_option("--skin", options.skin, "The character's picture (BMP, JPEG, PNG, TGA)")->option_text("PICTURE");
@@ -64,8 +70,16 @@ int main(int argc, char** argv) {
   }
   if (split == "parts") {
     options.split = paseo::SplitMode::parts;
+  } else if (split == "auto") {
+    options.split = paseo::SplitMode::automatic;
   } else if (split != "objects") {
-    std::cerr << "paseo-make-walkthrough: --split must be objects or parts: \"" << split << "\"\n";
+    std::cerr << "paseo-make-walkthrough: --split must be objects, parts or auto: \"" << split << "\"\n";
+    return kUsage;
+  }
+  if (up == "y" || up == "z") {
+    options.up = up == "y" ? paseo::UpAxis::y : paseo::UpAxis::z;
+  } else if (up != "auto") {
+    std::cerr << "paseo-make-walkthrough: --up must be auto, y or z: \"" << up << "\"\n";
     return kUsage;
   }
   if (!start.empty()) {

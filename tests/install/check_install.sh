@@ -21,7 +21,7 @@ desktop_entry)
   entry=$tree/share/applications/$id.desktop
   out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $out"
   [ -z "$out" ] || fail "desktop-file-validate: $out"
-  for key in 'Name=' 'Name\[es\]=' 'Comment=' 'Comment\[es\]=' 'MimeType=application/x-paseo-walkthrough;' "Icon=$id\$"; do
+  for key in 'Name=' 'Name\[es\]=' 'Comment=' 'Comment\[es\]=' 'MimeType=application/x-paseo-walkthrough;' 'MimeType=.*;model/gltf-binary;' 'MimeType=.*;model/obj;' "Icon=$id\$"; do
     grep -q "^$key" "$entry" || fail "$entry has no $key"
   done
   ;;

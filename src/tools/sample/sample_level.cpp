@@ -268,7 +268,9 @@ LevelModel WholeLevelModel(const SampleLayout& layout, bool merged) {
       const auto base = static_cast<std::uint16_t>(target->vertices.size());
       for (std::size_t v = 0; v < mesh.vertices.size(); ++v) {
         const TAffineVector& p = mesh.vertices[v];
-        target->AddVertex(piece.position + (x * p.x + y * p.y + z * p.z) * piece.scale, mesh.texCoords[v]);
+        // Stored z up, as 3D Studio's world is: the walkthrough's (x, y, z) is the file's (x, -z, y).
+        const TAffineVector q = piece.position + (x * p.x + y * p.y + z * p.z) * piece.scale;
+        target->AddVertex({q.x, -q.z, q.y}, mesh.texCoords[v]);
       }
       for (const LevelMesh::Group& group : mesh.groups)
         for (std::uint16_t f : group.faces) {

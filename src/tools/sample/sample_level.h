@@ -13,9 +13,10 @@ SampleLayout BuildLevel();
 // centred on its own origin, in the floor's textured material.
 LevelModel Floor(float width, float depth);
 
-// The whole level as one 3D Studio model in scene coordinates, as a modelling tool exports a
-// scene: each piece a named mesh of its own (merged false), or every piece in one mesh
-// "Nivel" (merged true). Its pictures are the bundled walkthrough's.
+// The whole level as one 3D Studio model, as a modelling tool exports a scene: z up (the
+// walkthrough's (x, y, z) stored as (x, -z, y)), each piece a named mesh of its own (merged
+// false), or every piece in one mesh "Nivel" (merged true). Its pictures are the bundled
+// walkthrough's.
 LevelModel WholeLevelModel(const SampleLayout& layout, bool merged);
 
 }  // namespace paseo

@@ -1,0 +1,107 @@
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include "formats/gltf/vector_file_gltf.h"
+#include "models/base_mesh.h"
+#include "tools/writers/gltf_writer.h"
+
+namespace paseo {
+namespace {
+
+// A .glb of objects x 20,000 triangles: each object a bumpy 100 x 100 grid with normals and
+// texture coordinates, its own node and one of eight materials. 50 objects make a million
+// triangles.
+const std::string& GeneratedGlb(int objects) {
+  static std::string files[257];
+  std::string& name = files[objects];
+  if (!name.empty()) return name;
+  constexpr int kSide = 100;
+  GltfOutModel model;
+  for (int m = 0; m < 8; ++m) model.materials.push_back({"Material" + std::to_string(m), {0.8f, 0.8f, 0.8f, 1}, "", "", "", false, false});
+  for (int o = 0; o < objects; ++o) {
+    GltfOutPrimitive p;
+    for (int z = 0; z <= kSide; ++z)
+      for (int x = 0; x <= kSide; ++x) {
+        const float fx = static_cast<float>(x), fz = static_cast<float>(z);
+        p.positions.insert(p.positions.end(), {fx + static_cast<float>(o) * 101, 0.1f * static_cast<float>((x * 7 + z * 3) % 5), fz});
+        p.normals.insert(p.normals.end(), {0, 1, 0});
+        p.texCoords.insert(p.texCoords.end(), {fx / kSide, fz / kSide});
+      }
+    for (int z = 0; z < kSide; ++z)
+      for (int x = 0; x < kSide; ++x) {
+        const auto v = static_cast<std::uint32_t>(z * (kSide + 1) + x);
+        p.indices.insert(p.indices.end(), {v, v + kSide + 1, v + 1, v + 1, v + kSide + 1, v + kSide + 2});
+      }
+    p.material = o % 8;
+    model.meshes.push_back({"Grid" + std::to_string(o), {std::move(p)}});
+  }
+  name = (std::filesystem::temp_directory_path() / ("paseo_bench_level_" + std::to_string(objects) + ".glb")).string();
+  std::ofstream(name, std::ios::binary) << GlbFile(model);
+  return name;
+}
+
+// CPU time of this thread: other work on a shared machine does not count.
+double CpuMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double AssimpMilliseconds(const std::string& file, int& faces) {
+  constexpr int kRuns = 3;
+  faces = 0;
+  const double start = CpuMilliseconds();
+  for (int i = 0; i < kRuns; ++i) {
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(file, aiProcess_Triangulate);
+    if (scene == nullptr) return 0;
+    faces = 0;
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) faces += static_cast<int>(scene->mMeshes[m]->mNumFaces);
+  }
+  return (CpuMilliseconds() - start) / kRuns;
+}
+
+// Loads the file into a freeform with a material library, as paseo-info does, next to
+// assimp's time for the same file (with triangulation) in the same run.
+void BM_LoadGlb(benchmark::State& state) {
+  static const bool registered = [] {
+    RegisterGLTFModule();
+    return true;
+  }();
+  (void)registered;
+  const std::string& file = GeneratedGlb(static_cast<int>(state.range(0)));
+  int assimpFaces = 0;
+  const double assimpMs = AssimpMilliseconds(file, assimpFaces);
+  int triangles = 0;
+  const double start = CpuMilliseconds();
+  for (auto _ : state) {
+    TMaterialLibrary library;
+    TFreeForm mesh;
+    mesh.SetMaterialLibrary(&library);
+    mesh.LoadModelFile(file);
+    triangles = mesh.MeshObjects.CountTriangles();
+    benchmark::DoNotOptimize(triangles);
+  }
+  if (triangles != assimpFaces) state.SkipWithError("triangle counts differ from assimp's");
+  const double ms = (CpuMilliseconds() - start) / static_cast<double>(state.iterations());
+  state.counters["ms"] = ms;
+  state.counters["assimp_ms"] = assimpMs;
+  state.counters["x_faster"] = assimpMs / ms;
+  state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
+  state.SetItemsProcessed(state.iterations() * triangles);
+}
+// 50, 100 and 200 objects of 20,000 triangles (1, 2 and 4 million): the cost must grow linearly.
+BENCHMARK(BM_LoadGlb)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace paseo

@@ -1,0 +1,288 @@
+#include "formats/gltf/vector_file_gltf.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <utility>
+
+#include "formats/gltf/gltf_primitives.h"
+#include "models/base_mesh.h"
+#include "models/model_formats.h"
+#include "platform/core/code_page.h"
+#include "platform/materials/material_library.h"
+
+namespace paseo {
+
+namespace {
+
+// A file's vertices and corners, instances included, may not exceed this many, nor this
+// multiple of its bytes plus a floor: a small file can otherwise show one large mesh from
+// thousands of nodes and exhaust the memory.
+constexpr std::uint64_t kMaxOutputItems = std::uint64_t{1} << 26;
+constexpr std::uint64_t kItemsPerInputByte = 8;
+constexpr std::uint64_t kItemsFloor = std::uint64_t{1} << 22;
+constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 32;
+
+using Matrix = std::array<double, 16>;  // column-major, column vectors
+
+Matrix Multiply(const Matrix& a, const Matrix& b) {
+  Matrix r{};
+  for (int c = 0; c < 4; ++c)
+    for (int row = 0; row < 4; ++row) {
+      double sum = 0;
+      for (int k = 0; k < 4; ++k) sum += a[static_cast<std::size_t>(k * 4 + row)] * b[static_cast<std::size_t>(c * 4 + k)];
+      r[static_cast<std::size_t>(c * 4 + row)] = sum;
+    }
+  return r;
+}
+
+// glTF's colour factors are linear; the renderer lights in the pictures' own (sRGB) space, so
+// factors are converted to look as the file's author saw them.
+float ToSrgb(float linear) {
+  const float v = std::clamp(linear, 0.0f, 1.0f);
+  return v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1 / 2.4f) - 0.055f;
+}
+
+// Applies KHR_texture_transform (offset, rotation, scale, in that order of the matrices
+// T * R * S) and turns glTF's downward t into the renderer's upward one.
+void TransformTexCoords(std::vector<float>& tex, const GltfTextureRef& ref) {
+  if (ref.hasTransform) {
+    const float c = std::cos(ref.rotation), s = std::sin(ref.rotation);
+    for (std::size_t i = 0; i + 1 < tex.size(); i += 2) {
+      const float u = tex[i] * ref.scale[0], v = tex[i + 1] * ref.scale[1];
+      tex[i] = c * u + s * v + ref.offset[0];
+      tex[i + 1] = -s * u + c * v + ref.offset[1];
+    }
+  }
+  for (std::size_t i = 1; i < tex.size(); i += 2) tex[i] = 1 - tex[i];
+}
+
+TAffineVector Normalised(double x, double y, double z) {
+  const double length = std::sqrt(x * x + y * y + z * z);
+  if (!(length > 0) || !std::isfinite(length)) return {0, 0, 0};
+  return {static_cast<float>(x / length), static_cast<float>(y / length), static_cast<float>(z / length)};
+}
+
+}  // namespace
+
+void TGLTFVectorFile::Warn(const std::string& message) {
+  // One warning of a kind per file: a thousand primitives of points need not say it a thousand
+  // times.
+  if (std::find(warned_.begin(), warned_.end(), message) != warned_.end()) return;
+  warned_.push_back(message);
+  Owner().AddLoadWarning(message);
+}
+
+void TGLTFVectorFile::ReadModelStream(TStream& stream) {
+  const std::int64_t size = stream.Size() - stream.Position();
+  if (size < 0 || static_cast<std::uint64_t>(size) > kMaxFileBytes) throw EGLTFError(SourceName() + ": the file is too large");
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  stream.ReadBuffer(bytes.data(), bytes.size());
+  const GltfDocument doc = ReadGltfDocument(bytes, SourceName());
+  bytes = std::string();
+  warned_.clear();
+  for (const std::string& warning : doc.warnings) Warn(warning);
+  material_keys_.assign(doc.materials.size(), std::string());
+  material_done_.assign(doc.materials.size(), 0);
+  pictures_.assign(doc.images.size(), TPicture());
+  picture_state_.assign(doc.images.size(), 0);
+  vertex_budget_ = std::min(kMaxOutputItems, doc.inputBytes * kItemsPerInputByte + kItemsFloor);
+
+  // Depth first through the scene's trees (ReadGltfDocument made sure they are trees), each
+  // node with its world transform.
+  std::vector<std::pair<std::uint32_t, Matrix>> pending;
+  for (auto it = doc.rootNodes.rbegin(); it != doc.rootNodes.rend(); ++it) pending.emplace_back(*it, doc.nodes[*it].matrix);
+  while (!pending.empty()) {
+    const auto [node, world] = pending.back();
+    pending.pop_back();
+    if (doc.nodes[node].mesh >= 0) BuildMeshObject(doc, node, world.data());
+    const std::vector<std::uint32_t>& children = doc.nodes[node].children;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) pending.emplace_back(*it, Multiply(world, doc.nodes[*it].matrix));
+  }
+}
+
+void TGLTFVectorFile::BuildMeshObject(const GltfDocument& doc, std::uint32_t nodeIndex, const double* m) {
+  const GltfNode& node = doc.nodes[nodeIndex];
+  const GltfMesh& mesh = doc.meshes[static_cast<std::size_t>(node.mesh)];
+  TMeshObject& mo = TMeshObject::CreateAttached(Owner().MeshObjects);
+  // glTF's names are UTF-8; Paseo's are Windows-1252, as every other file gives them.
+  mo.MeshName = Utf8ToCp1252(!node.name.empty() ? node.name : !mesh.name.empty() ? mesh.name : "node" + std::to_string(nodeIndex));
+  mo.Layout = mlFaceGroups;
+
+  // The normals' transform: the cofactors of the upper 3x3 (the inverse transpose times the
+  // determinant); a mirroring transform (negative determinant) also turns the corners round so
+  // that the faces keep facing out.
+  const double a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6], k = m[10];
+  const double cof[9] = {e * k - f * h, -(d * k - f * g), d * h - e * g,  -(b * k - c * h), a * k - c * g,
+                         -(a * h - b * g), b * f - c * e,  -(a * f - c * d), a * e - b * d};
+  const double det = a * cof[0] + b * cof[1] + c * cof[2];
+  const double sign = det < 0 ? -1 : 1;
+  const bool invert = NormalsOrientation() == mnoInvert;
+
+  bool hasTex = false;
+  std::vector<std::pair<std::int32_t, TFGVertexIndexList*>> groups;
+  for (const GltfPrimitive& primitive : mesh.primitives) {
+    if (primitive.mode < gmTriangles) {
+      Warn(SourceName() + ": points and lines are not shown");
+      continue;
+    }
+    const GltfMaterial* material = primitive.material >= 0 ? &doc.materials[static_cast<std::size_t>(primitive.material)] : nullptr;
+    const GltfTextureRef* texture = material != nullptr && material->baseColorTexture.image >= 0 ? &material->baseColorTexture : nullptr;
+    GltfPrimitiveData data = ReadGltfPrimitive(doc, primitive, texture != nullptr ? texture->texCoord : 0);
+    const bool flat = data.normals.empty();
+    const std::uint64_t vertices = flat ? data.triangles.size() : data.VertexCount();
+    const std::uint64_t items = vertices + data.triangles.size();
+    if (items > vertex_budget_) throw EGLTFError(SourceName() + ": the scene shows more vertices than the file can hold");
+    vertex_budget_ -= items;
+    if (data.triangles.empty()) continue;
+    if (texture == nullptr) data.texCoords.clear();
+    if (!data.texCoords.empty()) TransformTexCoords(data.texCoords, *texture);
+
+    const int base = mo.Positions.Count();
+    const int total = base + static_cast<int>(vertices);
+    // Coordinates stay parallel to the positions: zeros where a primitive has none.
+    if (!data.texCoords.empty() && !hasTex) {
+      mo.TexturePoints.SetCount(base);
+      hasTex = true;
+    }
+    mo.Positions.SetCount(total);
+    mo.VertexNormals.SetCount(total);
+    if (hasTex) mo.TexturePoints.SetCount(total);
+    TAffineVector* positions = mo.Positions.Data() + base;
+    TAffineVector* normals = mo.VertexNormals.Data() + base;
+    TAffineVector* tex = hasTex ? mo.TexturePoints.Data() + base : nullptr;
+    const auto place = [&](std::uint32_t v) -> TAffineVector {
+      const double x = data.positions[v * 3], y = data.positions[v * 3 + 1], z = data.positions[v * 3 + 2];
+      return {static_cast<float>(m[0] * x + m[4] * y + m[8] * z + m[12]), static_cast<float>(m[1] * x + m[5] * y + m[9] * z + m[13]),
+              static_cast<float>(m[2] * x + m[6] * y + m[10] * z + m[14])};
+    };
+    const auto turn = [&](double x, double y, double z) {
+      const double s = invert ? -sign : sign;
+      return Normalised(s * (cof[0] * x + cof[1] * y + cof[2] * z), s * (cof[3] * x + cof[4] * y + cof[5] * z),
+                        s * (cof[6] * x + cof[7] * y + cof[8] * z));
+    };
+    std::vector<std::uint32_t>& t = data.triangles;
+    if (det < 0)
+      for (std::size_t i = 0; i < t.size(); i += 3) std::swap(t[i + 1], t[i + 2]);
+    if (flat) {
+      // Without normals the faces are flat (the format's rule): a vertex per corner, with its
+      // face's normal, in the scene's coordinates.
+      for (std::size_t i = 0; i < t.size(); i += 3) {
+        const TAffineVector p0 = place(t[i]), p1 = place(t[i + 1]), p2 = place(t[i + 2]);
+        const double ux = p1.x - p0.x, uy = p1.y - p0.y, uz = p1.z - p0.z;
+        const double vx = p2.x - p0.x, vy = p2.y - p0.y, vz = p2.z - p0.z;
+        const double s = invert ? -1 : 1;
+        const TAffineVector n = Normalised(s * (uy * vz - uz * vy), s * (uz * vx - ux * vz), s * (ux * vy - uy * vx));
+        const TAffineVector corners[3] = {p0, p1, p2};
+        for (int j = 0; j < 3; ++j) {
+          positions[i + static_cast<std::size_t>(j)] = corners[j];
+          normals[i + static_cast<std::size_t>(j)] = n;
+          if (tex != nullptr && !data.texCoords.empty()) {
+            const std::uint32_t v = t[i + static_cast<std::size_t>(j)];
+            tex[i + static_cast<std::size_t>(j)] = {data.texCoords[v * 2], data.texCoords[v * 2 + 1], 0};
+          }
+        }
+      }
+      for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<std::uint32_t>(i);
+    } else {
+      for (std::uint32_t v = 0; v < data.VertexCount(); ++v) {
+        positions[v] = place(v);
+        normals[v] = turn(data.normals[v * 3], data.normals[v * 3 + 1], data.normals[v * 3 + 2]);
+        if (tex != nullptr && !data.texCoords.empty()) tex[v] = {data.texCoords[v * 2], data.texCoords[v * 2 + 1], 0};
+      }
+    }
+
+    TFGVertexIndexList* group = nullptr;
+    for (const auto& [key, existing] : groups)
+      if (key == primitive.material) group = existing;
+    if (group == nullptr) {
+      group = &TFGVertexIndexList::CreateAttached(mo.FaceGroupList);
+      group->MaterialKey = MaterialKeyFor(doc, primitive.material);
+      groups.emplace_back(primitive.material, group);
+    }
+    const int first = group->PositionIndices.Count();
+    group->PositionIndices.SetCount(first + static_cast<int>(t.size()));
+    std::int32_t* out = group->PositionIndices.Data() + first;
+    for (const std::uint32_t i : t) *out++ = base + static_cast<std::int32_t>(i);
+  }
+}
+
+const TPicture* TGLTFVectorFile::PictureOf(const GltfDocument& doc, std::int32_t image) {
+  const auto i = static_cast<std::size_t>(image);
+  if (picture_state_[i] == 0) {
+    picture_state_[i] = 2;
+    const GltfImage& source = doc.images[i];
+    const std::string label = !source.uri.empty() && source.uri.rfind("data:", 0) != 0 ? source.uri : "picture " + std::to_string(i);
+    try {
+      pictures_[i] = DecodePicture(GltfImageBytes(doc, source), label);
+      picture_state_[i] = 1;
+    } catch (const Exception& error) {
+      // The material keeps its colours. A missing file is told as the other readers tell it,
+      // so that the maker recognises it; anything else names the model.
+      const bool missingFile = source.bufferView < 0 && source.uri.rfind("data:", 0) != 0 &&
+                               std::string(error.what()).find("not found") != std::string::npos;
+      if (missingFile) {
+        Warn("Could not open file: " + (std::filesystem::path(SourceName()).parent_path() / source.uri).string());
+      } else {
+        Warn(SourceName() + ": " + label + " cannot be shown (" + error.what() + "); its material keeps its colours");
+      }
+    }
+  }
+  return picture_state_[i] == 1 ? &pictures_[i] : nullptr;
+}
+
+std::string TGLTFVectorFile::MaterialKeyFor(const GltfDocument& doc, std::int32_t index) {
+  TMaterialLibrary* library = Owner().MaterialLibrary();
+  if (index < 0 || library == nullptr) return std::string();
+  const auto i = static_cast<std::size_t>(index);
+  if (material_done_[i]) return material_keys_[i];
+  material_done_[i] = 1;
+  const GltfMaterial& source = doc.materials[i];
+  // Names need not be unique in glTF; a later material of a name an earlier one of this file
+  // took gets its index added, so that each keeps its own look.
+  std::string name = source.name.empty() ? "material" + std::to_string(index) : Utf8ToCp1252(source.name);
+  for (std::size_t k = 0; k < i; ++k)
+    if (material_done_[k] && material_keys_[k] == name) name.append(1, '_').append(std::to_string(index));
+  material_keys_[i] = name;
+  if (library->MaterialByName(name) != nullptr) return name;
+
+  TLibMaterial& material = library->Materials().Add();
+  material.SetName(name);
+  TMaterial& look = material.Material();
+  TFaceProperties& front = look.FrontProperties();
+  const TVector colour{ToSrgb(source.baseColor[0]), ToSrgb(source.baseColor[1]), ToSrgb(source.baseColor[2]),
+                       std::clamp(source.baseColor[3], 0.0f, 1.0f)};
+  front.SetDiffuse(colour);
+  // glTF has no ambient colour: the surface's own colour, so that faces turned from the lights
+  // are dim rather than black.
+  front.SetAmbient(colour);
+  // A rough surface shows no highlight; a smooth one a small, sharp one.
+  const float smooth = 1 - std::clamp(source.roughness, 0.0f, 1.0f);
+  front.SetSpecular({0.5f * smooth, 0.5f * smooth, 0.5f * smooth, 1});
+  front.SetShininess(static_cast<std::int32_t>(std::lround(smooth * smooth * kMaxShininess)));
+  front.SetEmission({ToSrgb(source.emissive[0]), ToSrgb(source.emissive[1]), ToSrgb(source.emissive[2]), 1});
+  // The renderer draws both sides of every face, so a single-sided material's back is drawn
+  // too; it looks like the front either way.
+  look.BackProperties().Assign(front);
+  if (source.alphaMode == gamBlend) look.SetBlendingMode(bmTransparency);
+  // The renderer's alpha tests cut at one half or at full opacity; the nearer one is taken.
+  if (source.alphaMode == gamMask) look.SetBlendingMode(source.alphaCutoff > 0.75f ? bmAlphaTest100 : bmAlphaTest50);
+  if (source.unlit) look.SetMaterialOptions({moNoLighting});
+  if (source.baseColorTexture.image >= 0) {
+    if (const TPicture* picture = PictureOf(doc, source.baseColorTexture.image)) {
+      TTexture& texture = look.Texture();
+      texture.Image().SetPicture(*picture);
+      texture.SetDisabled(false);
+      texture.SetTextureMode(tmModulate);
+    }
+  }
+  return name;
+}
+
+void RegisterGLTFModule() {
+  RegisterModelFormat("gltf", "glTF 2.0 files", TGLTFVectorFile::Class());
+  RegisterModelFormat("glb", "glTF 2.0 files", TGLTFVectorFile::Class());
+}
+
+}  // namespace paseo

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/gltf/gltf_document.h"
+#include "models/vector_file.h"
+#include "platform/materials/picture.h"
+
+namespace paseo {
+
+class TMeshObject;
+
+// The model reader of glTF 2.0 files ("gltf" with its buffers and pictures beside it or as data
+// URIs, "glb"): the scene's nodes with their transforms applied, one mesh object per node that
+// shows a mesh, one face group per material, the materials created in the owner's material
+// library when it has none of their name. Pictures that cannot be had are load warnings.
+class TGLTFVectorFile : public TVectorFile {
+  PASEO_VECTOR_FILE_CLASS(TGLTFVectorFile, dfcRead)
+
+public:
+  explicit TGLTFVectorFile(TBaseMesh* owner) : TVectorFile(owner) {}
+
+  void ReadModelStream(TStream& stream) override;
+
+private:
+  void BuildMeshObject(const GltfDocument& doc, std::uint32_t node, const double* world);
+  std::string MaterialKeyFor(const GltfDocument& doc, std::int32_t material);
+  const TPicture* PictureOf(const GltfDocument& doc, std::int32_t image);
+  void Warn(const std::string& message);
+
+  std::vector<std::string> material_keys_;  // per material of the file; filled on first use
+  std::vector<std::uint8_t> material_done_;
+  std::vector<TPicture> pictures_;          // per image, decoded on first use
+  std::vector<std::uint8_t> picture_state_;  // 0 not tried, 1 decoded, 2 failed
+  std::uint64_t vertex_budget_ = 0;
+  std::vector<std::string> warned_;
+};
+
+// Registers "gltf" and "glb".
+void RegisterGLTFModule();
+
+}  // namespace paseo

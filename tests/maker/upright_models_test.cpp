@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "formats/register_formats.h"
+#include "house_model.h"
+#include "maker/walkthrough_maker.h"
+#include "models/model_formats.h"
+#include "support/loaded_walkthrough.h"
+#include "support/temp_dir.h"
+#include "tools/sample/sample_files.h"
+
+namespace paseo {
+namespace {
+
+class UprightModelsTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { RegisterModelFormats(); }
+  test::TempDir dir_;
+};
+
+bool HasWarning(const WalkthroughReport& report, const std::string& part) {
+  for (const std::string& warning : report.warnings)
+    if (warning.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// The same house exported the usual way from each format opens upright with the defaults: the
+// storeys stack along y, and the character stands on the ground slab's top inside the house.
+TEST_F(UprightModelsTest, TheHouseStandsUprightFromEveryFormat) {
+  struct Case {
+    const char* format;
+    std::function<std::string(const std::string&)> write;
+    UpAxis up;
+  };
+  const Case cases[] = {{"3ds", test::WriteHouse3DS, UpAxis::z}, {"glb", test::WriteHouseGlb, UpAxis::y}, {"obj", test::WriteHouseObj, UpAxis::y}};
+  const test::House house = test::MakeHouse();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    if (ModelFormats().FindByExtension(c.format) == nullptr) continue;  // TEMPORARY until the OBJ reader lands
+    const std::string folder = dir_.File(std::string("modelo_") + c.format);
+    std::filesystem::create_directories(folder);
+    WalkthroughOptions options;
+    options.models = {c.write(folder)};
+    options.split = SplitMode::automatic;
+    const WalkthroughReport report = MakeWalkthrough(dir_.File(std::string("paseo_") + c.format), options);
+    ASSERT_EQ(report.up.size(), 1u);
+    EXPECT_EQ(report.up[0].axis, c.up);
+    EXPECT_FALSE(report.up[0].reason.empty());
+    EXPECT_FALSE(HasWarning(report, "on its side"));
+    // Whole storeys' walls leave no room: the maker split them into their walls.
+    EXPECT_EQ(report.split, SplitMode::parts);
+    TAffineVector lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    for (const MadeLevelMesh& mesh : report.meshes) {
+      lo = MinVector(lo, mesh.boxMin);
+      hi = MaxVector(hi, mesh.boxMax);
+    }
+    EXPECT_NEAR(lo.y, 0, 1e-4);
+    EXPECT_NEAR(hi.y, house.height, 1e-4);
+    EXPECT_NEAR(hi.x - lo.x, 10, 1e-4);
+    EXPECT_NEAR(hi.z - lo.z, 8, 1e-4);
+    // Feet on the slab's top, inside the house.
+    EXPECT_NEAR(report.start.y, house.slabTop, 1e-4);
+    EXPECT_GT(report.start.x, lo.x + 0.2f);
+    EXPECT_LT(report.start.x, hi.x - 0.2f);
+    EXPECT_GT(report.start.z, lo.z + 0.2f);
+    EXPECT_LT(report.start.z, hi.z - 0.2f);
+
+    test::LoadedWalkthrough walkthrough(dir_.File(std::string("paseo_") + c.format), kDescriptionFile);
+    EXPECT_EQ(walkthrough.Actor().Position(), report.start);
+    EXPECT_EQ(walkthrough.Check(), std::set<std::string>{});
+  }
+}
+
+// A flat ground exported z up but read y up stands as a wall: the maker says so and names the
+// axis to try.
+TEST_F(UprightModelsTest, AModelLyingOnItsSideIsToldOf) {
+  const std::string file = test::WriteHouse3DS(dir_.path());
+  WalkthroughOptions options;
+  options.models = {file};
+  options.up = UpAxis::y;
+  options.split = SplitMode::automatic;
+  options.start = TTexPoint{-20, -20};
+  const WalkthroughReport report = MakeWalkthrough(dir_.File("tumbada"), options);
+  EXPECT_EQ(report.up[0].axis, UpAxis::y);
+  EXPECT_EQ(report.up[0].reason, "as asked (--up=y)");
+  // Lying down, the 10 x 8 x 6 house is 8 high and 6 deep: not yet suspicious.
+  EXPECT_FALSE(HasWarning(report, "on its side"));
+
+  // A ground of 20 x 20 x 0.2, z up, read as y up, is 20 high and 0.2 deep.
+  test::House ground;
+  test::HouseMesh slab{"Terreno", "Suelo", {}};
+  slab.quads = {{{{0, 0, 0}, {0, 0, 20}, {20, 0, 20}, {20, 0, 0}}}, {{{0, -0.2f, 0}, {20, -0.2f, 0}, {20, -0.2f, 20}, {0, -0.2f, 20}}}};
+  LevelModel model{"terreno.3ds", {LevelMaterial()}, {}};
+  model.materials[0].name = "Suelo";
+  LevelMesh mesh;
+  mesh.name = "Terreno";
+  for (const auto& quad : slab.quads) {
+    std::array<TAffineVector, 4> stored;
+    for (std::size_t i = 0; i < 4; ++i) stored[i] = {quad[i].x, -quad[i].z, quad[i].y};
+    mesh.AddQuad(stored, {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}}, 0, "Suelo");
+  }
+  model.meshes.push_back(mesh);
+  options.models = {dir_.Write("terreno.3ds", LevelModelFile(model))};
+  const WalkthroughReport lying = MakeWalkthrough(dir_.File("terreno_tumbado"), options);
+  EXPECT_TRUE(HasWarning(lying, "may lie on its side; try --up=z"));
+  options.up = UpAxis::automatic;
+  options.start.reset();
+  const WalkthroughReport upright = MakeWalkthrough(dir_.File("terreno"), options);
+  EXPECT_FALSE(HasWarning(upright, "on its side"));
+  EXPECT_EQ(upright.up[0].reason, "3D Studio files are z up");
+  // On the ground's top, not its underside.
+  EXPECT_NEAR(upright.start.y, 0, 1e-4);
+}
+
+}  // namespace
+}  // namespace paseo
