@@ -38,6 +38,11 @@ public:
   Reader(GltfDocument& doc) : doc_(doc) {}
 
   [[noreturn]] void Fail(const std::string& what) const { throw EGLTFError(doc_.fileName + ": " + what); }
+  // Keeps bytes in the document and answers a view of them.
+  std::string_view Own(std::string bytes) {
+    doc_.owned.push_back(std::make_unique<std::string>(std::move(bytes)));
+    return *doc_.owned.back();
+  }
 
   // Field helpers: a missing field gives the fallback, one of the wrong type an error naming
   // where it is.
@@ -284,9 +289,9 @@ void Reader::ReadBuffers(const json& root, std::string_view glbChunk, bool hasGl
       if (!DataUriBytes(uri, bytes)) Fail(where + ": the data URI is not valid base64");
       if (bytes.size() < length) Fail(where + ": the data URI holds fewer than " + std::to_string(length) + " bytes");
       bytes.resize(static_cast<std::size_t>(length));
-      doc_.buffers.push_back(std::move(bytes));
+      doc_.buffers.push_back(Own(std::move(bytes)));
     } else {
-      doc_.buffers.push_back(ExternalFile(uri, length, where));
+      doc_.buffers.push_back(Own(ExternalFile(uri, length, where)));
     }
     doc_.inputBytes += doc_.buffers.back().size();
   }
@@ -317,7 +322,7 @@ void Reader::ReadBufferViews(const json& root) {
       const std::uint64_t count = Unsigned(*meshopt, "count", where, 0);
       const std::string mode = Text(*meshopt, "mode", where);
       const std::string filter = Text(*meshopt, "filter", where);
-      const std::string& compressedBuffer = doc_.buffers[static_cast<std::size_t>(source)];
+      const std::string_view compressedBuffer = doc_.buffers[static_cast<std::size_t>(source)];
       CheckRange(offset, length, compressedBuffer.size(), where + "'s compressed data");
       const std::uint64_t size = count * stride;  // both below 2^32: no overflow
       if (stride == 0 || size > kMaxViewBytes || size > length * kMeshoptMaxRatio + 65536)
@@ -350,7 +355,7 @@ void Reader::ReadBufferViews(const json& root) {
         Fail(where + ": EXT_meshopt_compression filter \"" + filter + "\" is unknown");
       }
       doc_.inputBytes += decoded.size();
-      doc_.buffers.push_back(std::move(decoded));
+      doc_.buffers.push_back(Own(std::move(decoded)));
       view.buffer = static_cast<std::uint32_t>(doc_.buffers.size() - 1);
       view.byteOffset = 0;
       view.byteLength = size;
@@ -727,7 +732,7 @@ std::string GltfImageBytes(const GltfDocument& doc, const GltfImage& image) {
   };
   if (image.bufferView >= 0) {
     const GltfBufferView& view = doc.bufferViews[static_cast<std::size_t>(image.bufferView)];
-    return doc.buffers[view.buffer].substr(static_cast<std::size_t>(view.byteOffset), static_cast<std::size_t>(view.byteLength));
+    return std::string(doc.buffers[view.buffer].substr(static_cast<std::size_t>(view.byteOffset), static_cast<std::size_t>(view.byteLength)));
   }
   if (image.uri.empty()) return fail("has neither data nor a file");
   if (UriScheme(image.uri) == "data") {

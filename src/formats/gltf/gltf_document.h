@@ -127,8 +127,10 @@ struct GltfNode {
 struct GltfDocument {
   std::string fileName;
   // The bytes of each buffer, and of each view that EXT_meshopt_compression decoded (the view
-  // then names that buffer with offset 0).
-  std::vector<std::string> buffers;
+  // then names that buffer with offset 0). A .glb's buffer is its binary chunk, in the bytes
+  // the document was read from; the rest are held in owned.
+  std::vector<std::string_view> buffers;
+  std::vector<std::unique_ptr<std::string>> owned;
   std::vector<GltfBufferView> bufferViews;
   std::vector<GltfAccessor> accessors;
   std::vector<GltfImage> images;
@@ -145,7 +147,8 @@ struct GltfDocument {
 };
 
 // Reads a .gltf (JSON) or .glb (binary) file from its bytes: the JSON, the buffers (the GLB
-// chunk, data URIs, or files beside fileName) and decoded views. Raises EGLTFError for a file
+// chunk, data URIs, or files beside fileName) and decoded views. The document points into the
+// bytes, which must outlive it. Raises EGLTFError for a file
 // that breaks the format's rules, a glTF 1.0 file, or a required extension it cannot read.
 GltfDocument ReadGltfDocument(std::string_view bytes, const std::string& fileName);
 

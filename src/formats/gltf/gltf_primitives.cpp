@@ -132,9 +132,13 @@ void ReadAccessorFloats(const GltfDocument& doc, std::uint32_t accessorIndex, st
   }
 }
 
-GltfPrimitiveData ReadGltfPrimitive(const GltfDocument& doc, const GltfPrimitive& p, std::uint32_t texCoordSet) {
-  GltfPrimitiveData data;
-  std::vector<std::uint32_t> order;  // the vertex numbers in drawing order
+void ReadGltfPrimitive(const GltfDocument& doc, const GltfPrimitive& p, std::uint32_t texCoordSet, GltfPrimitiveData& data) {
+  data.positions.clear();
+  data.normals.clear();
+  data.texCoords.clear();
+  data.triangles.clear();
+  std::vector<std::uint32_t>& order = data.order;
+  order.clear();
   bool indexed = false;
   if (p.hasDraco) {
     DecodeDracoPrimitive(doc, p, texCoordSet, data);
@@ -185,7 +189,6 @@ GltfPrimitiveData ReadGltfPrimitive(const GltfDocument& doc, const GltfPrimitive
     default:
       break;
   }
-  return data;
 }
 
 }  // namespace paseo

@@ -10,6 +10,7 @@
 #include "models/base_mesh.h"
 #include "models/model_formats.h"
 #include "platform/core/code_page.h"
+#include "platform/core/stream_bytes.h"
 #include "platform/materials/material_library.h"
 
 namespace paseo {
@@ -75,12 +76,9 @@ void TGLTFVectorFile::Warn(const std::string& message) {
 }
 
 void TGLTFVectorFile::ReadModelStream(TStream& stream) {
-  const std::int64_t size = stream.Size() - stream.Position();
-  if (size < 0 || static_cast<std::uint64_t>(size) > kMaxFileBytes) throw EGLTFError(SourceName() + ": the file is too large");
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  stream.ReadBuffer(bytes.data(), bytes.size());
-  const GltfDocument doc = ReadGltfDocument(bytes, SourceName());
-  bytes = std::string();
+  if (stream.Size() - stream.Position() > static_cast<std::int64_t>(kMaxFileBytes)) throw EGLTFError(SourceName() + ": the file is too large");
+  const TStreamBytes bytes(stream, kMaxFileBytes);
+  const GltfDocument doc = ReadGltfDocument(bytes.View(), SourceName());
   warned_.clear();
   for (const std::string& warning : doc.warnings) Warn(warning);
   material_keys_.assign(doc.materials.size(), std::string());
@@ -129,7 +127,8 @@ void TGLTFVectorFile::BuildMeshObject(const GltfDocument& doc, std::uint32_t nod
     }
     const GltfMaterial* material = primitive.material >= 0 ? &doc.materials[static_cast<std::size_t>(primitive.material)] : nullptr;
     const GltfTextureRef* texture = material != nullptr && material->baseColorTexture.image >= 0 ? &material->baseColorTexture : nullptr;
-    GltfPrimitiveData data = ReadGltfPrimitive(doc, primitive, texture != nullptr ? texture->texCoord : 0);
+    GltfPrimitiveData& data = scratch_;
+    ReadGltfPrimitive(doc, primitive, texture != nullptr ? texture->texCoord : 0, data);
     const bool flat = data.normals.empty();
     const std::uint64_t vertices = flat ? data.triangles.size() : data.VertexCount();
     const std::uint64_t items = vertices + data.triangles.size();

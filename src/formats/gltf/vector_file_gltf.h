@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/gltf/gltf_document.h"
+#include "formats/gltf/gltf_primitives.h"
 #include "models/vector_file.h"
 #include "platform/materials/picture.h"
 
@@ -36,6 +37,7 @@ private:
   std::vector<std::uint8_t> picture_state_;  // 0 not tried, 1 decoded, 2 failed
   std::uint64_t vertex_budget_ = 0;
   std::vector<std::string> warned_;
+  GltfPrimitiveData scratch_;  // one primitive's data; its memory serves every primitive
 };
 
 // Registers "gltf" and "glb".

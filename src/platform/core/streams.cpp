@@ -59,6 +59,8 @@ void TMemoryStream::Clear() {
   position_ = 0;
 }
 
+int TFileStream::Descriptor() const { return file_ != nullptr ? fileno(file_) : -1; }
+
 TFileStream::TFileStream(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {
   // Known once here; reads and writes keep both up to date from now on.
   position_ = static_cast<std::int64_t>(ftello(file_));

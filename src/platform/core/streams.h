@@ -76,6 +76,8 @@ public:
   // Through stdio's own push-back, so that peeking keeps the buffer and makes no system call.
   bool PeekByte(std::uint8_t& byte) override;
   const std::string& FileName() const { return name_; }
+  // The file's descriptor (-1 once closed), for mapping it into memory.
+  int Descriptor() const;
   // Writes what is buffered and closes the file; raises EStreamError "Cannot write file \"name\""
   // when the data could not be written (a full disk), so that a failed save is never taken for
   // a good one. Further use of the stream is an error.
