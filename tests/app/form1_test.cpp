@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -29,6 +30,7 @@
 #include "platform/core/exceptions.h"
 #include "render/gl_renderer.h"
 #include "formats/register_formats.h"
+#include "tools/writers/gltf_writer.h"
 #include "walkthrough_fixture.h"
 
 // Xlib's macros clash with Qt's names, so the fake key presses live apart from the test class.
@@ -381,6 +383,56 @@ private slots:
     refused.setAccepted(false);
     QApplication::sendEvent(form_.get(), &refused);
     QVERIFY(!refused.isAccepted());
+  }
+
+  // A glTF model opens as the walkthrough made from it; what the maker cannot do is told in
+  // Spanish, without command-line advice.
+  void aModelOpensAndItsProblemsAreToldInSpanish() {
+    QTemporaryDir dir;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath("cache")));
+    UseProgramModules();
+    GltfOutPrimitive floor;
+    floor.positions = {-5, 0, -5, -5, 0, 5, 5, 0, 5, 5, 0, -5};
+    floor.normals = {0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0};
+    floor.indices = {0, 1, 2, 0, 2, 3};
+    GltfOutModel model;
+    model.meshes = {{"Suelo", {floor}}};
+    const QString good = dir.filePath("suelo.glb");
+    {
+      QFile out(good);
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      const std::string bytes = GlbFile(model);
+      out.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+    form_->OpenDescription(good);
+    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join("\n")));
+    QTRY_VERIFY(Core().SceneLoaded);
+
+    const QString broken = dir.filePath("roto.glb");
+    {
+      QFile out(broken);
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      out.write("glTF\x02\0\0\0\xff\0\0\0", 12);
+    }
+    form_->OpenDescription(broken);
+    QCOMPARE(errors_.size(), 1);
+    QVERIFY2(errors_[0].startsWith("No se puede leer el modelo"), qPrintable(errors_[0]));
+
+    GltfOutPrimitive points = floor;
+    points.mode = 0;
+    model.meshes = {{"Puntos", {points}}};
+    const QString empty = dir.filePath("puntos.glb");
+    {
+      QFile out(empty);
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      const std::string bytes = GlbFile(model);
+      out.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+    form_->OpenDescription(empty);
+    QCOMPARE(errors_.size(), 2);
+    QVERIFY2(errors_[1].contains(QString::fromUtf8("no tiene triángulos")), qPrintable(errors_[1]));
+    for (const QString& error : errors_) QVERIFY2(!error.contains("--"), qPrintable(error));
+    qunsetenv("XDG_CACHE_HOME");
   }
 
   // With the program's own collision engine and actor: the wall ahead stops the character.
