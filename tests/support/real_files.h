@@ -7,7 +7,10 @@
 #include <vector>
 
 #include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
 #include <assimp/scene.h>
+
+#include "platform/core/vector_types.h"
 
 // Helpers of the tests that read files made by other tools (Debian packages) and compare with
 // assimp. Header-only, so that only the programs that include it link assimp.
@@ -33,6 +36,34 @@ inline int AssimpFaceCount(const std::string& file) {
   int faces = 0;
   for (unsigned i = 0; i < scene->mNumMeshes; ++i) faces += static_cast<int>(scene->mMeshes[i]->mNumFaces);
   return faces;
+}
+
+// What assimp makes of a file with its polygons split into triangles (aiProcess_Triangulate):
+// the triangle count (-1 when it cannot read the file; points and lines are not counted) and
+// the bounds of every mesh's vertices.
+struct AssimpTriangles {
+  int triangles = -1;
+  TAffineVector min{1e30f, 1e30f, 1e30f};
+  TAffineVector max{-1e30f, -1e30f, -1e30f};
+};
+
+inline AssimpTriangles AssimpTriangulated(const std::string& file) {
+  AssimpTriangles result;
+  Assimp::Importer importer;
+  const aiScene* scene = importer.ReadFile(file, aiProcess_Triangulate);
+  if (scene == nullptr) return result;
+  result.triangles = 0;
+  for (unsigned i = 0; i < scene->mNumMeshes; ++i) {
+    const aiMesh& mesh = *scene->mMeshes[i];
+    for (unsigned f = 0; f < mesh.mNumFaces; ++f)
+      if (mesh.mFaces[f].mNumIndices == 3) ++result.triangles;
+    for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+      const aiVector3D& p = mesh.mVertices[v];
+      result.min = MinVector(result.min, {p.x, p.y, p.z});
+      result.max = MaxVector(result.max, {p.x, p.y, p.z});
+    }
+  }
+  return result;
 }
 
 }  // namespace paseo
