@@ -5,12 +5,11 @@
 #include "app/suelo_picture.h"
 #include "archive/material_library_file.h"
 #include "models/base_mesh.h"
+#include "platform/scene/camera.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/ini_file.h"
 
 namespace paseo {
-
-namespace {
 
 // Turn, sidestep and step rates per second, walking and running.
 struct Rates {
@@ -18,8 +17,13 @@ struct Rates {
   std::int32_t sidestep;
   std::int32_t step;
 };
+
+namespace {
+
 constexpr Rates kWalk{70, 3, 2};
 constexpr Rates kRun{95, 5, 5};
+// The character's eyes, for the first-person view.
+constexpr float kEyeHeight = 1.65f;
 
 // The longest movement step the handler takes at once (running, 5 / 30 units), and the most
 // elapsed time one tick may carry.
@@ -130,6 +134,9 @@ void Walkthrough::LoadDescription(const std::string& fileName) {
   const std::string materialFile = description.ReadString("General", "Materials", "");
   const std::string actorFile = description.ReadString("General", "Actor_File", "");
   const std::int32_t meshCount = description.ReadInteger("General", "Number_of_Mallas", 0);
+  // Made walkthroughs may walk on the level's triangles; any other value keeps the boxes.
+  const bool onTriangles = description.ReadString("General", "Walk", "") == "triangles";
+  triangle_walk_.reset();
 
   SetStatusText("Cargando materiales...");
   Pump();
@@ -175,6 +182,7 @@ void Walkthrough::LoadDescription(const std::string& fileName) {
   Pump();
 
   Navigator1.SetMovingObject(Scene1.FindSceneObject("Actor"));
+  if (onTriangles) StartTriangleWalk();
   SceneLoaded = true;
   SetStatusText("Cargando...");
   PrepareViewWithTimeStopped();
@@ -195,6 +203,10 @@ void Walkthrough::Cadencer1Progress(double deltaTime, double /*newTime*/) {
   // One movement step of dt seconds, with its own collision checks and undo.
   const auto step = [&](double dt) {
     wanted = "stand";
+    if (triangle_walk_ != nullptr) {
+      WalkStep(dt, rates, right, left, ctrl, up, down, wanted);
+      return;
+    }
     if (right) {
       wanted = "run";
       if (ctrl)
@@ -244,6 +256,8 @@ void Walkthrough::Cadencer1Progress(double deltaTime, double /*newTime*/) {
     step(elapsed);
   }
 
+  if (triangle_walk_ != nullptr && triangle_walk_->camera != nullptr)
+    triangle_walk_->camera->Update(static_cast<float>(std::isfinite(elapsed) ? elapsed : 0));
   if (SceneLoaded) {
     character = Character();
     // Exact comparison: a name differing only in letter case restarts on every tick.
@@ -251,6 +265,72 @@ void Walkthrough::Cadencer1Progress(double deltaTime, double /*newTime*/) {
       modules_->PlayAnimation(*character, wanted, false);
   }
   HitDetected = false;
+}
+
+void Walkthrough::StartTriangleWalk() {
+  TBaseSceneObject* actor = Navigator1.MovingObject();
+  if (actor == nullptr) return;
+  auto walk = std::make_unique<TriangleWalk>();
+  // Every freeform of the scene but the character is level.
+  std::vector<TBaseSceneObject*> pending{&Scene1.Objects()};
+  while (!pending.empty()) {
+    TBaseSceneObject* object = pending.back();
+    pending.pop_back();
+    if (auto* freeform = dynamic_cast<TFreeForm*>(object)) walk->level.AddMesh(*freeform);
+    for (int i = 0; i < object->Count(); ++i) pending.push_back(&object->Children(i));
+  }
+  walk->level.Build();
+  walk->walker = std::make_unique<Walker>(walk->level);
+  walk->state.feet = actor->Position();
+  walk->walker->Settle(walk->state);
+  actor->SetPosition(walk->state.feet);
+  if (TCamera* camera = SceneViewer1.Camera(); camera != nullptr && camera->Parent() == actor) {
+    walk->camera = std::make_unique<CameraKeeper>(walk->level, *camera);
+    walk->camera->Update(0);
+  }
+  triangle_walk_ = std::move(walk);
+}
+
+void Walkthrough::WalkStep(double dt, const Rates& rates, bool right, bool left, bool ctrl, bool up, bool down, std::string& wanted) {
+  TBaseSceneObject* actor = Navigator1.MovingObject();
+  if (actor == nullptr) return;
+  TriangleWalk& walk = *triangle_walk_;
+  // The navigator turns and moves the Actor as always; the walker then decides where that move
+  // really ends.
+  const TAffineVector before = actor->Position();
+  for (const std::int32_t sign : {right ? -1 : 0, left ? 1 : 0}) {
+    if (sign == 0) continue;
+    wanted = "run";
+    if (ctrl)
+      Navigator1.Sidestep(Scaled(sign * rates.sidestep, dt));
+    else
+      Navigator1.Turn(Scaled(sign * rates.turn, dt));
+  }
+  if (up) Navigator1.Advance(Scaled(rates.step, dt));
+  if (down) Navigator1.Advance(Scaled(-rates.step, dt));
+  if (up || down) wanted = "run";
+  const TAffineVector wish = actor->Position() - before;
+  walk.state.feet = before;
+  const std::int32_t mesh = walk.walker->Move(walk.state, wish, static_cast<float>(std::isfinite(dt) && dt > 0 ? dt : 0));
+  actor->SetPosition(walk.state.feet);
+  if (mesh >= 0 && OnCollisionSeen) {
+    TBaseSceneObject* body = Scene1.FindSceneObject("col_personaje");
+    auto* met = const_cast<TBaseSceneObject*>(walk.level.Mesh(mesh));
+    if (body != nullptr && met != nullptr) OnCollisionSeen(*body, *met);
+  }
+}
+
+const WalkState* Walkthrough::TriangleWalkState() const { return triangle_walk_ != nullptr ? &triangle_walk_->state : nullptr; }
+
+void Walkthrough::SetFirstPerson(bool on) {
+  if (triangle_walk_ != nullptr && triangle_walk_->camera != nullptr) {
+    triangle_walk_->camera->SetFirstPerson(on, kEyeHeight);
+    triangle_walk_->camera->Update(0);
+  }
+}
+
+bool Walkthrough::FirstPerson() const {
+  return triangle_walk_ != nullptr && triangle_walk_->camera != nullptr && triangle_walk_->camera->FirstPerson();
 }
 
 void Walkthrough::TakeStepBack(float distance) {

@@ -13,6 +13,8 @@
 #include "platform/scene/component_resolver.h"
 #include "platform/scene/navigator.h"
 #include "platform/scene/scene.h"
+#include "walk/camera_keeper.h"
+#include "walk/walker.h"
 
 namespace paseo {
 
@@ -95,6 +97,16 @@ public:
   void SceneViewer1AfterRender();
 
   bool IsKeyPressed(std::int32_t virtualKey) const { return KeyState && KeyState(virtualKey); }
+
+  // Walkthroughs whose description says "Walk=triangles" (the maker writes it) walk on the
+  // level meshes' own triangles: the character stands on floors, climbs steps, slides along
+  // walls and falls, and the camera stays inside the rooms. Others walk as they always did.
+  bool WalksOnTriangles() const { return triangle_walk_ != nullptr; }
+  // Where the character stands when it walks on triangles; none otherwise.
+  const WalkState* TriangleWalkState() const;
+  // The camera at the character's eyes (true) or behind it; only when walking on triangles.
+  void SetFirstPerson(bool on);
+  bool FirstPerson() const;
   // "personaje" when it is an actor; none otherwise.
   TBaseMesh* Character() const;
 
@@ -104,6 +116,17 @@ private:
   void PrepareViewWithTimeStopped();
   TFreeForm& LevelMesh(const std::string& section, const std::string& name) const;
 
+  struct TriangleWalk {
+    LevelTriangles level;
+    std::unique_ptr<Walker> walker;
+    WalkState state;
+    std::unique_ptr<CameraKeeper> camera;
+  };
+  void StartTriangleWalk();
+  // One movement step on the level's triangles: the navigator's move, then the walker's.
+  void WalkStep(double dt, const struct Rates& rates, bool right, bool left, bool ctrl, bool up, bool down, std::string& wanted);
+
+  std::unique_ptr<TriangleWalk> triangle_walk_;
   std::string status_text_;
   bool loading_ = false;
   bool show_collision_volumes_ = false;

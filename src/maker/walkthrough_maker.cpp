@@ -18,6 +18,7 @@
 #include "platform/core/ascii.h"
 #include "platform/core/file_open.h"
 #include "platform/scene/scene.h"
+#include "walk/walker.h"
 
 namespace paseo {
 
@@ -40,7 +41,8 @@ constexpr float kStepHeight = 0.5f;
 constexpr float kLowestLevel = 1.0f, kHighestLevel = 200.0f, kBuildingHeight = 3.0f;
 
 // Names the walkthrough's own objects take; a level mesh never gets one of them.
-const char* const kReservedNames[] = {"Actor", "personaje", "col_personaje", "Mira", "CamActor", "Nivel", "Luz"};
+const char* const kReservedNames[] = {"Actor", "personaje", "col_personaje", "Mira", "CamActor", "Nivel",
+                                     "Luz", "Luz1", "Luz2", "Luz3", "Luz4", "LuzCamara"};
 
 struct Piece {
   std::string object;
@@ -256,6 +258,99 @@ void CheckOptions(const std::string& folder, const WalkthroughOptions& options) 
 
 namespace {
 
+// A start for a walkthrough that walks on the level's triangles: the given place, or the grid
+// point nearest the middle of the footprint where the character stands on walkable ground of
+// the lowest floor (at most a step above the level's lowest point) and its body touches
+// nothing; failing that, any point where the body touches nothing, beside the level. Faces
+// the way it can walk furthest.
+void FindWalkingStart(const Walker& walker, const SceneBox& bounds, float floorY, const std::optional<TTexPoint>& given,
+                      WalkthroughReport& report) {
+  const WalkerShape& shape = walker.Shape();
+  // With room, the body could also stand a metre away on every side: the camera behind it then
+  // has room too.
+  const auto standAt = [&](float x, float z, bool room, TAffineVector& feet) {
+    float ground;
+    if (!walker.GroundAt({x, floorY, z}, floorY + shape.step, floorY - 0.01f, ground)) return false;
+    feet = {x, ground, z};
+    std::int32_t mesh;
+    if (walker.Touches(feet, mesh)) return false;
+    if (!room) return true;
+    for (const TAffineVector& side : {TAffineVector{1, 0, 0}, TAffineVector{-1, 0, 0}, TAffineVector{0, 0, 1}, TAffineVector{0, 0, -1}})
+      for (const float reach : {0.5f, 1.0f})
+        if (walker.Touches(feet + side * reach, mesh)) return false;
+    return true;
+  };
+  if (given) {
+    TAffineVector feet{given->s, floorY, given->t};
+    float ground;
+    if (walker.GroundAt(feet, floorY + shape.step, -3.4e38f, ground))
+      feet.y = ground;
+    else
+      report.warnings.push_back("no floor under the start " + Place(feet) + ": the character stands on nothing");
+    std::int32_t mesh;
+    if (walker.Touches(feet, mesh)) report.warnings.push_back("the character starts touching the level: it may not move");
+    report.start = feet;
+  } else {
+    // Points a quarter of the body's width apart, at most about 400 along the longer side,
+    // nearest the middle first; a margin beyond the footprint for a model that fills it.
+    const float margin = 1.5f;
+    const float sizeX = bounds.max.x - bounds.min.x + 2 * margin, sizeZ = bounds.max.z - bounds.min.z + 2 * margin;
+    const float step = std::max(shape.radius * 0.5f, std::max(sizeX, sizeZ) / 400);
+    const int nx = std::max(1, static_cast<int>(sizeX / step) + 1), nz = std::max(1, static_cast<int>(sizeZ / step) + 1);
+    const float midX = (bounds.min.x + bounds.max.x) / 2, midZ = (bounds.min.z + bounds.max.z) / 2;
+    std::vector<std::pair<float, TTexPoint>> points;
+    points.reserve(static_cast<std::size_t>(nx) * static_cast<std::size_t>(nz));
+    for (int k = 0; k < nz; ++k)
+      for (int i = 0; i < nx; ++i) {
+        const float x = bounds.min.x - margin + step * static_cast<float>(i), z = bounds.min.z - margin + step * static_cast<float>(k);
+        points.push_back({(x - midX) * (x - midX) + (z - midZ) * (z - midZ), {x, z}});
+      }
+    std::sort(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    bool found = false;
+    for (const bool room : {true, false}) {
+      for (const auto& [distance, p] : points) {
+        TAffineVector feet;
+        if (standAt(p.s, p.t, room, feet)) {
+          report.start = feet;
+          found = true;
+          break;
+        }
+      }
+      if (found) break;
+    }
+    if (!found) {
+      for (const auto& [distance, p] : points) {
+        // Beside the level, not under or inside it.
+        if (p.s >= bounds.min.x && p.s <= bounds.max.x && p.t >= bounds.min.z && p.t <= bounds.max.z) continue;
+        const TAffineVector feet{p.s, floorY, p.t};
+        std::int32_t mesh;
+        if (!walker.Touches(feet, mesh)) {
+          report.start = feet;
+          found = true;
+          report.warnings.push_back("no floor to stand on in the level: the character starts beside it, on nothing");
+          break;
+        }
+      }
+    }
+    if (!found)
+      throw ENoFreeSpot("no free spot for the character: the level leaves its body no room; --start=X,Z says where to stand",
+                        "No hay sitio libre para el personaje: el nivel no le deja sitio", false);
+    report.startFound = true;
+  }
+  // The heading along which the body walks furthest, up to a few units.
+  const TAffineVector headings[4] = {{1, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 0, -1}};
+  float furthest = -1;
+  for (const TAffineVector& heading : headings) {
+    WalkState state{report.start, 0, true};
+    walker.Move(state, heading * 4.0f, 0);
+    const float walked = std::hypot(state.feet.x - report.start.x, state.feet.z - report.start.z);
+    if (walked > furthest + 0.01f) {
+      furthest = walked;
+      report.direction = heading;
+    }
+  }
+}
+
 // The reason given for a model's up axis.
 std::string UpReason(const std::string& file, UpAxis asked) {
   if (asked != UpAxis::automatic) return std::string("as asked (--up=") + (asked == UpAxis::z ? "z" : "y") + ")";
@@ -270,6 +365,7 @@ StagedWalkthrough StageWith(const std::string& folder, const WalkthroughOptions&
   WalkthroughReport report;
   report.folder = folder;
   report.split = split;
+  report.walk = options.walk;
   report.scale = options.scale;
   report.character = options.character;
 
@@ -343,7 +439,7 @@ StagedWalkthrough StageWith(const std::string& folder, const WalkthroughOptions&
   camera.depthOfView = std::max(camera.depthOfView, 2 * reach);
   const auto sceneText = [&](const TAffineVector& start, const TAffineVector& direction) {
     ordered_json objects = ordered_json::array();
-    objects.push_back(ActorObject(start, direction, character.fit, camera));
+    objects.push_back(ActorObject(start, direction, character.fit, camera, true));
     const TAffineVector middle = (bounds.min + bounds.max) * 0.5f;
     const float above = bounds.max.y + std::max(1.0f, height * 0.25f);
     objects.push_back(LightObject("Luz", {middle.x, above, middle.z}, 1, reach));
@@ -370,65 +466,76 @@ StagedWalkthrough StageWith(const std::string& folder, const WalkthroughOptions&
     for (std::size_t i = 0; i < pieces.size(); ++i)
       pieces[i].mesh = freeformOf(i).MeshObjects.Detach(*freeformOf(i).MeshObjects.ItemAt(0));
   };
-  CollisionProbe probe(scene, level);
-  FreeSpotGrid grid(bounds, floorY, kBesideMargin, boxes);
-  const auto isFree = [&](const TAffineVector& p) { return probe.TouchedAt(p).empty(); };
-
-  std::string covering;
-  for (const Piece& piece : pieces) {
-    const SceneBox box{piece.min, piece.max};
-    if (ReachesCharacter(box, floorY) && FootprintArea(box) > kCoveringShare * FootprintArea(bounds)) {
-      covering += (covering.empty() ? "" : ", ") + piece.object;
-      report.warnings.push_back("the box of " + piece.object + " covers " +
-                                std::to_string(static_cast<int>(100 * FootprintArea(box) / FootprintArea(bounds))) +
-                                "% of the level's footprint: the character cannot walk inside it");
-    }
-  }
-
-  if (options.start) {
-    report.start = {options.start->s, floorY, options.start->t};
-    const std::set<std::string>& touched = probe.TouchedAt(report.start);
-    std::string names;
-    for (const std::string& n : touched) names += (names.empty() ? "" : ", ") + n;
-    if (!names.empty()) report.warnings.push_back("the character starts touching " + names + ": it cannot move");
+  if (options.walk == WalkMode::triangles) {
+    // The walkthrough walks on the triangles: the start follows the walker's own rules.
+    LevelTriangles triangles;
+    for (std::size_t i = 0; i < pieces.size(); ++i) triangles.AddMesh(freeformOf(i));
+    triangles.Build();
+    const Walker walker(triangles);
+    FindWalkingStart(walker, bounds, floorY, options.start, report);
   } else {
-    std::optional<TAffineVector> spot = grid.Nearest(false, isFree);
-    if (!spot && split != SplitMode::parts && std::min(size.x, size.z) >= kRoomSize) {
-      // Boxes of whole objects swallow a level large enough to walk in; would its connected
-      // pieces leave room? Then splitting is what the person wants, not a start outside.
-      std::vector<SceneBox> partBoxes;
-      for (std::size_t i = 0; i < pieces.size(); ++i)
-        for (const PartBox& part : PartBoxes(*freeformOf(i).MeshObjects.ItemAt(0)))
-          partBoxes.push_back({part.min + pieces[i].centre, part.max + pieces[i].centre});
-      if (FreeSpotGrid(bounds, floorY, 0, partBoxes).Nearest(false, [](const TAffineVector&) { return true; }))
+    CollisionProbe probe(scene, level);
+    FreeSpotGrid grid(bounds, floorY, kBesideMargin, boxes);
+    const auto isFree = [&](const TAffineVector& p) { return probe.TouchedAt(p).empty(); };
+
+    std::string covering;
+    for (const Piece& piece : pieces) {
+      const SceneBox box{piece.min, piece.max};
+      if (ReachesCharacter(box, floorY) && FootprintArea(box) > kCoveringShare * FootprintArea(bounds)) {
+        covering += (covering.empty() ? "" : ", ") + piece.object;
+        report.warnings.push_back("the box of " + piece.object + " covers " +
+                                  std::to_string(static_cast<int>(100 * FootprintArea(box) / FootprintArea(bounds))) +
+                                  "% of the level's footprint: the character cannot walk inside it");
+      }
+    }
+
+    if (options.start) {
+      report.start = {options.start->s, floorY, options.start->t};
+      const std::set<std::string>& touched = probe.TouchedAt(report.start);
+      std::string names;
+      for (const std::string& n : touched) names += (names.empty() ? "" : ", ") + n;
+      if (!names.empty()) report.warnings.push_back("the character starts touching " + names + ": it cannot move");
+    } else {
+      std::optional<TAffineVector> spot = grid.Nearest(false, isFree);
+      if (!spot && split != SplitMode::parts && std::min(size.x, size.z) >= kRoomSize) {
+        // Boxes of whole objects swallow a level large enough to walk in; would its connected
+        // pieces leave room? Then splitting is what the person wants, not a start outside.
+        std::vector<SceneBox> partBoxes;
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+          for (const PartBox& part : PartBoxes(*freeformOf(i).MeshObjects.ItemAt(0)))
+            partBoxes.push_back({part.min + pieces[i].centre, part.max + pieces[i].centre});
+        if (FreeSpotGrid(bounds, floorY, 0, partBoxes).Nearest(false, [](const TAffineVector&) { return true; }))
+          throw ENoFreeSpot("no free spot for the character: the boxes of " + (covering.empty() ? std::string("the level meshes") : covering) +
+                                " cover the level; --split=parts makes a level mesh of each connected piece, or --start=X,Z "
+                                "says where to stand",
+                            "No hay sitio libre para el personaje: las cajas de " + (covering.empty() ? std::string("las mallas del nivel") : covering) +
+                                " cubren el nivel",
+                            true);
+      }
+      if (!spot) {
+        spot = grid.Nearest(true, isFree);
+        if (spot) report.warnings.push_back("the model fills its footprint: the character starts beside it");
+      }
+      if (!spot)
         throw ENoFreeSpot("no free spot for the character: the boxes of " + (covering.empty() ? std::string("the level meshes") : covering) +
-                              " cover the level; --split=parts makes a level mesh of each connected piece, or --start=X,Z "
-                              "says where to stand",
+                              " cover the level; try --split=parts or --start=X,Z",
                           "No hay sitio libre para el personaje: las cajas de " + (covering.empty() ? std::string("las mallas del nivel") : covering) +
                               " cubren el nivel",
-                          true);
+                          false);
+      report.start = *spot;
+      report.startFound = true;
     }
-    if (!spot) {
-      spot = grid.Nearest(true, isFree);
-      if (spot) report.warnings.push_back("the model fills its footprint: the character starts beside it");
-    }
-    if (!spot)
-      throw ENoFreeSpot("no free spot for the character: the boxes of " + (covering.empty() ? std::string("the level meshes") : covering) +
-                            " cover the level; try --split=parts or --start=X,Z",
-                        "No hay sitio libre para el personaje: las cajas de " + (covering.empty() ? std::string("las mallas del nivel") : covering) +
-                            " cubren el nivel",
-                        false);
-    report.start = *spot;
-    report.startFound = true;
+    report.direction = grid.OpenHeading(report.start);
   }
-  report.direction = grid.OpenHeading(report.start);
   restore();
   // The feet stand on the top of the floor there (a slab's top, a step), not at the level's
-  // lowest point.
-  if (const std::optional<float> ground = GroundUnder(pieces, report.start, floorY)) {
-    if (*ground > report.start.y) report.start.y = *ground;
-  } else {
-    report.warnings.push_back("no floor under the start " + Place(report.start) + ": the character stands on nothing");
+  // lowest point. (Walking on triangles, the walker has stood them there already.)
+  if (options.walk == WalkMode::boxes) {
+    if (const std::optional<float> ground = GroundUnder(pieces, report.start, floorY)) {
+      if (*ground > report.start.y) report.start.y = *ground;
+    } else {
+      report.warnings.push_back("no floor under the start " + Place(report.start) + ": the character stands on nothing");
+    }
   }
 
   for (std::size_t i = 0; i < pieces.size(); ++i)
@@ -445,7 +552,7 @@ StagedWalkthrough StageWith(const std::string& folder, const WalkthroughOptions&
   writer.Write(kCharacterFile, character.modelFile);
   writer.Write(kAnimationsFile, AnimationListFile(QuakeAnimations()));
   writer.Write(kSceneFile, sceneText(report.start, report.direction));
-  writer.Write(kDescriptionFile, DescriptionText(kSceneFile, kMaterialsFile, kCharacterFile, placed));
+  writer.Write(kDescriptionFile, DescriptionText(kSceneFile, kMaterialsFile, kCharacterFile, placed, options.walk == WalkMode::triangles));
   return writer.Finish(std::move(report));
 }
 

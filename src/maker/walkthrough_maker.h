@@ -22,6 +22,11 @@ namespace paseo {
 // parts when the boxes of whole objects leave the character no room that parts would.
 enum class SplitMode { objects, parts, automatic };
 
+// triangles: the walkthrough walks on the level's own triangles (floors, stairs, walls, a camera
+// kept inside); boxes: one collision box per level mesh and a flat walk, as hand-written
+// walkthroughs do.
+enum class WalkMode { triangles, boxes };
+
 struct WalkthroughOptions {
   std::vector<std::string> models;
   SplitMode split = SplitMode::objects;
@@ -29,6 +34,7 @@ struct WalkthroughOptions {
   std::string skin;       // the character's picture; empty: none (the figure brings its own)
   float scale = 1;        // multiplies the models' units
   UpAxis up = UpAxis::automatic;
+  WalkMode walk = WalkMode::triangles;
   std::optional<TTexPoint> start;  // x and z where the character stands; none: a free spot
   bool force = false;              // write into a folder that is not empty
 };
@@ -70,6 +76,7 @@ struct WalkthroughReport {
   std::string folder;
   std::vector<UpChoice> up;
   SplitMode split = SplitMode::objects;  // as made (never automatic)
+  WalkMode walk = WalkMode::triangles;
   std::vector<MadeLevelMesh> meshes;
   TAffineVector start{0, 0, 0};
   TAffineVector direction{1, 0, 0};

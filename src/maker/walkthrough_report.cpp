@@ -26,6 +26,8 @@ std::string ReportText(const WalkthroughReport& report) {
   std::string text = "Walkthrough in " + report.folder + " (open " + report.folder + "/paseo.scn)\n";
   for (const UpChoice& up : report.up)
     text += std::string("Up axis: ") + (up.axis == UpAxis::z ? "z" : "y") + " for " + up.model + " (" + up.reason + ")\n";
+  text += std::string("Walk: ") +
+          (report.walk == WalkMode::triangles ? "on the level's triangles (floors, stairs, walls)\n" : "one box per level mesh, on a flat floor\n");
   text += "Level meshes: " + std::to_string(report.meshes.size()) +
           (report.split == SplitMode::parts ? " (one per connected piece)\n" : "\n");
   for (const MadeLevelMesh& mesh : report.meshes)
@@ -55,6 +57,7 @@ nlohmann::ordered_json ReportJson(const WalkthroughReport& report) {
           {"description", MessageToUtf8(report.folder + "/paseo.scn")},
           {"up", std::move(up)},
           {"split", report.split == SplitMode::parts ? "parts" : "objects"},
+          {"walk", report.walk == WalkMode::triangles ? "triangles" : "boxes"},
           {"meshes", std::move(meshes)},
           {"start", {{"position", JsonVector(report.start)}, {"direction", JsonVector(report.direction)}, {"chosen", report.startFound}}},
           {"scale", JsonNumber(report.scale)},

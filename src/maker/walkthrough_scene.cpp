@@ -20,7 +20,7 @@ ordered_json LibraryMaterial(const char* name) {
 }  // namespace
 
 ordered_json ActorObject(const TAffineVector& start, const TAffineVector& direction, const CharacterFit& fit,
-                         const CameraRig& camera) {
+                         const CameraRig& camera, bool cameraLight) {
   ordered_json personaje = {{"class", "TActor"}, {"name", "personaje"}};
   if (fit.offset.x != 0 || fit.offset.y != 0 || fit.offset.z != 0) personaje["position"] = Vec(fit.offset);
   // The figure is modelled with z up, facing +x: turned so that its z is the scene's up and its
@@ -39,6 +39,11 @@ ordered_json ActorObject(const TAffineVector& start, const TAffineVector& direct
                       {"targetObject", "Mira"}, {"focalLength", 32},
                       {"depthOfView", JsonNumber(camera.depthOfView)},
                       {"nearPlaneBias", 1}};
+  if (cameraLight) {
+    // Weaker than the lights over the level and fading within a room or two.
+    ordered_json light = LightObject("LuzCamara", {0, 0, 0}, 0.7f, 12);
+    cam["children"] = ordered_json::array({light});
+  }
   return {{"class", "TDummyCube"},
           {"name", "Actor"},
           {"position", Vec(start)},
@@ -80,12 +85,13 @@ std::string SceneFileText(ordered_json objects) {
 }
 
 std::string DescriptionText(const std::string& sceneFile, const std::string& materials, const std::string& character,
-                            const std::vector<LevelPiece>& pieces) {
+                            const std::vector<LevelPiece>& pieces, bool onTriangles) {
   std::string text = "[General]\r\n";
   text += "File=" + sceneFile + "\r\n";
   text += "Materials=" + materials + "\r\n";
   if (!character.empty()) text += "Actor_File=" + character + "\r\n";
   text += "Number_of_Mallas=" + std::to_string(pieces.size()) + "\r\n";
+  if (onTriangles) text += "Walk=triangles\r\n";
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     text += "\r\n[Malla" + std::to_string(i) + "]\r\n";
     text += "File=" + pieces[i].modelFile + "\r\n";

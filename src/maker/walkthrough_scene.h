@@ -55,8 +55,10 @@ struct CameraRig {
 
 // "Actor" (what the arrow keys move) at start facing direction, carrying the figure
 // "personaje", its collision object "col_personaje", the camera's target "Mira" and "CamActor".
+// With cameraLight, a light rides on the camera ("LuzCamara"), so that every surface in view is
+// lit whichever way it faces.
 nlohmann::ordered_json ActorObject(const TAffineVector& start, const TAffineVector& direction, const CharacterFit& fit,
-                                   const CameraRig& camera);
+                                   const CameraRig& camera, bool cameraLight = false);
 // An omni light of warm white, its colours scaled by strength, fading over about reach units.
 nlohmann::ordered_json LightObject(const std::string& name, const TAffineVector& at, float strength, float reach = 20);
 // "Nivel": a dummy cube holding one freeform per piece, each dressed from "MaterialLibrary1".
@@ -66,7 +68,8 @@ std::string SceneFileText(nlohmann::ordered_json objects);
 
 // The scene description naming the scene file, the material library, the character (none
 // when empty) and one level mesh per piece; CR LF line ends, as Windows tools write them.
+// With onTriangles, "Walk=triangles": the character walks on the level's own triangles.
 std::string DescriptionText(const std::string& sceneFile, const std::string& materials, const std::string& character,
-                            const std::vector<LevelPiece>& pieces);
+                            const std::vector<LevelPiece>& pieces, bool onTriangles = false);
 
 }  // namespace paseo

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   CLI::App cli(kDescription, "paseo-make-walkthrough");
   cli.set_version_flag("--version", std::string("paseo-make-walkthrough ") + PASEO_VERSION);
   paseo::WalkthroughOptions options;
-  std::string folder, split = "objects", start, reportFile, up = "auto";
+  std::string folder, split = "objects", start, reportFile, up = "auto", walk = "triangles";
   cli.add_option("OUT_DIR", folder, "Folder to write the walkthrough into (new or empty, or any with --force)")->required();
   cli.add_option("MODEL", options.models, "Model files of the level (.3ds, .prj, .gltf, .glb, .obj, .glsm)")->required();
   cli.add_option("--split", split,
@@ -54,6 +54,10 @@ int main(int argc, char** argv) {
   cli.add_option("--up", up,
                  "The models' up axis; auto (default): z for 3D Studio files, y for glTF, OBJ and native meshes")
       ->option_text("auto|y|z");
+  cli.add_option("--walk", walk,
+                 "triangles (default): the character walks on the level's own triangles, climbs stairs and slides along "
+                 "walls, the camera stays inside; boxes: one collision box per level mesh and a flat walk")
+      ->option_text("triangles|boxes");
   cli.add_option("--character", options.character, "The walking character (Quake II model); default: the bundled figure")
       ->option_text("FILE.md2");
   cli.add_option("--skin", options.skin, "The character's picture (BMP, JPEG, PNG, TGA)")->option_text("PICTURE");
@@ -74,6 +78,12 @@ int main(int argc, char** argv) {
     options.split = paseo::SplitMode::automatic;
   } else if (split != "objects") {
     std::cerr << "paseo-make-walkthrough: --split must be objects, parts or auto: \"" << split << "\"\n";
+    return kUsage;
+  }
+  if (walk == "boxes") {
+    options.walk = paseo::WalkMode::boxes;
+  } else if (walk != "triangles") {
+    std::cerr << "paseo-make-walkthrough: --walk must be triangles or boxes: \"" << walk << "\"\n";
     return kUsage;
   }
   if (up == "y" || up == "z") {

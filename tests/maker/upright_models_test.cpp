@@ -44,6 +44,7 @@ TEST_F(UprightModelsTest, TheHouseStandsUprightFromEveryFormat) {
     WalkthroughOptions options;
     options.models = {c.write(folder)};
     options.split = SplitMode::automatic;
+    options.walk = WalkMode::boxes;
     const WalkthroughReport report = MakeWalkthrough(dir_.File(std::string("paseo_") + c.format), options);
     ASSERT_EQ(report.up.size(), 1u);
     EXPECT_EQ(report.up[0].axis, c.up);
@@ -70,6 +71,15 @@ TEST_F(UprightModelsTest, TheHouseStandsUprightFromEveryFormat) {
     test::LoadedWalkthrough walkthrough(dir_.File(std::string("paseo_") + c.format), kDescriptionFile);
     EXPECT_EQ(walkthrough.Actor().Position(), report.start);
     EXPECT_EQ(walkthrough.Check(), std::set<std::string>{});
+
+    // Walking on the triangles, the start stands on the slab's top too, inside the house.
+    options.walk = WalkMode::triangles;
+    const WalkthroughReport walking = MakeWalkthrough(dir_.File(std::string("caminar_") + c.format), options);
+    EXPECT_NEAR(walking.start.y, house.slabTop, 1e-4);
+    EXPECT_GT(walking.start.x, 0.2f);
+    EXPECT_LT(walking.start.x, 9.8f);
+    EXPECT_GT(walking.start.z, 0.2f);
+    EXPECT_LT(walking.start.z, 7.8f);
   }
 }
 

@@ -77,6 +77,7 @@ TEST_F(WalkthroughMakerTest, TheBundledLevelAsOneModelWalksLikeTheBundledWalkthr
 
 TEST_F(WalkthroughMakerTest, OneMergedMeshHasNoFreeSpotUntilSplitIntoParts) {
   WalkthroughOptions options;
+  options.walk = WalkMode::boxes;
   options.models = {WriteWholeLevel(dir_, true)};
   try {
     ADD_FAILURE() << "made a walkthrough whose one box swallows the level:\n" << ReportText(MakeWalkthrough(dir_.File("entero"), options));

@@ -146,11 +146,17 @@ std::string ReadWholeFile(const std::string& name) {
   return bytes;
 }
 
-WorkingDirScope::WorkingDirScope(const std::filesystem::path& dir) : previous_(std::filesystem::current_path()) {
+WorkingDirScope::WorkingDirScope(const std::filesystem::path& dir) {
+  // A working directory that was deleted meanwhile has no path to go back to: the scope then
+  // leaves the process in dir.
+  std::error_code error;
+  previous_ = std::filesystem::current_path(error);
+  if (error) previous_.clear();
   if (!dir.empty()) std::filesystem::current_path(dir);
 }
 
 WorkingDirScope::~WorkingDirScope() {
+  if (previous_.empty()) return;
   std::error_code ignored;
   std::filesystem::current_path(previous_, ignored);
 }
