@@ -120,6 +120,18 @@ void TForm1::AddCollisionToggle() {
     walkthrough_.SetShowCollisionVolumes(show);
     viewer_->update();
   });
+  // F4: the view from the character's eyes and back, in walkthroughs that walk on the level's
+  // triangles (the others keep their camera as it is).
+  primera_persona1_ = new QAction("Primera persona", this);
+  primera_persona1_->setObjectName("PrimeraPersona1");
+  primera_persona1_->setCheckable(true);
+  primera_persona1_->setShortcut(QKeySequence(Qt::Key_F4));
+  primera_persona1_->setShortcutContext(Qt::WindowShortcut);
+  addAction(primera_persona1_);
+  connect(primera_persona1_, &QAction::toggled, this, [this](bool on) {
+    walkthrough_.SetFirstPerson(on);
+    viewer_->update();
+  });
 }
 
 void TForm1::FormCreate() { walkthrough_.FormCreate(); }

@@ -49,6 +49,8 @@ public:
   QAction* Abrir1() const { return abrir1_; }
   // "Mostrar colisiones" (F3, checkable): the collision volumes drawn over the view.
   QAction* MostrarColisiones1() const { return mostrar_colisiones1_; }
+  // "Primera persona" (F4, checkable): the camera at the character's eyes.
+  QAction* PrimeraPersona1() const { return primera_persona1_; }
   QStatusBar* StatusBar1() const { return status_bar_; }
   SceneViewerWidget* SceneViewer1() const { return viewer_; }
 
@@ -89,6 +91,7 @@ private:
   KeyboardState* keyboard_ = nullptr;
   QAction* abrir1_ = nullptr;
   QAction* mostrar_colisiones1_ = nullptr;
+  QAction* primera_persona1_ = nullptr;
   QStatusBar* status_bar_ = nullptr;
   SceneViewerWidget* viewer_ = nullptr;
   // Ticks the cadencer while the view is hidden; once it is shown, each displayed frame does.

@@ -147,7 +147,13 @@ public:
                              {"command", CommandName(command.kind)},
                              {"blockedSteps", collisions_.BlockedSteps() - blockedBefore},
                              {"actor", ActorJson()},
-                             {"character", CharacterJson()}});
+                             {"character", CharacterJson()},
+                             {"camera", CameraJson()}});
+  }
+
+  Json CameraJson() const {
+    if (const TCamera* camera = walkthrough_.SceneViewer1.Camera()) return Json{{"position", VectorJson(camera->WorldPosition())}};
+    return nullptr;
   }
 
   void Perform(const ScriptCommand& command) {
@@ -201,9 +207,14 @@ public:
 
     report["actor"] = ActorJson();
     report["character"] = CharacterJson();
-    report["camera"] = nullptr;
-    if (const TCamera* camera = walkthrough_.SceneViewer1.Camera())
-      report["camera"] = Json{{"position", VectorJson(camera->WorldPosition())}};
+    report["camera"] = CameraJson();
+    // How the character walks; on the level's triangles, also the height of its feet and
+    // whether it stands on ground.
+    report["walk"] = Json{{"mode", walkthrough_.WalksOnTriangles() ? "triangles" : "boxes"}};
+    if (const WalkState* walk = walkthrough_.TriangleWalkState()) {
+      report["walk"]["height"] = walk->feet.y;
+      report["walk"]["onGround"] = walk->onGround;
+    }
 
     report["collisions"] = collisions_.ToJson();
     report["commands"] = commands_;

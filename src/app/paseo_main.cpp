@@ -27,7 +27,8 @@ constexpr const char* kDescription =
     ".gltf, .glb, .obj or .glsm), makes a walkthrough of it first (as paseo-make-walkthrough does with its "
     "defaults and --split=auto, kept in the user's cache folder). Arrow keys walk and "
     "turn, Shift runs, Ctrl with Left or Right sidesteps, dragging the mouse orbits the camera, "
-    "F3 shows or hides the collision volumes.\n"
+    "F3 shows or hides the collision volumes; in walkthroughs made from models, F4 switches between the "
+    "view from behind the character and the view from its eyes.\n"
     "With --headless, runs the walkthrough without a window. Qt's options (-platform NAME, "
     "-style NAME, -display DISPLAY, ...) pass on to Qt.";
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/headless_runner.h"
+#include "house_model.h"
 #include "formats/register_formats.h"
 #include "maker/walkthrough_maker.h"
 #include "platform/core/file_open.h"
@@ -99,6 +100,38 @@ TEST_F(MadeWalkthroughTest, AMadeWalkthroughShowsTheModelsPictures) {
   MakeWalkthrough(out_.File("paseo"), options);
   Run(out_.File("paseo"), "wait 0.2\n", out_.File("made.png"), 320, 240);
   EXPECT_TRUE(test::MatchesGolden(ReadPng(out_.File("made.png")), "made_walkthrough"));
+}
+
+// The two-storey house made from its glTF file with the defaults walks on its triangles: in at
+// the west room, through the door; the camera stays inside the house all the way, and the
+// views show the rooms lit, not black.
+TEST_F(MadeWalkthroughTest, TheHouseIsWalkedWithTheCameraInside) {
+  const std::string folder = out_.File("modelo");
+  fs::create_directories(folder);
+  WalkthroughOptions options;
+  options.models = {test::WriteHouseGlb(folder)};
+  options.start = TTexPoint{2.5f, 3.45f};
+  const WalkthroughReport made = MakeWalkthrough(out_.File("casa"), options);
+  EXPECT_EQ(made.direction, (TAffineVector{1, 0, 0}));
+  const Json report = Run(out_.File("casa"), "snapshot " + out_.File("start.png") + "\npress Up 1.6\nsnapshot " + out_.File("door.png") + "\n",
+                          "", 160, 120);
+  EXPECT_EQ(report["errors"], Json::array());
+  EXPECT_EQ(report["walk"]["mode"], "triangles");
+  EXPECT_EQ(report["walk"]["onGround"], true);
+  EXPECT_NEAR(report["walk"]["height"].get<float>(), 0.2f, 1e-4);
+  EXPECT_GT(report["actor"]["position"][0].get<float>(), 5.3f) << "through the door";
+  for (const Json& command : report["commands"]) {
+    const Json& at = command["camera"]["position"];
+    const float x = at[0].get<float>(), y = at[1].get<float>(), z = at[2].get<float>();
+    EXPECT_TRUE(x > 0.2f && x < 9.8f && y > 0.2f && y < 3.0f && z > 0.2f && z < 7.8f)
+        << "camera at (" << x << ", " << y << ", " << z << ") after line " << command["line"];
+  }
+  for (const char* picture : {"start.png", "door.png"}) {
+    const RgbaImage view = ReadPng(out_.File(picture));
+    std::size_t dark = 0;
+    for (std::size_t i = 0; i < view.pixels.size(); i += 4) dark += view.pixels[i] + view.pixels[i + 1] + view.pixels[i + 2] < 60;
+    EXPECT_LT(dark, view.pixels.size() / 4 / 10) << picture << ": a tenth or more of the view is black";
+  }
 }
 
 }  // namespace
