@@ -3,6 +3,7 @@
 #include "collision/collision_startup.h"
 #include "formats/3ds/vector_file_3ds.h"
 #include "formats/gltf/vector_file_gltf.h"
+#include "formats/obj/vector_file_obj.h"
 #include "formats/md2/md2_vector_file.h"
 #include "models/models_startup.h"
 
@@ -13,6 +14,7 @@ void RegisterModelFormats() {
   RegisterMD2Module();        // "md2"
   Register3DSModule();        // "3ds", "prj"
   RegisterGLTFModule();       // "gltf", "glb"
+  RegisterOBJModule();        // "obj"
   RegisterCollisionModule();  // TBCollision among the behaviour classes
 }
 

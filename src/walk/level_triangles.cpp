@@ -123,7 +123,6 @@ std::int32_t LevelTriangles::AddMesh(TBaseMesh& mesh) {
   const std::unique_ptr<TAffineVectorList> collected = mesh.MeshObjects.CollectAllTriangles(nullptr, &normals);
   const TAffineVectorList& corners = *collected;
   const bool haveNormals = normals.Count() == corners.Count();
-  triangles_.reserve(triangles_.size() + static_cast<std::size_t>(corners.Count() / 3));
   for (int i = 0; i + 2 < corners.Count(); i += 3) {
     WalkTriangle t;
     t.a = TransformPoint(corners[i], world);

@@ -6,7 +6,6 @@
 #include "formats/register_formats.h"
 #include "house_model.h"
 #include "maker/walkthrough_maker.h"
-#include "models/model_formats.h"
 #include "support/loaded_walkthrough.h"
 #include "support/temp_dir.h"
 #include "tools/sample/sample_files.h"
@@ -38,7 +37,6 @@ TEST_F(UprightModelsTest, TheHouseStandsUprightFromEveryFormat) {
   const test::House house = test::MakeHouse();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
-    if (ModelFormats().FindByExtension(c.format) == nullptr) continue;  // TEMPORARY until the OBJ reader lands
     const std::string folder = dir_.File(std::string("modelo_") + c.format);
     std::filesystem::create_directories(folder);
     WalkthroughOptions options;

@@ -1,0 +1,148 @@
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include "allocation_counter.h"
+#include "formats/obj/vector_file_obj.h"
+#include "models/base_mesh.h"
+#include "tools/writers/obj_writer.h"
+
+namespace paseo {
+namespace {
+
+constexpr int kSide = 100;  // a 100 x 100 grid: 10,201 vertices and 20,000 triangles
+
+// An object as exporters write them: positions, texture coordinates and normals with all
+// their digits, every corner v/vt/vn.
+OBJObjectDescription GridObject(int m) {
+  OBJObjectDescription o;
+  o.name = "Grid" + std::to_string(m);
+  for (int y = 0; y <= kSide; ++y)
+    for (int x = 0; x <= kSide; ++x) {
+      const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+      const float height = 0.1f * static_cast<float>((x * 7 + y * 3) % 5);
+      o.positions.push_back({fx * 0.37f + static_cast<float>(m) * 40.1f, fy * 0.37f, height});
+      o.texCoords.push_back({fx / kSide, fy / kSide});
+      const float tilt = 0.1f * static_cast<float>((x + y) % 3) - 0.1f;
+      o.normals.push_back(Normalized({tilt, 0.05f * static_cast<float>(x % 4), 1}));
+    }
+  OBJFaceGroupDescription group{.material = "Material" + std::to_string(m % 8)};
+  const auto corner = [](int k) { return OBJCornerDescription{k, k, k}; };
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const int v = y * (kSide + 1) + x;
+      group.faces.push_back({{corner(v), corner(v + 1), corner(v + kSide + 1)}});
+      group.faces.push_back({{corner(v + 1), corner(v + kSide + 2), corner(v + kSide + 1)}});
+    }
+  o.groups.push_back(std::move(group));
+  return o;
+}
+
+// Where the model of objectCount objects goes: the temporary folder, named after this process
+// so that no stale file is read.
+std::filesystem::path ModelPath(int objectCount) {
+  return std::filesystem::temp_directory_path() /
+         ("paseo_bench_obj_" + std::to_string(::getpid()) + "_" + std::to_string(objectCount) + ".obj");
+}
+
+// The model of objectCount objects of 20,000 triangles, written once per size.
+const std::string& GeneratedModel(int objectCount) {
+  static std::map<int, std::string> files;
+  std::string& name = files[objectCount];
+  if (!name.empty()) return name;
+  name = ModelPath(objectCount).string();
+  std::ofstream out(name, std::ios::binary);
+  OBJTextWriter writer;
+  out << writer.Header({"materials.mtl"});
+  for (int m = 0; m < objectCount; ++m) out << writer.Object(GridObject(m));
+  return name;
+}
+
+// Removes the generated files when the program ends.
+struct Cleanup {
+  ~Cleanup() {
+    std::error_code ignored;
+    for (const int count : {50, 100, 200}) std::filesystem::remove(ModelPath(count), ignored);
+  }
+} cleanup;
+
+// CPU time of this thread: other work on a shared machine does not count.
+double CpuMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// assimp reading the same file with its polygons made triangles (these are already), the
+// mean of two runs so that it too runs with a warm allocator.
+double AssimpMilliseconds(const std::string& file, int& triangles) {
+  constexpr int kRuns = 2;
+  triangles = 0;
+  const double start = CpuMilliseconds();
+  for (int run = 0; run < kRuns; ++run) {
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(file, aiProcess_Triangulate);
+    if (scene == nullptr) return 0;
+    triangles = 0;
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) triangles += static_cast<int>(scene->mMeshes[m]->mNumFaces);
+  }
+  return (CpuMilliseconds() - start) / kRuns;
+}
+
+// Loads a generated model into a freeform without material library, as paseo-info
+// --no-materials does, and reports assimp's time for the same file in the same run, the
+// ratio, the time per million triangles (flat when the reader is linear) and the peak of
+// memory held during one load against the file's size.
+void BM_LoadOBJ_GeneratedModel(benchmark::State& state) {
+  static const bool registered = [] {
+    RegisterOBJModule();
+    return true;
+  }();
+  (void)registered;
+  const std::string& file = GeneratedModel(static_cast<int>(state.range(0)));
+  int assimpTriangles = 0;
+  const double assimpMs = AssimpMilliseconds(file, assimpTriangles);
+  long peak = 0;
+  int triangles = 0;
+  {
+    TFreeForm mesh;
+    const long before = bench::LiveBytes();
+    bench::ResetPeakBytes();
+    mesh.LoadModelFile(file);
+    peak = bench::PeakBytes() - before;
+    triangles = mesh.MeshObjects.CountTriangles();
+  }
+  if (triangles != assimpTriangles) state.SkipWithError("triangle counts differ from assimp's");
+  const double start = CpuMilliseconds();
+  for (auto _ : state) {
+    TFreeForm mesh;
+    mesh.LoadModelFile(file);
+    benchmark::DoNotOptimize(mesh.MeshObjects.Count());
+  }
+  const double ms = (CpuMilliseconds() - start) / static_cast<double>(state.iterations());
+  const double fileBytes = static_cast<double>(std::filesystem::file_size(file));
+  state.counters["ms"] = ms;
+  state.counters["assimp_ms"] = assimpMs;
+  state.counters["x_faster"] = assimpMs / ms;
+  state.counters["ms_per_Mtri"] = ms / (triangles / 1e6);
+  state.counters["file_MB"] = fileBytes / 1e6;
+  state.counters["MB_per_s"] = fileBytes / 1e3 / ms;
+  state.counters["peak_MB"] = peak / 1e6;
+  state.SetItemsProcessed(state.iterations() * triangles);
+}
+// 50, 100 and 200 objects: one, two and four million triangles.
+BENCHMARK(BM_LoadOBJ_GeneratedModel)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
+}  // namespace paseo

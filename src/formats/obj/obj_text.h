@@ -1,0 +1,163 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/streams.h"
+#include "platform/core/vector_types.h"
+
+namespace paseo::obj {
+
+// Blanks between the words of a statement. A carriage return counts as one, so lines ending in
+// CR LF need no other care.
+constexpr bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Splits text into statements: physical lines up to a line feed, where a line whose last
+// character (before any CR) is a backslash goes on with the next line. The last line needs no
+// line end. Each statement comes with the number of its first line, for messages.
+//
+// A stream is read a piece at a time into one buffer that is used again and again: a model of
+// a hundred megabytes then never lives in memory whole, and parsing works on bytes that the
+// read has just brought into the cache. (Reading such a file whole cost more in fresh pages
+// than all the parsing, and walking it mapped cost three times reading it in pieces.) The
+// buffer grows only for a line longer than itself, so its size is bounded by the bytes
+// actually read.
+class LineReader {
+public:
+  explicit LineReader(std::string_view text);
+  explicit LineReader(TStream& stream);
+
+  // False once the text is used up. The statement stays valid until the next call.
+  bool Next(std::string_view& statement) {
+    first_line_ = next_line_;
+    // The common case inline: a whole line in the buffer that does not go on.
+    if (begin_ < end_) {
+      const char* from = data_ + begin_;
+      if (const void* nl = std::memchr(from, '\n', end_ - begin_)) {
+        const char* at = static_cast<const char*>(nl);
+        const char* last = at;
+        while (last != from && last[-1] == '\r') --last;
+        if (last == from || last[-1] != '\\') {
+          statement = std::string_view(from, static_cast<std::size_t>(at - from));
+          begin_ = static_cast<std::size_t>(at + 1 - data_);
+          ++next_line_;
+          return true;
+        }
+      }
+    }
+    return NextSlowly(statement);
+  }
+  std::int64_t LineNumber() const { return first_line_; }
+
+private:
+  bool NextSlowly(std::string_view& statement);
+  // The next physical line without its line feed; false at the end.
+  bool Physical(std::string_view& line);
+  // Moves what is left to the front of the buffer and reads more after it; false when the
+  // stream has no more.
+  bool Refill();
+
+  TStream* stream_ = nullptr;
+  std::vector<char> buffer_;
+  const char* data_;
+  std::size_t begin_ = 0, end_ = 0;  // the bytes not yet split off
+  std::int64_t next_line_ = 1;
+  std::int64_t first_line_ = 0;
+  std::string joined_;  // the statement when it spans lines; kept to reuse its memory
+};
+
+// The digits at p, eight bytes at a time: how many there are (up to eight) and their value.
+// Needs eight readable bytes at p; reads nothing past them.
+struct DigitRun {
+  int count;
+  std::uint32_t value;
+};
+inline DigitRun EightDigits(const char* p) {
+  std::uint64_t chunk;
+  std::memcpy(&chunk, p, sizeof chunk);
+  // A byte is a digit when its high nibble is 3 and adding 6 leaves it there. (A byte that
+  // carries into its neighbour is no digit itself, and only bytes before the first non-digit
+  // count.)
+  const std::uint64_t high = chunk & 0xF0F0F0F0F0F0F0F0u;
+  const std::uint64_t raised = (chunk + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u;
+  const std::uint64_t other = (high ^ 0x3030303030303030u) | (raised ^ 0x3030303030303030u);
+  // Bytes are in file order from the lowest: the first non-digit is the lowest set byte.
+  const int count = other == 0 ? 8 : std::countr_zero(other) / 8;
+  if (count == 0) return {0, 0};
+  // The digits moved to the high end, zeros (leading zeros) below, then combined pairwise.
+  std::uint64_t v = (chunk - 0x3030303030303030u) << (8 * (8 - count));
+  v = ((v & 0x0F0F0F0F0F0F0F0Fu) * 2561) >> 8;
+  v = ((v & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+  return {count, static_cast<std::uint32_t>(((v & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32)};
+}
+
+// Reads a decimal number written as one word (sign, digits, point, exponent) from p; answers
+// the position after it, or nullptr when there is no number there or it is not finite in
+// single precision. Rounds exactly as std::from_chars does: the common case (up to 19
+// significant digits and a small exponent) takes Clinger's fast path, one multiplication in
+// double whose result is rounded to a float only where that cannot go wrong; everything else
+// goes to std::from_chars. A number too small for a float is zero.
+const char* ParseFloat(const char* p, const char* end, float& value);
+
+// Where a message points: the file as the load was given it and the statement's line.
+struct TextPlace {
+  const std::string* file;
+  std::int64_t line;
+};
+
+// Raises EOBJError "<file>:<line>: <what>".
+[[noreturn]] void Fail(const TextPlace& place, const std::string& what);
+
+// A word of a statement quoted for a message, cut short when long.
+std::string Quoted(std::string_view word);
+
+// Reads the words of one statement; every number that must be there and is not (or is not a
+// number) raises EOBJError at the statement's place.
+class Words {
+public:
+  Words(std::string_view statement, const TextPlace& place)
+      : p_(statement.data()), end_(statement.data() + statement.size()), place_(place) {}
+
+  // Past the blanks; true when a word follows.
+  bool More() {
+    while (p_ != end_ && IsSpace(*p_)) ++p_;
+    return p_ != end_;
+  }
+  // The next word (empty at the end).
+  std::string_view Word();
+  // The rest of the statement without its leading and trailing blanks.
+  std::string_view Rest();
+  // A finite number written as one word; what names the value for the message.
+  float Float(const char* what);
+  // A finite number when one follows, else false and nothing is consumed.
+  bool OptionalFloat(float& value);
+  // A whole number written as one word, within the unsigned 32-bit range.
+  std::uint32_t Unsigned(const char* what);
+
+  const char* Position() const { return p_; }
+  const char* End() const { return end_; }
+  void SetPosition(const char* p) { p_ = p; }
+  const TextPlace& Place() const { return place_; }
+
+private:
+  const char* p_;
+  const char* end_;
+  const TextPlace& place_;
+};
+
+// A name as Paseo keeps text (Windows-1252): names from files written as UTF-8 are converted,
+// other bytes are taken as they are.
+std::string NameFromFile(std::string_view bytes);
+
+// The folder part of a file name with its separator ("a/b/" for "a/b/c.obj"), empty when the
+// name has none; both slashes separate, as in names written on Windows.
+std::string_view FolderOf(std::string_view fileName);
+// A name from a file resolved against the folder of the file that names it; absolute names
+// (a leading slash or backslash, or a drive letter) stay as they are.
+std::string ResolveAgainst(std::string_view folder, std::string_view name);
+
+}  // namespace paseo::obj
