@@ -47,7 +47,9 @@ void BM_BuildLevelTriangles(benchmark::State& state) {
   const auto meshes = BumpyTiles(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     LevelTriangles level;
-    for (const auto& mesh : meshes) level.AddMesh(*mesh);
+    std::vector<TBaseMesh*> all;
+    for (const auto& mesh : meshes) all.push_back(mesh.get());
+    level.AddMeshes(all);
     level.Build();
     benchmark::DoNotOptimize(level.Count());
   }

@@ -272,13 +272,15 @@ void Walkthrough::StartTriangleWalk() {
   if (actor == nullptr) return;
   auto walk = std::make_unique<TriangleWalk>();
   // Every freeform of the scene but the character is level.
+  std::vector<TBaseMesh*> meshes;
   std::vector<TBaseSceneObject*> pending{&Scene1.Objects()};
   while (!pending.empty()) {
     TBaseSceneObject* object = pending.back();
     pending.pop_back();
-    if (auto* freeform = dynamic_cast<TFreeForm*>(object)) walk->level.AddMesh(*freeform);
-    for (int i = 0; i < object->Count(); ++i) pending.push_back(&object->Children(i));
+    if (auto* freeform = dynamic_cast<TFreeForm*>(object)) meshes.push_back(freeform);
+    for (int i = object->Count() - 1; i >= 0; --i) pending.push_back(&object->Children(i));
   }
+  walk->level.AddMeshes(meshes);
   walk->level.Build();
   walk->walker = std::make_unique<Walker>(walk->level);
   walk->state.feet = actor->Position();

@@ -469,7 +469,9 @@ StagedWalkthrough StageWith(const std::string& folder, const WalkthroughOptions&
   if (options.walk == WalkMode::triangles) {
     // The walkthrough walks on the triangles: the start follows the walker's own rules.
     LevelTriangles triangles;
-    for (std::size_t i = 0; i < pieces.size(); ++i) triangles.AddMesh(freeformOf(i));
+    std::vector<TBaseMesh*> meshes;
+    for (std::size_t i = 0; i < pieces.size(); ++i) meshes.push_back(&freeformOf(i));
+    triangles.AddMeshes(meshes);
     triangles.Build();
     const Walker walker(triangles);
     FindWalkingStart(walker, bounds, floorY, options.start, report);

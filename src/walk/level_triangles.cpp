@@ -150,6 +150,13 @@ std::int32_t LevelTriangles::AddMesh(TBaseMesh& mesh) {
   return number;
 }
 
+void LevelTriangles::AddMeshes(const std::vector<TBaseMesh*>& meshes) {
+  std::size_t total = triangles_.size();
+  for (TBaseMesh* mesh : meshes) total += static_cast<std::size_t>(mesh->MeshObjects.CountTriangles());
+  triangles_.reserve(total);
+  for (TBaseMesh* mesh : meshes) AddMesh(*mesh);
+}
+
 void LevelTriangles::Build() {
   seen_.assign(triangles_.size(), 0);
   stamp_ = 0;

@@ -34,6 +34,9 @@ class LevelTriangles {
 public:
   // Adds the triangles of a mesh as the scene places it (its world matrix); answers its number.
   std::int32_t AddMesh(TBaseMesh& mesh);
+  // Adds every mesh, with room made for all their triangles at once: growing the list mesh by
+  // mesh would copy it and fault in fresh pages again and again.
+  void AddMeshes(const std::vector<TBaseMesh*>& meshes);
   // Files the triangles; call after the last AddMesh and before any query.
   void Build();
   void Clear();
