@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/headless_runner.h"
+#include "app/walkthrough.h"
 #include "house_model.h"
 #include "formats/register_formats.h"
 #include "maker/walkthrough_maker.h"
@@ -132,6 +133,41 @@ TEST_F(MadeWalkthroughTest, TheHouseIsWalkedWithTheCameraInside) {
     for (std::size_t i = 0; i < view.pixels.size(); i += 4) dark += view.pixels[i] + view.pixels[i + 1] + view.pixels[i + 2] < 60;
     EXPECT_LT(dark, view.pixels.size() / 4 / 10) << picture << ": a tenth or more of the view is black";
   }
+}
+
+// Stalls of two seconds while running at a wall (long ticks) leave the character on this side
+// of it, on the floor.
+TEST_F(MadeWalkthroughTest, AStallRunningAtAWallGoesThroughNothing) {
+  const std::string folder = out_.File("modelo");
+  fs::create_directories(folder);
+  WalkthroughOptions options;
+  options.models = {test::WriteHouseGlb(folder)};
+  options.start = TTexPoint{2.5f, 1.0f};
+  MakeWalkthrough(out_.File("casa"), options);
+  double now = 0;
+  Walkthrough walkthrough(MakeWalkthroughModules(), [&now] { return now; });
+  {
+    test::ScopedWorkingDir here(out_.File("casa"));
+    walkthrough.LoadDescription("paseo.scn");
+  }
+  ASSERT_TRUE(walkthrough.WalksOnTriangles());
+  walkthrough.KeyState = [](std::int32_t key) { return key == VK_UP || key == VK_SHIFT; };
+  walkthrough.Cadencer1.Progress();
+  for (int stall = 0; stall < 2; ++stall) {
+    now += 2.0;
+    walkthrough.Cadencer1.Progress();
+  }
+  const TAffineVector at = walkthrough.Scene1.FindSceneObject("Actor")->Position();
+  // Running at 5 a second for the second each tick may carry, it got to a wall of the west room
+  // (x 0.2 to 4.9, z 0.2 to 7.8), its capsule's radius short of it.
+  EXPECT_GT(std::hypot(at.x - 2.5f, at.z - 1.0f), 1.5f);
+  EXPECT_TRUE(at.x >= 0.49f && at.x <= 4.61f && at.z >= 0.49f && at.z <= 7.51f) << at.x << ", " << at.z;
+  EXPECT_TRUE(std::fabs(at.x - 0.5f) < 0.02f || std::fabs(at.x - 4.6f) < 0.02f || std::fabs(at.z - 0.5f) < 0.02f ||
+              std::fabs(at.z - 7.5f) < 0.02f)
+      << at.x << ", " << at.z << ": not at a wall";
+  EXPECT_NEAR(at.y, 0.2f, 1e-4);
+  ASSERT_NE(walkthrough.TriangleWalkState(), nullptr);
+  EXPECT_TRUE(walkthrough.TriangleWalkState()->onGround);
 }
 
 }  // namespace
