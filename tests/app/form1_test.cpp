@@ -28,6 +28,7 @@
 #include "app/scene_viewer_widget.h"
 #include "models/base_mesh.h"
 #include "platform/core/exceptions.h"
+#include "platform/scene/camera.h"
 #include "render/gl_renderer.h"
 #include "formats/register_formats.h"
 #include "tools/writers/gltf_writer.h"
@@ -407,6 +408,16 @@ private slots:
     form_->OpenDescription(good);
     QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join("\n")));
     QTRY_VERIFY(Core().SceneLoaded);
+    // Made walkthroughs walk on the model; F4 puts the camera at the character's eyes and back.
+    QVERIFY(Core().WalksOnTriangles());
+    const TCamera* camera = Core().SceneViewer1.Camera();
+    QVERIFY(camera != nullptr);
+    const float behind = camera->Position().y;
+    form_->PrimeraPersona1()->trigger();
+    QVERIFY(Core().FirstPerson());
+    QVERIFY2(camera->Position().y < behind && camera->Position().y > 1.5f, qPrintable(QString::number(camera->Position().y)));
+    form_->PrimeraPersona1()->trigger();
+    QVERIFY(!Core().FirstPerson());
 
     const QString broken = dir.filePath("roto.glb");
     {
