@@ -16,8 +16,13 @@
 #include "platform/scene/scene.h"
 #include "render/offscreen_context.h"
 #include "render/scene_renderer.h"
+#include "platform/core/heap_settings.h"
 
 namespace paseo {
+
+// As the drawing programs do in main(), before the benchmark's threads: the heap keeps the
+// renderer's large blocks, so frames are measured as the programs draw them.
+static const bool kHeapSettings = (KeepLargeBlocksInTheHeap(), true);
 namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;

@@ -17,8 +17,13 @@
 #include "formats/register_formats.h"
 #include "render/offscreen_context.h"
 #include "render/scene_renderer.h"
+#include "platform/core/heap_settings.h"
 
 namespace paseo {
+
+// As the drawing programs do in main(), before the benchmark's threads: the heap keeps the
+// renderer's large blocks, so frames are measured as the programs draw them.
+static const bool kHeapSettings = (KeepLargeBlocksInTheHeap(), true);
 namespace {
 
 namespace fs = std::filesystem;

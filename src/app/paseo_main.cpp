@@ -17,6 +17,7 @@
 #include "maker/model_cache.h"
 #include "platform/core/code_page.h"
 #include "platform/core/file_open.h"
+#include "platform/core/heap_settings.h"
 #include "platform/core/install_layout.h"
 
 namespace {
@@ -35,6 +36,8 @@ constexpr const char* kDescription =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread (Qt's, Mesa's) starts: the heap keeps the renderer's large blocks.
+  paseo::KeepLargeBlocksInTheHeap();
   // Qt's own options (-platform, -style, ...) go to the application, the rest to our parser.
   paseo::SplitCommandLine split = paseo::SplitQtArguments(argc, argv);
   CLI::App cli(kDescription, "paseo");

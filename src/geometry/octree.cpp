@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <system_error>
 #include <thread>
 
 #include "geometry/box_tests.h"
@@ -193,12 +192,16 @@ void TOctree::BuildOctree(const TAffineVector& worldMin, const TAffineVector& wo
         errors[static_cast<std::size_t>(w)] = std::current_exception();
       }
     };
+    // Room for every thread first, so that adding one never moves (or loses) those running;
+    // a thread that cannot be started, for want of threads or of memory, leaves its run to
+    // this one. Nothing escapes before every started thread is joined.
     std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(workers - 1));
     for (int w = 1; w < workers; ++w) {
       try {
         threads.emplace_back(walk, w);
-      } catch (const std::system_error&) {
-        walk(w);  // no thread to be had: this run is walked here
+      } catch (...) {
+        walk(w);
       }
     }
     walk(0);

@@ -195,6 +195,9 @@ void TActor::DrawStep() {
     MeshObjects.ApplyTargetAll(current_frame_);
   }
   DropCachedExtents();
+  // The positions drawn are the actor's extents now: a world box kept by the collision manager
+  // must be worked out again.
+  TouchChangeRevision();
 }
 
 void TActor::LoadModelStream(const std::string& fileName, TStream& stream) {

@@ -2,7 +2,6 @@
 
 #include <epoxy/gl.h>
 #if defined(__GLIBC__)
-#include <malloc.h>
 #endif
 
 #include <algorithm>
@@ -140,22 +139,6 @@ std::string VariantFeatures(std::uint64_t key) {
          "\n#define V_BASE_MODE (" + field(9, 7) + " - 1)\n#define V_BASE_SET " + field(12, 3) +
          "\n#define V_LIGHT_MAP " + field(14, 1) + "\n#define V_LAYERS " + field(15, 7) + "\n#define V_FOG (" +
          field(18, 1) + " != 0)\n#define FOG_RAMP (" + field(36, 1) + " != 0)\n";
-}
-
-// Mesa's software renderer allocates its vertex buffers afresh for every draw call, megabytes
-// for a big mesh. glibc hands blocks that large back to the system when they are freed (and
-// trims the heap's top), so every frame faulted the same pages in again: a third of a frame of
-// a million triangles went to the kernel. The heap keeps them instead; the process's memory
-// then stays at its peak.
-void KeepLargeBlocksInTheHeap() {
-#if defined(__GLIBC__)
-  static const bool done = [] {
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
-    return true;
-  }();
-  (void)done;
-#endif
 }
 
 }  // namespace
@@ -601,7 +584,6 @@ struct GlRenderer::Impl {
 };
 
 GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {
-  KeepLargeBlocksInTheHeap();
   impl_->BuildProgram();
 }
 

@@ -31,8 +31,8 @@ public:
   GlRenderer(const GlRenderer&) = delete;
   GlRenderer& operator=(const GlRenderer&) = delete;
 
-  // Clears to the background and draws every item: opaque and alpha-tested batches first in
-  // list order, then blended ones in list order without writing depth.
+  // Clears to the background and draws every item: opaque and alpha-tested batches first,
+  // nearest first (ties in list order), then blended ones in list order without writing depth.
   void Render(const DrawList& list, std::int32_t width, std::int32_t height);
 
   const RenderStats& LastFrameStats() const;

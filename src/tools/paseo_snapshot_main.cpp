@@ -6,12 +6,15 @@
 #include <CLI/CLI.hpp>
 
 #include "formats/register_formats.h"
+#include "platform/core/heap_settings.h"
 #include "tools/snapshot.h"
 #include "tools/tool_output.h"
 
 // paseo-snapshot SCENEFILE OUT.png [--size=WxH] [--camera=NAME] [--model=OBJECT=FILE]...
 //                [--frame=OBJECT=ANIMATION:FRAME]... [--show-collision]
 int main(int argc, char** argv) {
+  // Before any thread (Mesa's) starts: the heap keeps the renderer's large blocks.
+  paseo::KeepLargeBlocksInTheHeap();
   CLI::App app{"Draws what a camera of a scene file sees into a PNG file", "paseo-snapshot"};
   app.set_version_flag("--version", std::string("paseo-snapshot ") + PASEO_VERSION);
   paseo::SnapshotOptions options;

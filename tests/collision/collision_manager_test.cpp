@@ -14,6 +14,9 @@
 #include "collision/collision_startup.h"
 #include "collision/collision_fixtures.h"
 #include "collision/overlap_tests.h"
+#include "models/actor.h"
+#include "models/models_startup.h"
+#include "models/morphable_mesh_object.h"
 #include "platform/scene/component_resolver.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_file.h"
@@ -532,6 +535,57 @@ TEST(CollisionManager, ReusedWorldBoxesAnswerAsFreshOnesOnAWalk) {
     ASSERT_EQ(reused, r.events) << "step " << step;
   }
   EXPECT_GT(events, 100);
+}
+
+}  // namespace
+}  // namespace paseo
+
+namespace paseo {
+namespace {
+
+// An actor's frame is drawn after the frame steps: the positions it draws are those its box
+// must have at the next check, reused boxes or fresh. Frame 1 spreads the model to reach the
+// crate beside it; a frame set but not yet drawn still has frame 0's small box.
+TEST(CollisionManager, ReusedWorldBoxesFollowAnActorsDrawnFrame) {
+  RegisterModelsModule();
+  Recorder r;
+  TScene scene;
+  TActor& actor = scene.Objects().AddNewChild<TActor>();
+  actor.SetName("actor");
+  {
+    TMeshObjectList model;
+    TMorphableMeshObject& mesh = TMorphableMeshObject::CreateAttached(model);
+    for (const float half : {0.2f, 2.0f}) {
+      TMeshMorphTarget& target = TMeshMorphTarget::CreateAttached(mesh.TargetList);
+      target.Positions.Add({-half, -half, -half});
+      target.Positions.Add({half, half, half});
+    }
+    TMemoryStream stream;
+    model.SaveArchiveToStream(stream);
+    stream.SetPosition(0);
+    actor.LoadModelStream("frames.glsm", stream);
+  }
+  actor.SetFrameInterpolation(afpNone);
+  AddCollision(actor, cbmCube, 0).SetManager(&r.manager);
+  auto crate = MakeCube({2.5f, 0, 0}, 0.6f);
+  crate->SetName("crate");
+  AddCollision(*crate, cbmCube, 1).SetManager(&r.manager);
+  scene.Objects().AddChild(std::move(crate));
+
+  const auto check = [&](bool reuse) {
+    r.manager.SetReuseWorldBoxes(reuse);
+    r.events.clear();
+    r.manager.CheckAllCollisions();
+    return r.events.size();
+  };
+  actor.DrawStep();
+  EXPECT_EQ(check(true), 0u);
+  actor.SetCurrentFrame(1);
+  EXPECT_EQ(check(true), 0u);  // set, not drawn: still frame 0's positions
+  actor.DrawStep();            // now frame 1's positions are the model's
+  // The reused box first (a fresh check would store the new box for the next one).
+  EXPECT_EQ(check(true), 1u) << "the box of the frame drawn before was kept";
+  EXPECT_EQ(check(false), 1u);
 }
 
 }  // namespace

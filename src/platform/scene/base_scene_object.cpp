@@ -229,6 +229,8 @@ void TBaseSceneObject::NotifyChange() {
   if (TScene* scene = Scene()) scene->NotifyChange();
 }
 
+void TBaseSceneObject::TouchChangeRevision() { change_revision_ = NextRevision(); }
+
 void TBaseSceneObject::StructureChanged() {
   structure_revision_ = NextRevision();
   NotifyChange();

@@ -123,6 +123,9 @@ public:
   // revision and tell the scene, which may hold its notifications during a load.
   void NotifyChange();
   void StructureChanged();
+  // Moves the change stamp without telling the scene: for what drawing itself changes (an
+  // actor's drawn frame), which must not ask for another frame.
+  void TouchChangeRevision();
   std::uint64_t ChangeRevision() const { return change_revision_; }
   std::uint64_t StructureRevision() const { return structure_revision_; }
 

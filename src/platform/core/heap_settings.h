@@ -1,0 +1,14 @@
+#pragma once
+
+namespace paseo {
+
+// For the programs that draw: Mesa's software renderer allocates its vertex buffers afresh for
+// every draw call, megabytes for a big mesh, and glibc hands blocks that large back to the
+// system when they are freed (and trims the heap's top), so every frame faulted the same pages
+// in again; a third of a frame of a million triangles went to the kernel. This keeps such
+// blocks in the heap: the process's memory then stays at its peak. Call it first thing in
+// main(), before any thread starts; a threshold set in the environment (MALLOC_MMAP_THRESHOLD_,
+// MALLOC_TRIM_THRESHOLD_) is left as the person set it.
+void KeepLargeBlocksInTheHeap();
+
+}  // namespace paseo
