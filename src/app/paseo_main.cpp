@@ -140,6 +140,13 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName(PASEO_APP_ID);  // the desktop entry's name, for docks and Wayland
   paseo::UseSpanishQtTexts(application, std::cerr);
 
+  // The view needs OpenGL for a widget; without it Qt would crash when the window is drawn.
+  std::string why;
+  if (!paseo::WidgetsCanUseOpenGL(why)) {
+    std::cerr << "paseo: no se puede abrir la ventana: " << why
+              << ". Para recorrer un paseo sin ventana: paseo --headless ESCENA.scn\n";
+    return paseo::kHeadlessWalkthroughError;
+  }
   paseo::RegisterModelFormats();
   paseo::TForm1 form;
   form.MostrarColisiones1()->setChecked(options.showCollision);

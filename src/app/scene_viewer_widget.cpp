@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QScopedValueRollback>
 #include <QSurfaceFormat>
@@ -19,6 +21,26 @@ void UseRendererSurfaceFormat() {
   format.setProfile(QSurfaceFormat::CoreProfile);
   format.setDepthBufferSize(24);
   QSurfaceFormat::setDefaultFormat(format);
+}
+
+bool WidgetsCanUseOpenGL(std::string& why) {
+  const QString platform = QGuiApplication::platformName();
+  // Qt's platforms without OpenGL for widgets (they lack what Qt calls a raster GL surface).
+  for (const char* name : {"offscreen", "minimal", "minimalegl", "vnc", "linuxfb", "vkkhrdisplay"}) {
+    if (platform == QLatin1String(name)) {
+      why = "la plataforma \"" + platform.toStdString() + "\" de Qt no da OpenGL a las ventanas";
+      return false;
+    }
+  }
+  QOpenGLContext context;
+  QOffscreenSurface surface;
+  surface.create();
+  if (!context.create() || !surface.isValid() || !context.makeCurrent(&surface)) {
+    why = "no se puede crear un contexto OpenGL 3.3 en la plataforma \"" + platform.toStdString() + "\"";
+    return false;
+  }
+  context.doneCurrent();
+  return true;
 }
 
 namespace {

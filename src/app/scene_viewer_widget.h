@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <QOpenGLWidget>
 
@@ -13,6 +14,12 @@ struct RenderStats;
 // Makes every OpenGL surface an OpenGL 3.3 core one with a depth buffer, what the renderer
 // needs. Called once before the QApplication is made.
 void UseRendererSurfaceFormat();
+
+// Whether Qt's platform can give OpenGL to a widget, as the view needs; when it cannot, why
+// (in Spanish, for the person who started the program). Platforms that draw without OpenGL
+// (offscreen, minimal, VNC, the Linux frame buffer) cannot, and neither can a driver that gives
+// no OpenGL 3.3 context: the view would crash in Qt rather than draw. Needs the QApplication.
+bool WidgetsCanUseOpenGL(std::string& why);
 
 // The 3D view: draws the walkthrough's scene through the viewer's camera with the renderer,
 // runs the after-render handler after every frame, and hands mouse input to the orbit
