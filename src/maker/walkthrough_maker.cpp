@@ -50,16 +50,25 @@ struct Piece {
   TAffineVector centre, min, max;
 };
 
+// The names taken in the scene, letter case ignored as the scene's search ignores it, and for
+// each base name the next number to try after it: thousands of objects of one name then cost
+// one try each, not one per name taken before.
+struct TakenNames {
+  std::set<std::string> names;
+  std::map<std::string, int> next;
+};
+
 // A scene object name from a mesh name: ASCII letters, digits and '_' (the rest become '_'),
-// unique among the names taken, letter case ignored as the scene's search ignores it.
-std::string ObjectName(const std::string& meshName, std::set<std::string>& taken) {
+// unique among the names taken.
+std::string ObjectName(const std::string& meshName, TakenNames& taken) {
   const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   std::string base;
   for (char c : meshName) base += letter(c) || (c >= '0' && c <= '9') || c == '_' ? c : '_';
   if (base.empty() || !letter(base.front())) base = "Malla" + base;
   std::string name = base;
-  for (int n = 2; taken.count(LowerCase(name)) > 0; ++n) name = base + "_" + std::to_string(n);
-  taken.insert(LowerCase(name));
+  int& n = taken.next.try_emplace(LowerCase(base), 2).first->second;
+  while (taken.names.count(LowerCase(name)) > 0) name = base + "_" + std::to_string(n++);
+  taken.names.insert(LowerCase(name));
   return name;
 }
 
@@ -70,7 +79,9 @@ void MergeMaterials(TMaterialLibrary& from, TMaterialLibrary& into, std::vector<
   for (std::int32_t i = 0; i < from.Materials().Count(); ++i) {
     const TLibMaterial& source = from.Materials()[i];
     TLibMaterial& copy = into.Materials().Add();
-    copy.SetName(source.Name());
+    // The character's material keeps its name, which the scene file asks for: a model's
+    // material of that name is the one renamed.
+    copy.SetName(source.Name() == kCharacterMaterial ? source.Name() + "_modelo" : source.Name());
     copy.Material().Assign(source.Material());
     copy.SetTextureOffset(source.TextureOffset());
     copy.SetTextureScale(source.TextureScale());
@@ -112,7 +123,10 @@ Character AddCharacter(const WalkthroughOptions& options, TMaterialLibrary& libr
     TActor actor;
     try {
       character.modelFile = ReadWholeFile(options.character);
-      actor.LoadModelFile(options.character);
+      // Read as the Quake II model it must be, whatever its name says: the walkthrough loads
+      // it as "personaje.md2".
+      TMemoryStream stream(character.modelFile);
+      actor.LoadModelStream(kCharacterFile, stream);
     } catch (const std::exception& e) {
       throw EModelError::Unreadable(options.character, e.what());
     }
@@ -372,8 +386,8 @@ StagedWalkthrough StageWith(const std::string& folder, const WalkthroughOptions&
   // The level: every mesh object, or every connected piece of one, centred on itself.
   TMaterialLibrary library;
   std::vector<Piece> pieces;
-  std::set<std::string> taken;
-  for (const char* name : kReservedNames) taken.insert(LowerCase(name));
+  TakenNames taken;
+  for (const char* name : kReservedNames) taken.names.insert(LowerCase(name));
   for (const std::string& file : options.models) {
     LoadedModel model = LoadLevelModel(file);
     report.warnings.insert(report.warnings.end(), model.warnings.begin(), model.warnings.end());

@@ -12,6 +12,8 @@
 
 #include "formats/register_formats.h"
 #include "maker/walkthrough_maker.h"
+#include "models/base_mesh.h"
+#include "platform/core/ascii.h"
 #include "platform/core/file_open.h"
 #include "support/loaded_walkthrough.h"
 #include "support/temp_dir.h"
@@ -141,6 +143,60 @@ TEST_F(WalkthroughMakerTest, AnotherCharacterStandsOnTheActorsFeet) {
             std::vector<std::string>{"no --skin: the character is drawn in plain colours"});
   options.character = dir_.File("falta.md2");
   EXPECT_THROW(MakeWalkthrough(dir_.File("paseo"), options), EModelError);
+  // A model that is no Quake II one is refused now, not by the walkthrough that cannot load it.
+  options.character = options.models.front();
+  EXPECT_THROW(MakeWalkthrough(dir_.File("paseo"), options), EModelError);
+}
+
+// A model's material named like the character's is renamed, and its faces follow: the
+// character keeps its own skin.
+TEST_F(WalkthroughMakerTest, AModelsPersonajeMaterialLeavesTheCharactersAlone) {
+  LevelModel model{"caja.3ds", {LevelMaterial()}, {}};
+  model.materials[0].name = "Personaje";
+  model.materials[0].diffuse = {1, 0, 0};
+  LevelMesh box;
+  box.name = "Caja";
+  box.AddQuad({{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}}, {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}}, 0, "Personaje");
+  model.meshes.push_back(box);
+  WalkthroughOptions options;
+  options.models = {dir_.Write("caja.3ds", LevelModelFile(model))};
+  options.start = TTexPoint{5, 5};
+  MakeWalkthrough(dir_.File("paseo"), options);
+  test::LoadedWalkthrough walkthrough(dir_.File("paseo"), kDescriptionFile);
+  const TLibMaterial* character = walkthrough.Library().MaterialByName("Personaje");
+  ASSERT_NE(character, nullptr);
+  EXPECT_FALSE(character->Material().Texture().Disabled()) << "the figure's skin";
+  const TLibMaterial* model_ = walkthrough.Library().MaterialByName("Personaje_modelo");
+  ASSERT_NE(model_, nullptr);
+  EXPECT_EQ(model_->Material().FrontProperties().Diffuse().y, 0);
+  auto* caja = dynamic_cast<TBaseMesh*>(walkthrough.Scene().FindSceneObject("Caja"));
+  ASSERT_NE(caja, nullptr);
+  EXPECT_EQ(caja->MeshObjects.ItemAt(0)->FaceGroupList.ItemAt(0)->MaterialKey, "Personaje_modelo");
+}
+
+// Objects of one name get names of their own, numbered after the name, past names taken.
+TEST_F(WalkthroughMakerTest, ObjectsOfOneNameAreNumbered) {
+  LevelModel model{"cajas.3ds", {LevelMaterial()}, {}};
+  model.materials[0].name = "Madera";
+  for (int i = 0; i < 300; ++i) {
+    LevelMesh box;
+    box.name = i == 0 ? "Box_3" : "Box";
+    const float x = static_cast<float>(i % 20) * 3, z = static_cast<float>(i / 20) * 3;
+    box.AddQuad({{{x, 0, z}, {x + 1, 0, z}, {x + 1, 1, z}, {x, 1, z}}}, {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}}, 0, "Madera");
+    model.meshes.push_back(box);
+  }
+  WalkthroughOptions options;
+  options.models = {dir_.Write("cajas.3ds", LevelModelFile(model))};
+  options.start = TTexPoint{-5, -5};
+  const WalkthroughReport report = MakeWalkthrough(dir_.File("paseo"), options);
+  ASSERT_EQ(report.meshes.size(), 300u);
+  std::set<std::string> names;
+  for (const MadeLevelMesh& mesh : report.meshes) names.insert(LowerCase(mesh.object));
+  EXPECT_EQ(names.size(), 300u);
+  EXPECT_EQ(report.meshes[0].object, "Box_3");
+  EXPECT_EQ(report.meshes[1].object, "Box");
+  EXPECT_EQ(report.meshes[2].object, "Box_2");
+  EXPECT_EQ(report.meshes[3].object, "Box_4");
 }
 
 TEST_F(WalkthroughMakerTest, AFolderWithFilesIsRefusedWithoutForce) {

@@ -60,6 +60,7 @@ public:
   LoadedWalkthrough& operator=(const LoadedWalkthrough&) = delete;
 
   TScene& Scene() { return scene_; }
+  TMaterialLibrary& Library() { return library_; }
   TBaseSceneObject& Actor() { return *actor_; }
   TNavigator& Navigator() { return navigator_; }
   std::int32_t MeshCount() const { return meshCount_; }
