@@ -14,6 +14,7 @@
 #include "formats/3ds/vector_file_3ds.h"
 #include "models/base_mesh.h"
 #include "tools/writers/chunk_writer_3ds.h"
+#include "cpu_time.h"
 
 namespace paseo {
 namespace {
@@ -71,12 +72,7 @@ long ModelBytes(const TBaseMesh& mesh) {
   return bytes;
 }
 
-// CPU time of this thread: other work on a shared machine does not count.
-double CpuMilliseconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
+using bench::CpuMilliseconds;
 
 double AssimpMilliseconds(const std::string& file, int& faces) {
   constexpr int kRuns = 10;

@@ -14,6 +14,7 @@
 #include "formats/gltf/vector_file_gltf.h"
 #include "models/base_mesh.h"
 #include "tools/writers/gltf_writer.h"
+#include "cpu_time.h"
 
 namespace paseo {
 namespace {
@@ -50,12 +51,7 @@ const std::string& GeneratedGlb(int objects) {
   return name;
 }
 
-// CPU time of this thread: other work on a shared machine does not count.
-double CpuMilliseconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
+using bench::CpuMilliseconds;
 
 double AssimpMilliseconds(const std::string& file, int& faces) {
   constexpr int kRuns = 3;

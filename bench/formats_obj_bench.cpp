@@ -17,6 +17,7 @@
 #include "formats/obj/vector_file_obj.h"
 #include "models/base_mesh.h"
 #include "tools/writers/obj_writer.h"
+#include "cpu_time.h"
 
 namespace paseo {
 namespace {
@@ -77,12 +78,7 @@ struct Cleanup {
   }
 } cleanup;
 
-// CPU time of this thread: other work on a shared machine does not count.
-double CpuMilliseconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
+using bench::CpuMilliseconds;
 
 // assimp reading the same file with its polygons made triangles (these are already), the
 // mean of two runs so that it too runs with a warm allocator.

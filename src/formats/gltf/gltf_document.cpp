@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/file_open.h"
+#include "platform/core/json_properties.h"
 
 namespace paseo {
 
@@ -17,8 +18,8 @@ namespace {
 
 using nlohmann::json;
 
-// Deeper JSON than any glTF file needs is refused before parsing: the document's tree is freed
-// recursively.
+// Deeper JSON than any glTF file needs is refused before parsing: the parser and the document's
+// tree both recurse.
 constexpr int kMaxJsonDepth = 256;
 // A buffer or picture file larger than this is refused before it is read.
 constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 32;
@@ -176,27 +177,6 @@ bool DataUriBytes(std::string_view uri, std::string& out) {
   const std::string_view head = uri.substr(0, comma);
   if (head.size() < 7 || head.substr(head.size() - 7) != ";base64") return false;
   return DecodeBase64(uri.substr(comma + 1), out);
-}
-
-// The depth of the deepest array or object, strings skipped; stops counting past the limit.
-int JsonDepth(std::string_view text) {
-  int depth = 0, deepest = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      deepest = std::max(deepest, ++depth);
-      if (deepest > kMaxJsonDepth) return deepest;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return deepest;
 }
 
 std::uint32_t LittleEndian32(const char* p) {
@@ -715,12 +695,11 @@ GltfDocument ReadGltfDocument(std::string_view bytes, const std::string& fileNam
   } else if (jsonText.size() >= 3 && jsonText.substr(0, 3) == "\xEF\xBB\xBF") {
     jsonText.remove_prefix(3);
   }
-  if (JsonDepth(jsonText) > kMaxJsonDepth) reader.Fail("the JSON is nested too deeply");
   json root;
   try {
-    root = json::parse(jsonText.begin(), jsonText.end());
-  } catch (const json::exception& e) {
-    reader.Fail(std::string("the JSON cannot be read: ") + e.what());
+    root = ParseJsonDocument(jsonText, "the JSON", kMaxJsonDepth);
+  } catch (const EJsonError& e) {
+    reader.Fail(e.what());
   }
   reader.Read(root, binChunk, hasBin);
   return doc;

@@ -57,6 +57,24 @@ const char* ViewData(const GltfDocument& doc, std::uint32_t view) {
   return doc.buffers[v.buffer].data() + v.byteOffset;
 }
 
+// Calls replace(item, bytes) for every item a sparse accessor replaces, bytes pointing at the
+// item's new value; an item past the accessor's is the file's error.
+template <class F>
+void ForEachSparseItem(const GltfDocument& doc, std::uint32_t accessorIndex, F&& replace) {
+  const GltfAccessor& a = doc.accessors[accessorIndex];
+  if (!a.hasSparse) return;
+  const GltfSparse& s = a.sparse;
+  const char* indices = ViewData(doc, s.indicesView) + s.indicesOffset;
+  const char* values = ViewData(doc, s.valuesView) + s.valuesOffset;
+  const std::size_t indexSize = GltfComponentSize(s.indicesComponent);
+  const std::size_t valueSize = std::size_t{GltfComponentSize(a.componentType)} * a.components;
+  for (std::uint32_t k = 0; k < s.count; ++k) {
+    const std::uint32_t at = IndexValue(indices + k * indexSize, s.indicesComponent);
+    if (at >= a.count) Fail(doc, "accessor " + std::to_string(accessorIndex) + ": a sparse index lies past its items");
+    replace(at, values + k * valueSize);
+  }
+}
+
 void ReadIndices(const GltfDocument& doc, std::uint32_t accessorIndex, std::vector<std::uint32_t>& out) {
   const GltfAccessor& a = doc.accessors[accessorIndex];
   out.resize(a.count);
@@ -73,17 +91,7 @@ void ReadIndices(const GltfDocument& doc, std::uint32_t accessorIndex, std::vect
   } else {
     std::fill(out.begin(), out.end(), 0u);
   }
-  if (a.hasSparse) {
-    const GltfSparse& s = a.sparse;
-    const char* indices = ViewData(doc, s.indicesView) + s.indicesOffset;
-    const char* values = ViewData(doc, s.valuesView) + s.valuesOffset;
-    const std::uint32_t indexSize = GltfComponentSize(s.indicesComponent), valueSize = GltfComponentSize(a.componentType);
-    for (std::uint32_t k = 0; k < s.count; ++k) {
-      const std::uint32_t at = IndexValue(indices + std::size_t{k} * indexSize, s.indicesComponent);
-      if (at >= a.count) Fail(doc, "accessor " + std::to_string(accessorIndex) + ": a sparse index lies past its items");
-      out[at] = IndexValue(values + std::size_t{k} * valueSize, a.componentType);
-    }
-  }
+  ForEachSparseItem(doc, accessorIndex, [&](std::uint32_t at, const char* value) { out[at] = IndexValue(value, a.componentType); });
 }
 
 // Appends the triangles of a strip or fan of vertex numbers, dropping those that repeat a
@@ -118,18 +126,10 @@ void ReadAccessorFloats(const GltfDocument& doc, std::uint32_t accessorIndex, st
   } else {
     std::fill(out.begin(), out.end(), 0.0f);
   }
-  if (a.hasSparse) {
-    const GltfSparse& s = a.sparse;
-    const char* indices = ViewData(doc, s.indicesView) + s.indicesOffset;
-    const char* values = ViewData(doc, s.valuesView) + s.valuesOffset;
-    const std::uint32_t indexSize = GltfComponentSize(s.indicesComponent), size = GltfComponentSize(a.componentType);
-    for (std::uint32_t k = 0; k < s.count; ++k) {
-      const std::uint32_t at = IndexValue(indices + std::size_t{k} * indexSize, s.indicesComponent);
-      if (at >= a.count) Fail(doc, "accessor " + std::to_string(accessorIndex) + ": a sparse index lies past its items");
-      for (std::size_t c = 0; c < n; ++c)
-        out[at * n + c] = ComponentValue(values + (std::size_t{k} * n + c) * size, a.componentType, a.normalized);
-    }
-  }
+  const std::uint32_t size = GltfComponentSize(a.componentType);
+  ForEachSparseItem(doc, accessorIndex, [&](std::uint32_t at, const char* value) {
+    for (std::size_t c = 0; c < n; ++c) out[at * n + c] = ComponentValue(value + c * size, a.componentType, a.normalized);
+  });
 }
 
 void ReadGltfPrimitive(const GltfDocument& doc, const GltfPrimitive& p, std::uint32_t texCoordSet, GltfPrimitiveData& data) {
