@@ -140,7 +140,7 @@ void SceneDrawListBuilder::AddMeshObjects(const MeshDrawSource& source, const TM
   if (source.owner == nullptr || source.meshObjects == nullptr) return;
   const TMaterial* ownMaterial = source.material;
   const TLibMaterial* lightMapOf = nullptr;
-  const TMatrix localToClip = world * out.view.view * out.view.projection;
+  const TMatrix localToEye = world * out.view.view;
   for (int i = 0; i < source.meshObjects->Count(); ++i) {
     const TMeshObject* mo = source.meshObjects->ItemAt(i);
     if (mo == nullptr || !mo->IsShown) continue;
@@ -168,7 +168,7 @@ void SceneDrawListBuilder::AddMeshObjects(const MeshDrawSource& source, const TM
     // each face group's when there are several.
     const MeshGeometry& geometry = cached.geometry;
     const bool cull = !item.geometry.dynamic;
-    const bool objectOut = cull && BoxOutsideView(geometry.boundsMin, geometry.boundsMax, localToClip);
+    const bool objectOut = cull && BoxOutsideView(geometry.boundsMin, geometry.boundsMax, localToEye, out.view.projection);
     const bool perRange = cull && !objectOut && geometry.ranges.size() > 1;
     item.geometry.positions = mo->Positions.Data();
     item.geometry.positionCount = mo->Positions.Count();
@@ -194,7 +194,7 @@ void SceneDrawListBuilder::AddMeshObjects(const MeshDrawSource& source, const TM
       batch.firstIndex = range.firstIndex;
       batch.indexCount = range.indexCount;
       batch.material = MaterialIndex(*material, lib, lightMapOf, cached.geometry.extraSets, out);
-      batch.inView = !objectOut && !(perRange && BoxOutsideView(range.boundsMin, range.boundsMax, localToClip));
+      batch.inView = !objectOut && !(perRange && BoxOutsideView(range.boundsMin, range.boundsMax, localToEye, out.view.projection));
       out.batches.push_back(batch);
     }
     item.batchCount = static_cast<std::uint32_t>(out.batches.size()) - item.firstBatch;

@@ -62,19 +62,26 @@ TMatrix OrthographicMatrix(float left, float right, float bottom, float top, flo
   return m;
 }
 
-bool BoxOutsideView(const TAffineVector& min, const TAffineVector& max, const TMatrix& localToClip) {
+bool BoxOutsideView(const TAffineVector& min, const TAffineVector& max, const TMatrix& localToEye, const TMatrix& projection) {
   if (!(min.x <= max.x && min.y <= max.y && min.z <= max.z)) return false;
   // Which planes each corner is beyond (left, right, bottom, top, near, far), one bit each;
   // the box is out when all corners agree on one. The clip test has a small slack, so
-  // rounding in the matrix never drops a box that touches the view.
-  const TMatrix& m = localToClip;
+  // rounding in the matrix never drops a box that touches the view. Each corner goes to eye
+  // space first and is projected from there, as the vertex shader does: coordinates far from
+  // the origin cancel against the view's translation at their own size, where one local-to-
+  // clip matrix would cancel them after the projection has scaled them up, in float, and
+  // drop a triangle right in front of the camera.
+  const TMatrix& m = localToEye;
+  const TMatrix& p = projection;
   unsigned common = 0x3Fu;
   for (int corner = 0; corner < 8 && common != 0; ++corner) {
     const float x = (corner & 1) != 0 ? max.x : min.x;
     const float y = (corner & 2) != 0 ? max.y : min.y;
     const float z = (corner & 4) != 0 ? max.z : min.z;
+    float e[3];
+    for (int j = 0; j < 3; ++j) e[j] = x * m.m[0][j] + y * m.m[1][j] + z * m.m[2][j] + m.m[3][j];
     float c[4];
-    for (int j = 0; j < 4; ++j) c[j] = x * m.m[0][j] + y * m.m[1][j] + z * m.m[2][j] + m.m[3][j];
+    for (int j = 0; j < 4; ++j) c[j] = e[0] * p.m[0][j] + e[1] * p.m[1][j] + e[2] * p.m[2][j] + p.m[3][j];
     const float w = c[3] + 1e-4f * std::fabs(c[3]) + 1e-6f;
     unsigned outside = 0;
     if (c[0] < -w) outside |= 1u;

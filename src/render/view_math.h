@@ -23,9 +23,9 @@ TMatrix FrustumMatrix(float left, float right, float bottom, float top, float ne
 // Eye to clip for a parallel view of the box left..right, bottom..top, -near..-far.
 TMatrix OrthographicMatrix(float left, float right, float bottom, float top, float nearDistance, float farDistance);
 
-// Whether the box min..max, carried by localToClip (local to clip space, row vectors), lies
-// wholly outside one plane of the view volume, so that nothing of it can be drawn. Boxes that
-// straddle a plane, and boxes whose corners are not numbers, count as seen.
-bool BoxOutsideView(const TAffineVector& min, const TAffineVector& max, const TMatrix& localToClip);
+// Whether the box min..max, carried by localToEye (local to eye space, row vectors) and then
+// projection, lies wholly outside one plane of the view volume, so that nothing of it can be
+// drawn. Boxes that straddle a plane, and boxes whose corners are not numbers, count as seen.
+bool BoxOutsideView(const TAffineVector& min, const TAffineVector& max, const TMatrix& localToEye, const TMatrix& projection);
 
 }  // namespace paseo

@@ -32,14 +32,37 @@ TEST(BoxOutsideViewTest, OnlyBoxesWhollyBeyondOnePlaneAreOut) {
       {"empty", {1, 1, 1}, {-1, -1, -1}, false},
       {"not a number", {nan, 0, 0}, {1, 1, 1}, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(BoxOutsideView(c.min, c.max, Clip()), c.out) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(BoxOutsideView(c.min, c.max, TMatrix(), Clip()), c.out) << c.what;
 }
 
 // The box is carried by the whole matrix: a box moved out of view by its model matrix is out.
 TEST(BoxOutsideViewTest, TheModelMatrixPlacesTheBox) {
-  const TMatrix moved = CreateTranslationMatrix({0, 0, 20}) * Clip();
-  EXPECT_FALSE(BoxOutsideView({-1, -1, -6}, {1, 1, -5}, Clip()));
-  EXPECT_TRUE(BoxOutsideView({-1, -1, -6}, {1, 1, -5}, moved));
+  const TMatrix moved = CreateTranslationMatrix({0, 0, 20});
+  EXPECT_FALSE(BoxOutsideView({-1, -1, -6}, {1, 1, -5}, TMatrix(), Clip()));
+  EXPECT_TRUE(BoxOutsideView({-1, -1, -6}, {1, 1, -5}, moved, Clip()));
+}
+
+// A square of 1 a unit in front of the eye, its coordinates stored far from its mesh's origin
+// (as surveyors' are) and its model matrix bringing them back: the test answers as it would in
+// double precision, whatever the near plane, the distance and the direction.
+TEST(BoxOutsideViewTest, BoxesFarFromTheOriginAnswerAsInDoublePrecision) {
+  for (const float nearPlane : {0.001f, 0.01f, 0.1f}) {
+    for (const double distance : {1e3 + 0.37, 1e5 + 0.37, 4e6 + 0.37}) {
+      for (const TAffineVector& axis : {TAffineVector{1, 0, 0}, TAffineVector{0, 0, 1}, TAffineVector{0.6f, 0, 0.8f}}) {
+        SCOPED_TRACE(testing::Message() << "near " << nearPlane << ", at " << distance << " along (" << axis.x << ", " << axis.z << ")");
+        const TAffineVector stored = axis * static_cast<float>(distance);
+        // The mesh moves its stored coordinates back to the eye, which looks down -z.
+        const TMatrix model = CreateTranslationMatrix({-stored.x, -stored.y, -stored.z});
+        const TMatrix projection = FrustumMatrix(-nearPlane, nearPlane, -nearPlane, nearPlane, nearPlane, 100);
+        const TAffineVector min{stored.x - 0.5f, stored.y - 0.5f, stored.z - 1}, max{stored.x + 0.5f, stored.y + 0.5f, stored.z - 1};
+        // In double, every corner is 1 ahead (within a float step of the stored place) and
+        // within the frustum's sides: seen.
+        EXPECT_FALSE(BoxOutsideView(min, max, model, projection));
+        // Behind the eye it is out, at every distance too.
+        EXPECT_TRUE(BoxOutsideView({min.x, min.y, stored.z + 1}, {max.x, max.y, stored.z + 2}, model, projection));
+      }
+    }
+  }
 }
 
 }  // namespace
