@@ -149,6 +149,13 @@ LoadedModel LoadLevelModel(const std::string& fileName) {
   const fs::path path = fs::absolute(fileName, error);
   if (error || !fs::is_regular_file(path))
     throw EModelError("File not found: \"" + fileName + "\"", "No se encuentra el modelo \"" + fileName + "\"");
+  // A file no reader knows is told with the formats Paseo does read.
+  if (ModelFormats().FindByExtension(ExtractFileExtension(fileName)) == nullptr) {
+    std::string formats;
+    for (int i = 0; i < ModelFormats().Count(); ++i) formats += (i == 0 ? "." : ", .") + ModelFormats().Items(i).Extension;
+    throw EModelError(fileName + ": not a model Paseo reads (" + formats + ")",
+                      "\"" + fileName + "\" no es un modelo que Paseo lea (" + formats + ")");
+  }
   try {
     const WorkingDirScope here(path.parent_path());
     loader.LoadModelFile(path.filename().string());

@@ -245,6 +245,19 @@ std::optional<float> GroundUnder(const std::vector<Piece>& pieces, const TAffine
   return ground;
 }
 
+// The level mesh's file name: its object's name, shortened when long, so that the name fits
+// any file system (255 bytes) with room to spare; a hash of the whole name keeps shortened
+// names apart.
+std::string MeshFileName(const std::string& object) {
+  constexpr std::size_t kLongest = 100;
+  if (object.size() <= kLongest) return object + ".glsm";
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const char c : object) hash = (hash ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, "_%016llx", static_cast<unsigned long long>(hash));
+  return object.substr(0, kLongest) + suffix + ".glsm";
+}
+
 std::string NiceScale(float height) {
   const float wanted = kBuildingHeight / height;
   const float magnitude = std::pow(10.0f, std::floor(std::log10(wanted)));
@@ -408,10 +421,13 @@ StagedWalkthrough StageWith(const std::string& folder, const WalkthroughOptions&
         if (part->CountTriangles() == 0) continue;
         Piece piece;
         part->GetBounds(piece.min, piece.max);
-        if (!std::isfinite(piece.min.x + piece.min.y + piece.min.z + piece.max.x + piece.max.y + piece.max.z))
+        // Each coordinate on its own: a sum of large but finite ones overflows.
+        const float coordinates[6] = {piece.min.x, piece.min.y, piece.min.z, piece.max.x, piece.max.y, piece.max.z};
+        if (!std::all_of(std::begin(coordinates), std::end(coordinates), [](float v) { return std::isfinite(v); }))
           throw EModelError(file + ": mesh \"" + part->MeshName + "\" has positions that are not finite numbers",
                             "La malla \"" + part->MeshName + "\" del modelo \"" + file + "\" tiene posiciones que no son números finitos");
-        piece.centre = (piece.min + piece.max) * 0.5f;
+        // Halves first: the sum of two large coordinates overflows.
+        piece.centre = piece.min * 0.5f + piece.max * 0.5f;
         part->ShiftBy(-piece.centre);
         piece.object = ObjectName(part->MeshName, taken);
         piece.mesh = std::move(part);
@@ -434,7 +450,9 @@ StagedWalkthrough StageWith(const std::string& folder, const WalkthroughOptions&
   const TAffineVector size = bounds.max - bounds.min;
   // In double and bounded: a stray vertex far away must not make the numbers infinite.
   const float reach = static_cast<float>(std::clamp(std::hypot(static_cast<double>(size.x), static_cast<double>(size.z)), 20.0, 1e6));
-  if (height < kLowestLevel || height > kHighestLevel)
+  if (!(height > 0) || !std::isfinite(height))
+    report.warnings.push_back("the level is flat (no height): is it a floor plan, or does it lie on its side?");
+  else if (height < kLowestLevel || height > kHighestLevel)
     report.warnings.push_back("the level is " + std::to_string(height) + " units high and the character " +
                               "1.83: for a building, try --scale=" + NiceScale(height));
   // A level much taller than it is wide is more likely a building on its side than a tower.
@@ -448,17 +466,17 @@ StagedWalkthrough StageWith(const std::string& folder, const WalkthroughOptions&
 
   const Character character = AddCharacter(options, library, report.warnings);
   std::vector<LevelPiece> placed;
-  for (const Piece& piece : pieces) placed.push_back({piece.object, piece.object + ".glsm", piece.centre});
+  for (const Piece& piece : pieces) placed.push_back({piece.object, MeshFileName(piece.object), piece.centre});
   CameraRig camera;
   camera.depthOfView = std::max(camera.depthOfView, 2 * reach);
   const auto sceneText = [&](const TAffineVector& start, const TAffineVector& direction) {
     ordered_json objects = ordered_json::array();
     objects.push_back(ActorObject(start, direction, character.fit, camera, true));
-    const TAffineVector middle = (bounds.min + bounds.max) * 0.5f;
+    const TAffineVector middle = bounds.min * 0.5f + bounds.max * 0.5f;
     const float above = bounds.max.y + std::max(1.0f, height * 0.25f);
     objects.push_back(LightObject("Luz", {middle.x, above, middle.z}, 1, reach));
     // Larger levels get four more lights, over the quarters of the footprint.
-    if (std::max(size.x, size.z) > 20) {
+    if (std::max(size.x, size.z) > 20 && std::isfinite(size.x) && std::isfinite(size.z)) {
       int n = 0;
       for (float fx : {-0.25f, 0.25f})
         for (float fz : {-0.25f, 0.25f})
@@ -562,7 +580,7 @@ StagedWalkthrough StageWith(const std::string& folder, const WalkthroughOptions&
   for (Piece& piece : pieces) {
     TFreeForm model;
     model.MeshObjects.Attach(std::move(piece.mesh));
-    writer.Write(piece.object + ".glsm", [&](TStream& stream) { SaveNativeMesh(model, stream); });
+    writer.Write(MeshFileName(piece.object), [&](TStream& stream) { SaveNativeMesh(model, stream); });
   }
   writer.Write(kMaterialsFile, [&](TStream& stream) { WriteLibraryStream(library, stream); });
   writer.Write(kCharacterFile, character.modelFile);

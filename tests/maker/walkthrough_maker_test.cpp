@@ -174,6 +174,49 @@ TEST_F(WalkthroughMakerTest, AModelsPersonajeMaterialLeavesTheCharactersAlone) {
   EXPECT_EQ(caja->MeshObjects.ItemAt(0)->FaceGroupList.ItemAt(0)->MaterialKey, "Personaje_modelo");
 }
 
+// Models at the edges: a name too long for a file name, a flat model, coordinates large but
+// finite. Each is made, and told plainly.
+TEST_F(WalkthroughMakerTest, ModelsAtTheEdgesAreMadeAndToldPlainly) {
+  struct Case {
+    const char* what;
+    std::string name;
+    float at, height;
+    const char* warning;  // part of a warning expected, or ""
+  };
+  const Case cases[] = {
+      {"a name of 300 letters", std::string(300, 'L'), 0, 1, ""},
+      {"a flat model", "Plano", 0, 0, "the level is flat"},
+      {"far away", "Lejos", 2e38f, 1, ""},
+  };
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LevelModel model{"borde.3ds", {LevelMaterial()}, {}};
+    model.materials[0].name = "Gris";
+    LevelMesh mesh;
+    mesh.name = c.name;
+    // A quad standing up to the height (z up in the file), or lying flat.
+    mesh.AddQuad({{{c.at, 0, 0}, {c.at + 1, 0, 0}, {c.at + 1, 0, c.height}, {c.at, c.height == 0 ? 1.0f : 0, c.height}}},
+                 {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}}, 0, "Gris");
+    model.meshes.push_back(mesh);
+    WalkthroughOptions options;
+    options.models = {dir_.Write("borde.3ds", LevelModelFile(model))};
+    options.start = TTexPoint{c.at - 5, -5};
+    const std::string folder = dir_.File("paseo" + std::to_string(made++));
+    WalkthroughReport report;
+    ASSERT_NO_THROW(report = MakeWalkthrough(folder, options));
+    ASSERT_EQ(report.meshes.size(), 1u);
+    EXPECT_LE(report.meshes[0].file.size(), 130u);
+    EXPECT_TRUE(fs::exists(fs::path(folder) / report.meshes[0].file));
+    bool found = *c.warning == '\0';
+    for (const std::string& warning : report.warnings) {
+      EXPECT_EQ(warning.find("nan"), std::string::npos) << warning;
+      if (*c.warning != '\0' && warning.find(c.warning) != std::string::npos) found = true;
+    }
+    EXPECT_TRUE(found) << c.warning;
+  }
+}
+
 // Objects of one name get names of their own, numbered after the name, past names taken.
 TEST_F(WalkthroughMakerTest, ObjectsOfOneNameAreNumbered) {
   LevelModel model{"cajas.3ds", {LevelMaterial()}, {}};
@@ -248,7 +291,7 @@ TEST_F(WalkthroughMakerTest, BadModelsAndOptionsNameTheProblem) {
   const Case cases[] = {
       {{dir_.File("falta.3ds")}, 1, "File not found: \""},
       {{level, broken}, 1, "roto.3ds: "},
-      {{dir_.Write("nivel.fbx", "v 0 0 0")}, 1, "Unknown file extension (fbx)"},
+      {{dir_.Write("nivel.fbx", "v 0 0 0")}, 1, "not a model Paseo reads (.glsm, .md2, .3ds, .prj, .gltf, .glb, .obj)"},
       {{dir_.Write("nivel.obj", "v 0 0 0")}, 1, "the models hold no triangles"},
       {{level}, 0, "--scale"},
   };
