@@ -217,10 +217,19 @@ TPicture DecodePicture(std::string_view bytes, const std::string& name) {
 TPicture LoadPictureFile(const std::string& name) {
   std::string bytes;
   try {
-    bytes = ReadWholeFile(name);
+    std::unique_ptr<TFileStream> file = OpenFileForReading(name);
+    // The size first: no picture within the pixel limits needs a file larger than its pixels
+    // uncompressed and a header, so a larger one (a sparse file of gigabytes named as a
+    // texture) is refused before anything is read.
+    const std::int64_t size = file->Size();
+    if (size < 0 || size > kMaxPictureFileBytes) throw ETexture("Could not open file: " + name);
+    bytes.resize(static_cast<std::size_t>(size));
+    file->ReadBuffer(bytes.data(), bytes.size());
   } catch (const EFOpenError&) {
     throw ETexture("Could not open file: " + name);
   } catch (const EReadError&) {
+    throw ETexture("Could not open file: " + name);
+  } catch (const EStreamError&) {
     throw ETexture("Could not open file: " + name);
   }
   return DecodePicture(bytes, name);

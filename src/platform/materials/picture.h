@@ -16,6 +16,9 @@ enum TPictureFormat : std::uint8_t { pfNone, pfBitmap, pfJpeg, pfPng, pfOther };
 // Limits checked before any pixel memory is allocated.
 inline constexpr std::int32_t kMaxPictureSide = 16384;
 inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{8192} * 8192;
+// The largest picture file read: the largest picture's pixels uncompressed, and room for a
+// header and palette.
+inline constexpr std::int64_t kMaxPictureFileBytes = kMaxPicturePixels * 4 + (std::int64_t{1} << 20);
 
 // Raised for picture bytes that are not a valid bitmap file.
 class EInvalidGraphic : public Exception {

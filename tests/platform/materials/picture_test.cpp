@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/materials/texture.h"
 #include "support/picture_files.h"
 #include "support/temp_dir.h"
@@ -121,7 +123,11 @@ TEST(PictureFileTest, MissingOrUndecodableFilesRaiseTheTextureError) {
   const std::string garbage = dir.Write("garbage.jpg", "\xFF\xD8\xFF this is no picture");
   const std::string text = dir.Write("notes.bmp", "hello");
   const std::string badBitmap = dir.Write("cut.bmp", BitmapFile(TestPattern(8, 8)).substr(0, 80));
-  for (const std::string& name : {dir.File("missing.jpg"), garbage, text, badBitmap}) {
+  // A sparse file larger than any picture may be: refused by its size, before it is read (it
+  // would take gigabytes and seconds).
+  const std::string huge = dir.Write("huge.png", BitmapFile(TestPattern(8, 8)));
+  std::filesystem::resize_file(huge, static_cast<std::uintmax_t>(kMaxPictureFileBytes) + 1);
+  for (const std::string& name : {dir.File("missing.jpg"), garbage, text, badBitmap, huge}) {
     SCOPED_TRACE(name);
     try {
       LoadPictureFile(name);
