@@ -11,14 +11,14 @@
 
 namespace paseo {
 
+namespace {
+
 // Turn, sidestep and step rates per second, walking and running.
 struct Rates {
   std::int32_t turn;
   std::int32_t sidestep;
   std::int32_t step;
 };
-
-namespace {
 
 constexpr Rates kWalk{70, 3, 2};
 constexpr Rates kRun{95, 5, 5};
@@ -200,13 +200,13 @@ void Walkthrough::Cadencer1Progress(double deltaTime, double /*newTime*/) {
   const bool up = IsKeyPressed(VK_UP), down = IsKeyPressed(VK_DOWN);
   std::string wanted = "stand";
 
-  // One movement step of dt seconds, with its own collision checks and undo.
+  // One movement step of dt seconds, with its own collision checks and undo. Walking on the
+  // level's triangles the navigator moves the Actor just the same, and the walker then decides
+  // where that move really ends; no step is checked or taken back.
   const auto step = [&](double dt) {
     wanted = "stand";
-    if (triangle_walk_ != nullptr) {
-      WalkStep(dt, rates, right, left, ctrl, up, down, wanted);
-      return;
-    }
+    TBaseSceneObject* walker = triangle_walk_ != nullptr ? Navigator1.MovingObject() : nullptr;
+    const TAffineVector before = walker != nullptr ? walker->Position() : TAffineVector{0, 0, 0};
     if (right) {
       wanted = "run";
       if (ctrl)
@@ -224,23 +224,28 @@ void Walkthrough::Cadencer1Progress(double deltaTime, double /*newTime*/) {
     // A blocked step is taken back at once and keeps the animation that was playing.
     if (up) {
       Navigator1.Advance(Scaled(rates.step, dt));
-      modules_->CheckAllCollisions();
       wanted = "run";
-      if (HitDetected) {
-        wanted = previous;
-        TakeStepBack(Scaled(-rates.step, dt));
+      if (walker == nullptr) {
+        modules_->CheckAllCollisions();
+        if (HitDetected) {
+          wanted = previous;
+          TakeStepBack(Scaled(-rates.step, dt));
+        }
       }
     }
     if (down) {
       Navigator1.Advance(Scaled(-rates.step, dt));
-      modules_->CheckAllCollisions();
       wanted = "run";
-      if (HitDetected) {
-        wanted = previous;
-        TakeStepBack(Scaled(rates.step, dt));
+      if (walker == nullptr) {
+        modules_->CheckAllCollisions();
+        if (HitDetected) {
+          wanted = previous;
+          TakeStepBack(Scaled(rates.step, dt));
+        }
       }
     }
     HitDetected = false;
+    if (walker != nullptr) WalkOnTriangles(*walker, before, dt);
   };
 
   // A long tick (a stall, a slow first frame, a suspended machine) is walked in equal steps of
@@ -293,28 +298,12 @@ void Walkthrough::StartTriangleWalk() {
   triangle_walk_ = std::move(walk);
 }
 
-void Walkthrough::WalkStep(double dt, const Rates& rates, bool right, bool left, bool ctrl, bool up, bool down, std::string& wanted) {
-  TBaseSceneObject* actor = Navigator1.MovingObject();
-  if (actor == nullptr) return;
+void Walkthrough::WalkOnTriangles(TBaseSceneObject& actor, const TAffineVector& before, double dt) {
   TriangleWalk& walk = *triangle_walk_;
-  // The navigator turns and moves the Actor as always; the walker then decides where that move
-  // really ends.
-  const TAffineVector before = actor->Position();
-  for (const std::int32_t sign : {right ? -1 : 0, left ? 1 : 0}) {
-    if (sign == 0) continue;
-    wanted = "run";
-    if (ctrl)
-      Navigator1.Sidestep(Scaled(sign * rates.sidestep, dt));
-    else
-      Navigator1.Turn(Scaled(sign * rates.turn, dt));
-  }
-  if (up) Navigator1.Advance(Scaled(rates.step, dt));
-  if (down) Navigator1.Advance(Scaled(-rates.step, dt));
-  if (up || down) wanted = "run";
-  const TAffineVector wish = actor->Position() - before;
+  const TAffineVector wish = actor.Position() - before;
   walk.state.feet = before;
   const std::int32_t mesh = walk.walker->Move(walk.state, wish, static_cast<float>(std::isfinite(dt) && dt > 0 ? dt : 0));
-  actor->SetPosition(walk.state.feet);
+  actor.SetPosition(walk.state.feet);
   if (mesh >= 0 && OnCollisionSeen) {
     TBaseSceneObject* body = Scene1.FindSceneObject("col_personaje");
     auto* met = const_cast<TBaseSceneObject*>(walk.level.Mesh(mesh));

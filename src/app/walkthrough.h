@@ -123,8 +123,9 @@ private:
     std::unique_ptr<CameraKeeper> camera;
   };
   void StartTriangleWalk();
-  // One movement step on the level's triangles: the navigator's move, then the walker's.
-  void WalkStep(double dt, const struct Rates& rates, bool right, bool left, bool ctrl, bool up, bool down, std::string& wanted);
+  // Where the navigator's move of the Actor from before really ends, walking on the level's
+  // triangles for dt seconds.
+  void WalkOnTriangles(TBaseSceneObject& actor, const TAffineVector& before, double dt);
 
   std::unique_ptr<TriangleWalk> triangle_walk_;
   std::string status_text_;

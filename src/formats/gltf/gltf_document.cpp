@@ -11,6 +11,7 @@
 
 #include "platform/core/file_open.h"
 #include "platform/core/json_properties.h"
+#include "platform/materials/picture.h"
 
 namespace paseo {
 
@@ -21,10 +22,6 @@ using nlohmann::json;
 // Deeper JSON than any glTF file needs is refused before parsing: the parser and the document's
 // tree both recurse.
 constexpr int kMaxJsonDepth = 256;
-// A buffer or picture file larger than this is refused before it is read.
-constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 32;
-// No picture within the decoder's pixel limits needs a larger file.
-constexpr std::uint64_t kMaxPictureFileBytes = std::uint64_t{256} << 20;
 // A meshopt stream expands at most about 64 times (two header bits per 16 bytes); the bound
 // keeps a small file from asking for gigabytes.
 constexpr std::uint64_t kMeshoptMaxRatio = 128;
@@ -237,7 +234,7 @@ std::string Reader::ExternalFile(const std::string& uri, std::uint64_t wanted, c
   std::error_code error;
   if (!resolved || !std::filesystem::is_regular_file(*resolved, error)) Fail(where + ": file \"" + path.string() + "\" not found");
   const std::uint64_t size = std::filesystem::file_size(*resolved, error);
-  if (error || size > kMaxFileBytes) Fail(where + ": file \"" + path.string() + "\" cannot be read");
+  if (error || size > kMaxGltfFileBytes) Fail(where + ": file \"" + path.string() + "\" cannot be read");
   if (size < wanted) Fail(where + ": file \"" + path.string() + "\" is shorter than the " + std::to_string(wanted) + " bytes it should hold");
   std::unique_ptr<TFileStream> stream = OpenFileForReading(*resolved);
   std::string bytes(static_cast<std::size_t>(wanted), '\0');
@@ -725,7 +722,7 @@ std::string GltfImageBytes(const GltfDocument& doc, const GltfImage& image) {
   std::error_code error;
   if (!resolved || !std::filesystem::is_regular_file(*resolved, error)) return fail("file \"" + path.string() + "\" not found");
   const std::uint64_t size = std::filesystem::file_size(*resolved, error);
-  if (error || size > kMaxPictureFileBytes) return fail("file \"" + path.string() + "\" cannot be read");
+  if (error || size > static_cast<std::uint64_t>(kMaxPictureFileBytes)) return fail("file \"" + path.string() + "\" cannot be read");
   return ReadWholeFile(*resolved);
 }
 

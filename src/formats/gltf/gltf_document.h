@@ -11,6 +11,9 @@
 
 namespace paseo {
 
+// The largest .gltf, .glb or buffer file read.
+inline constexpr std::uint64_t kMaxGltfFileBytes = std::uint64_t{1} << 32;
+
 // A glTF file that cannot be read; the message names the file and what is wrong.
 class EGLTFError : public Exception {
 public:

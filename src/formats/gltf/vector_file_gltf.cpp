@@ -23,7 +23,6 @@ namespace {
 constexpr std::uint64_t kMaxOutputItems = std::uint64_t{1} << 26;
 constexpr std::uint64_t kItemsPerInputByte = 8;
 constexpr std::uint64_t kItemsFloor = std::uint64_t{1} << 22;
-constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 32;
 
 using Matrix = std::array<double, 16>;  // column-major, column vectors
 
@@ -76,8 +75,8 @@ void TGLTFVectorFile::Warn(const std::string& message) {
 }
 
 void TGLTFVectorFile::ReadModelStream(TStream& stream) {
-  if (stream.Size() - stream.Position() > static_cast<std::int64_t>(kMaxFileBytes)) throw EGLTFError(SourceName() + ": the file is too large");
-  const TStreamBytes bytes(stream, kMaxFileBytes);
+  if (stream.Size() - stream.Position() > static_cast<std::int64_t>(kMaxGltfFileBytes)) throw EGLTFError(SourceName() + ": the file is too large");
+  const TStreamBytes bytes(stream, kMaxGltfFileBytes);
   const GltfDocument doc = ReadGltfDocument(bytes.View(), SourceName());
   warned_.clear();
   for (const std::string& warning : doc.warnings) Warn(warning);
