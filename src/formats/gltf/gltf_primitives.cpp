@@ -78,7 +78,8 @@ void ForEachSparseItem(const GltfDocument& doc, std::uint32_t accessorIndex, F&&
 void ReadIndices(const GltfDocument& doc, std::uint32_t accessorIndex, std::vector<std::uint32_t>& out) {
   const GltfAccessor& a = doc.accessors[accessorIndex];
   out.resize(a.count);
-  if (a.bufferView >= 0) {
+  // An empty accessor reads nothing (and an empty list has no storage to copy into).
+  if (a.bufferView >= 0 && a.count > 0) {
     const GltfBufferView& view = doc.bufferViews[static_cast<std::size_t>(a.bufferView)];
     const std::uint32_t size = GltfComponentSize(a.componentType);
     const std::size_t stride = view.byteStride != 0 ? view.byteStride : size;
@@ -109,7 +110,7 @@ void ReadAccessorFloats(const GltfDocument& doc, std::uint32_t accessorIndex, st
   const GltfAccessor& a = doc.accessors[accessorIndex];
   const std::size_t n = a.components;
   out.resize(std::size_t{a.count} * n);
-  if (a.bufferView >= 0) {
+  if (a.bufferView >= 0 && a.count > 0) {
     const GltfBufferView& view = doc.bufferViews[static_cast<std::size_t>(a.bufferView)];
     const std::uint32_t size = GltfComponentSize(a.componentType);
     const std::size_t element = size * n;

@@ -356,6 +356,16 @@ TEST_F(GltfReaderTest, BrokenFilesAreRefusedWithAReason) {
   }
 }
 
+// Accessors of no items (a primitive left empty by an exporter) give no triangles and read
+// nothing.
+TEST_F(GltfReaderTest, EmptyAccessorsGiveNoTriangles) {
+  GltfOutFiles parts = GltfParts(SmallScene(), "", false);
+  json doc = json::parse(parts.json);
+  for (json& accessor : doc["accessors"]) accessor["count"] = 0;
+  Load("empty.glb", GlbFromParts(doc.dump(), parts.buffer));
+  EXPECT_EQ(mesh.MeshObjects.CountTriangles(), 0);
+}
+
 TEST_F(GltfReaderTest, AnIndexPastTheVerticesIsRefused) {
   GltfOutModel model;
   GltfOutPrimitive p = Triangle(true);
