@@ -13,7 +13,7 @@
 #include "allocation_counter.h"
 #include "formats/3ds/vector_file_3ds.h"
 #include "models/base_mesh.h"
-#include "tools/writers/chunk_writer_3ds.h"
+#include "writers/chunk_writer_3ds.h"
 #include "cpu_time.h"
 
 namespace paseo {

@@ -13,7 +13,7 @@
 
 #include "formats/gltf/vector_file_gltf.h"
 #include "models/base_mesh.h"
-#include "tools/writers/gltf_writer.h"
+#include "writers/gltf_writer.h"
 #include "cpu_time.h"
 
 namespace paseo {

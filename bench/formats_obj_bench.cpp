@@ -16,7 +16,7 @@
 #include "allocation_counter.h"
 #include "formats/obj/vector_file_obj.h"
 #include "models/base_mesh.h"
-#include "tools/writers/obj_writer.h"
+#include "writers/obj_writer.h"
 #include "cpu_time.h"
 
 namespace paseo {

@@ -23,8 +23,8 @@
 #include "models/models_startup.h"
 #include "platform/materials/material_library.h"
 #include "platform/scene/scene.h"
-#include "tools/writers/chunk_writer_3ds.h"
-#include "tools/writers/md2_writer.h"
+#include "writers/chunk_writer_3ds.h"
+#include "writers/md2_writer.h"
 
 namespace paseo {
 namespace {

@@ -14,7 +14,7 @@
 #include "models/actor.h"
 #include "models/models_startup.h"
 #include "platform/core/file_open.h"
-#include "tools/writers/md2_writer.h"
+#include "writers/md2_writer.h"
 
 namespace paseo {
 namespace {

@@ -1,7 +1,7 @@
 #include "maker/figure.h"
 
-#include "tools/writers/animation_list_writer.h"
-#include "tools/writers/md2_writer.h"
+#include "writers/animation_list_writer.h"
+#include "writers/md2_writer.h"
 
 namespace paseo {
 

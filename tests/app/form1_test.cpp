@@ -31,7 +31,7 @@
 #include "platform/scene/camera.h"
 #include "render/gl_renderer.h"
 #include "formats/register_formats.h"
-#include "tools/writers/gltf_writer.h"
+#include "writers/gltf_writer.h"
 #include "walkthrough_fixture.h"
 
 // Xlib's macros clash with Qt's names, so the fake key presses live apart from the test class.

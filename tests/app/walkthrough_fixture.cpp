@@ -6,8 +6,8 @@
 #include "platform/core/file_open.h"
 #include "platform/scene/scene.h"
 #include "support/material_file_writer.h"
-#include "tools/writers/animation_list_writer.h"
-#include "tools/writers/md2_writer.h"
+#include "writers/animation_list_writer.h"
+#include "writers/md2_writer.h"
 
 namespace paseo::test {
 

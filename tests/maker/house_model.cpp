@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "tools/sample/sample_files.h"
-#include "tools/writers/gltf_writer.h"
+#include "writers/gltf_writer.h"
 
 namespace paseo::test {
 

@@ -6,7 +6,7 @@
 #include "models/morphable_mesh_object.h"
 #include "platform/core/file_open.h"
 #include "support/temp_dir.h"
-#include "tools/writers/animation_list_writer.h"
+#include "writers/animation_list_writer.h"
 
 namespace paseo {
 namespace {

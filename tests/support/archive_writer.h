@@ -1,7 +1,7 @@
 #pragma once
 
 // The archive writer lives with the other file writers, which the sample generator shares.
-#include "tools/writers/archive_writer.h"
+#include "writers/archive_writer.h"
 
 namespace paseo::test {
 using paseo::ArchiveBytes;

@@ -2,7 +2,7 @@
 
 // The material library file writer lives with the other file writers, which the sample
 // generator shares.
-#include "tools/writers/material_file_writer.h"
+#include "writers/material_file_writer.h"
 
 namespace paseo::test {
 using paseo::ExtraTextureRecord;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/materials/picture.h"
-#include "tools/writers/picture_file_writer.h"
+#include "writers/picture_file_writer.h"
 
 namespace paseo::test {
 

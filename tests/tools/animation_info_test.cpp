@@ -5,8 +5,8 @@
 #include "support/temp_dir.h"
 #include "tools/info_report.h"
 #include "formats/register_formats.h"
-#include "tools/writers/animation_list_writer.h"
-#include "tools/writers/md2_writer.h"
+#include "writers/animation_list_writer.h"
+#include "writers/md2_writer.h"
 
 namespace paseo {
 namespace {

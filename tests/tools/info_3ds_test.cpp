@@ -5,7 +5,7 @@
 #include "support/temp_dir.h"
 #include "tools/info_report.h"
 #include "formats/register_formats.h"
-#include "tools/writers/chunk_writer_3ds.h"
+#include "writers/chunk_writer_3ds.h"
 
 namespace paseo {
 namespace {

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/sample/sample_pictures.h"
-#include "tools/writers/material_file_writer.h"
-#include "tools/writers/picture_file_writer.h"
+#include "writers/material_file_writer.h"
+#include "writers/picture_file_writer.h"
 
 namespace paseo {
 

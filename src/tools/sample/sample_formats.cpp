@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "tools/sample/sample_files.h"
-#include "tools/writers/chunk_writer_3ds.h"
+#include "writers/chunk_writer_3ds.h"
 
 namespace paseo {
 

@@ -7,7 +7,7 @@
 #include "formats/3ds/materials_3ds.h"
 #include "formats/3ds/meshes_3ds.h"
 #include "platform/core/streams.h"
-#include "tools/writers/chunk_writer_3ds.h"
+#include "writers/chunk_writer_3ds.h"
 
 namespace paseo::test {
 

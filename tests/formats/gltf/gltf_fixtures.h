@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tools/writers/gltf_writer.h"
+#include "writers/gltf_writer.h"
 
 namespace paseo::test {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/writers/md2_writer.h"
+#include "writers/md2_writer.h"
 
 namespace paseo::test {
 

@@ -6,7 +6,7 @@
 
 #include "formats/obj/vector_file_obj.h"
 #include "models/base_mesh.h"
-#include "tools/writers/obj_writer.h"
+#include "writers/obj_writer.h"
 
 namespace paseo::test {
 

@@ -1,4 +1,4 @@
-#include "tools/writers/archive_writer.h"
+#include "writers/archive_writer.h"
 
 namespace paseo {
 

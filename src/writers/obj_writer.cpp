@@ -1,4 +1,4 @@
-#include "tools/writers/obj_writer.h"
+#include "writers/obj_writer.h"
 
 #include <charconv>
 

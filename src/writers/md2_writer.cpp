@@ -1,9 +1,9 @@
-#include "tools/writers/md2_writer.h"
+#include "writers/md2_writer.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "tools/writers/byte_writer.h"
+#include "writers/byte_writer.h"
 
 namespace paseo {
 

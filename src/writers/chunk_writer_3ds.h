@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/core/vector_types.h"
-#include "tools/writers/byte_writer.h"
+#include "writers/byte_writer.h"
 
 namespace paseo {
 

@@ -1,4 +1,4 @@
-#include "tools/writers/picture_file_writer.h"
+#include "writers/picture_file_writer.h"
 
 #include <turbojpeg.h>
 

@@ -1,4 +1,4 @@
-#include "tools/writers/gltf_writer.h"
+#include "writers/gltf_writer.h"
 
 #include <algorithm>
 #include <cstring>

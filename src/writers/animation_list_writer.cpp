@@ -1,4 +1,4 @@
-#include "tools/writers/animation_list_writer.h"
+#include "writers/animation_list_writer.h"
 
 namespace paseo {
 

@@ -1,4 +1,4 @@
-#include "tools/writers/byte_writer.h"
+#include "writers/byte_writer.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "tools/writers/chunk_writer_3ds.h"
+#include "writers/chunk_writer_3ds.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
-#include "tools/writers/material_file_writer.h"
+#include "writers/material_file_writer.h"
 
-#include "tools/writers/archive_writer.h"
+#include "writers/archive_writer.h"
 
 namespace paseo {
 
