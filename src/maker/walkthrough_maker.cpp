@@ -576,7 +576,7 @@ StagedWalkthrough StageWith(const std::string& folder, const WalkthroughOptions&
     report.meshes.push_back({pieces[i].object, placed[i].modelFile, pieces[i].mesh->CountTriangles(), pieces[i].min, pieces[i].max});
 
   // Everything is written into a folder beside the destination, then moved in by Commit.
-  WalkthroughWriter writer(folder);
+  WalkthroughWriter writer(folder, options.force);
   for (Piece& piece : pieces) {
     TFreeForm model;
     model.MeshObjects.Attach(std::move(piece.mesh));

@@ -90,12 +90,13 @@ struct WalkthroughReport {
 std::string ReportText(const WalkthroughReport& report);
 nlohmann::ordered_json ReportJson(const WalkthroughReport& report);
 
-// A walkthrough written into a temporary folder beside its destination. Commit moves it in;
-// destroying it uncommitted removes the temporary folder, so the destination is never left
-// half made.
+// A walkthrough written into a hidden staging folder on the destination's file system (beside
+// it, or inside it when it is a mount point). Commit moves it in; destroying it uncommitted
+// removes the staging folder, so the destination is never left half made.
 class StagedWalkthrough {
 public:
-  StagedWalkthrough(std::filesystem::path destination, std::filesystem::path staging, WalkthroughReport report);
+  StagedWalkthrough(std::filesystem::path destination, std::filesystem::path staging, bool force,
+                    WalkthroughReport report);
   ~StagedWalkthrough();
   StagedWalkthrough(StagedWalkthrough&&) noexcept;
   StagedWalkthrough& operator=(StagedWalkthrough&&) = delete;
@@ -103,15 +104,27 @@ public:
   StagedWalkthrough& operator=(const StagedWalkthrough&) = delete;
 
   const WalkthroughReport& Report() const { return report_; }
-  // A new folder is renamed into place; into an existing one (empty, or with --force) the
-  // files move one by one, each replacing the file of its name.
+  // Without force the staged folder becomes the destination in one rename, which only takes a
+  // missing or empty folder: files that appeared in it meanwhile are kept and the commit is
+  // refused (EStreamError). With force the files move in one by one, each replacing its
+  // namesake, the scene description last; every target is checked first, and a move that
+  // fails puts back what the earlier ones replaced. SIGINT and SIGTERM wait until it is over.
   void Commit();
 
 private:
+  void MoveFilesIn();
+
   std::filesystem::path destination_;
   std::filesystem::path staging_;
+  bool force_ = false;
   WalkthroughReport report_;
+  int slot_ = -1;  // where the signal handlers find the staging folder
 };
+
+// From now on SIGINT and SIGTERM remove the staging folders of this process before it ends
+// (the maker program calls it; the folders of a process killed otherwise are removed by the
+// next make in the same place).
+void RemoveStagingFoldersOnSignals();
 
 // Reads the models and writes the walkthrough into a staging folder. Raises EWalkthroughUsage
 // for options that cannot be met (including a destination that is not empty without force),

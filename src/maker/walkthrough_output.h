@@ -10,11 +10,12 @@
 
 namespace paseo {
 
-// Writes a walkthrough's files into a new hidden folder beside the destination; Finish hands
-// it over as a StagedWalkthrough. Destroyed before Finish, it removes what it wrote.
+// Writes a walkthrough's files into a new hidden staging folder on the destination's file
+// system; Finish hands it over as a StagedWalkthrough. Destroyed before Finish, it removes what
+// it wrote. Staging folders of makers that are no longer running are removed on the way.
 class WalkthroughWriter {
 public:
-  explicit WalkthroughWriter(const std::string& destination);
+  WalkthroughWriter(const std::string& destination, bool force);
   ~WalkthroughWriter();
   WalkthroughWriter(const WalkthroughWriter&) = delete;
   WalkthroughWriter& operator=(const WalkthroughWriter&) = delete;
@@ -28,6 +29,8 @@ public:
 private:
   std::filesystem::path destination_;
   std::filesystem::path staging_;
+  bool force_ = false;
+  int slot_ = -1;  // where the signal handlers find the staging folder
 };
 
 // A model in the native mesh file form.

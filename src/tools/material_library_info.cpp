@@ -7,6 +7,7 @@
 #include "platform/core/file_open.h"
 #include "platform/materials/material_description.h"
 #include "platform/materials/material_library.h"
+#include "tools/file_replace.h"
 #include "tools/info_kinds.h"
 
 namespace paseo {
@@ -33,10 +34,9 @@ std::string WritePicture(const TInfoOptions& options, const TLibMaterial& materi
                          const TPicture& picture) {
   const std::string name = options.pictureNames->Take(PictureStem(material.Name(), extra));
   const std::string path = (std::filesystem::path(options.pictures) / name).string();
-  const auto file = CreateFileForWriting(path);
-  const std::string bytes = EncodeBitmap(picture);
-  file->WriteBuffer(bytes.data(), bytes.size());
-  file->Close();
+  // Through a new file renamed into place: a failed write (a full disk) leaves no truncated
+  // picture, and a link of that name is replaced, never written through.
+  WriteFileAtomically(path, EncodeBitmap(picture), true);
   return path;
 }
 

@@ -106,6 +106,8 @@ int main(int argc, char** argv) {
   }
 
   paseo::RegisterModelFormats();
+  // Interrupted (Ctrl+C, a stopping session), the maker leaves no hidden folder behind.
+  paseo::RemoveStagingFoldersOnSignals();
   try {
     paseo::StagedWalkthrough staged = paseo::StageWalkthrough(folder, options);
     const std::string json = paseo::ReportJson(staged.Report()).dump(2) + "\n";
@@ -117,16 +119,16 @@ int main(int argc, char** argv) {
       out.close();
       if (!out) throw paseo::EStreamError("Cannot write file \"" + reportFile + "\"");
     }
-    staged.Commit();
-    if (reportFile == "-")
-      std::cout << json;
-    else
-      std::cout << paseo::ReportText(staged.Report());
+    // So is the report on standard output: a report that cannot be written (a full device)
+    // fails the run before anything has changed, rather than after the walkthrough moved in.
+    std::cout << (reportFile == "-" ? json : paseo::ReportText(staged.Report()));
     std::cout.flush();
     if (!std::cout) {
-      std::cerr << "paseo-make-walkthrough: cannot write to standard output\n";
+      std::cerr << "paseo-make-walkthrough: cannot write to standard output; nothing was written into \"" << folder
+                << "\"\n";
       return kFailed;
     }
+    staged.Commit();
   } catch (const paseo::EWalkthroughUsage& e) {
     std::cerr << "paseo-make-walkthrough: " << paseo::MessageToUtf8(e.what()) << '\n';
     return kUsage;

@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +13,8 @@
 #include <string>
 
 #include "formats/register_formats.h"
+#include "house_model.h"
+#include "maker/walkthrough_output.h"
 #include "maker/walkthrough_maker.h"
 #include "models/base_mesh.h"
 #include "platform/core/ascii.h"
@@ -309,6 +313,191 @@ TEST_F(WalkthroughMakerTest, BadModelsAndOptionsNameTheProblem) {
   }
 }
 
+// --- Nothing lost: the folder holds the old walkthrough or the new one, never half of each ---
+
+// Every entry of a folder: a file's bytes, or "<folder>".
+std::map<std::string, std::string> Entries(const std::string& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::directory_iterator(folder))
+    entries[entry.path().filename().string()] =
+        entry.is_directory() ? "<folder>" : ReadWholeFile(entry.path().string());
+  return entries;
+}
+
+TEST_F(WalkthroughMakerTest, AForcedMakeThatCannotMoveAFileInLeavesTheOldWalkthrough) {
+  WalkthroughOptions options;
+  options.models = {WriteWholeLevel(dir_, false)};
+  MakeWalkthrough(dir_.File("paseo"), options);
+  // A folder of the name one of the new walkthrough's files takes.
+  dir_.Write("paseo/Muros_PB.glsm/nota.txt", "mine");
+  const auto before = Entries(dir_.File("paseo"));
+
+  fs::create_directory(dir_.File("casa"));
+  options.models = {test::WriteHouse3DS(dir_.File("casa"))};
+  options.force = true;
+  try {
+    MakeWalkthrough(dir_.File("paseo"), options);
+    FAIL() << "a folder in the way was replaced";
+  } catch (const EStreamError& e) {
+    EXPECT_NE(std::string(e.what()).find("Muros_PB.glsm\": it is a folder"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Entries(dir_.File("paseo")), before);
+  test::LoadedWalkthrough old(dir_.File("paseo"), kDescriptionFile);
+  EXPECT_EQ(old.Check(), std::set<std::string>{});
+}
+
+TEST_F(WalkthroughMakerTest, AForcedMoveThatFailsPutsBackWhatItReplaced) {
+  WalkthroughOptions options;
+  options.models = {WriteWholeLevel(dir_, false)};
+  MakeWalkthrough(dir_.File("paseo"), options);
+  const auto before = Entries(dir_.File("paseo"));
+  options.scale = 2;  // every file of the new walkthrough differs
+  options.force = true;
+  {
+    StagedWalkthrough staged = StageWalkthrough(dir_.File("paseo"), options);
+    // The old description, which moves aside last, cannot: a folder of its name is in the
+    // staging folder's place for replaced files. Every file moved in before goes back out,
+    // every old one back in.
+    int staging = 0;
+    for (const auto& entry : fs::directory_iterator(dir_.File("paseo")))
+      if (entry.path().filename().string().rfind(".paseo-make-", 0) == 0) {
+        ++staging;
+        fs::create_directories(entry.path() / ".reemplazados" / "paseo.scn" / "x");
+      }
+    ASSERT_EQ(staging, 1);
+    try {
+      staged.Commit();
+      FAIL() << "a file that is not there was moved in";
+    } catch (const EStreamError& e) {
+      EXPECT_NE(std::string(e.what()).find("the folder is as it was"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(Entries(dir_.File("paseo")), before);
+}
+
+TEST_F(WalkthroughMakerTest, WithoutForceFilesThatAppearMeanwhileAreKept) {
+  WalkthroughOptions options;
+  options.models = {WriteWholeLevel(dir_, false)};
+  struct Case {
+    const char* name;
+    bool folderThere;       // the destination is an (empty) folder when the make starts
+    const char* appears;    // a file that appears in it meanwhile
+  };
+  const Case cases[] = {
+      {"new folder, description appears", false, "paseo.scn"},
+      {"new folder, model file appears", false, "Suelo.glsm"},
+      {"empty folder, description appears", true, "paseo.scn"},
+      {"empty folder, model file appears", true, "Suelo.glsm"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = dir_.File(std::string("paseo-") + (c.folderThere ? "1" : "2") + c.appears);
+    if (c.folderThere) fs::create_directory(out);
+    {
+      StagedWalkthrough staged = StageWalkthrough(out, options);
+      dir_.Write(fs::path(out).filename().string() + "/" + c.appears, "mine");
+      EXPECT_THROW(staged.Commit(), EStreamError) << c.name;
+    }
+    EXPECT_EQ(Entries(out), (std::map<std::string, std::string>{{c.appears, "mine"}})) << c.name;
+  }
+
+  // Two makers of one new folder at once: the first one's walkthrough stands.
+  const std::string out = dir_.File("juntos");
+  StagedWalkthrough first = StageWalkthrough(out, options);
+  options.scale = 2;
+  StagedWalkthrough second = StageWalkthrough(out, options);
+  first.Commit();
+  const auto made = Entries(out);
+  EXPECT_THROW(second.Commit(), EStreamError);
+  EXPECT_EQ(Entries(out), made);
+}
+
+TEST_F(WalkthroughMakerTest, AnExistingFolderIsFilledInPlaceAndStagingFoldersDoNotStay) {
+  WalkthroughOptions options;
+  options.models = {WriteWholeLevel(dir_, false)};
+  // The folder itself stays (a shell may be in it, a file system may be mounted on it): the
+  // walkthrough is staged inside it and its files move in.
+  const std::string out = dir_.File("paseo");
+  fs::create_directory(out);
+  struct stat before {};
+  ASSERT_EQ(::stat(out.c_str(), &before), 0);
+  // Staging folders of makers that are no longer running are removed; a running one's stays.
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string stale = ".paseo-make-" + std::to_string(gone) + "-1";
+  const std::string running = ".paseo-make-1-1";
+  dir_.Write("paseo/" + stale + "/Suelo.glsm", "half");
+  dir_.Write(running + "/Suelo.glsm", "half");
+  options.force = true;  // the stale folder is not a file of the walkthrough's
+  MakeWalkthrough(out, options);
+  struct stat after {};
+  ASSERT_EQ(::stat(out.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_FALSE(fs::exists(dir_.File("paseo/" + stale)));
+  EXPECT_TRUE(fs::exists(dir_.File(running)));
+  for (const auto& entry : fs::directory_iterator(out))
+    EXPECT_EQ(entry.path().filename().string().find(".paseo-make-"), std::string::npos) << entry.path();
+  test::LoadedWalkthrough made(out, kDescriptionFile);
+  EXPECT_EQ(made.Check(), std::set<std::string>{});
+
+  // A name near the system's limit: the staging folder's own name does not grow with it.
+  const std::string longName = dir_.File(std::string(250, 'w'));
+  options.force = false;
+  EXPECT_NO_THROW(MakeWalkthrough(longName, options));
+  EXPECT_TRUE(fs::exists(longName + "/paseo.scn"));
+}
+
+TEST_F(WalkthroughMakerTest, AnInterruptedMakeLeavesNoStagingFolder) {
+  const std::string out = dir_.File("paseo");
+  // Killed while its files are being written.
+  EXPECT_EXIT(
+      {
+        RemoveStagingFoldersOnSignals();
+        WalkthroughWriter writer(out, false);
+        writer.Write("Suelo.glsm", "half");
+        ::raise(SIGTERM);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
+  // Killed with a staged walkthrough for a folder that has one: the staging folder (inside the
+  // destination) goes, the old walkthrough stays.
+  fs::create_directory(out);
+  dir_.Write("paseo/paseo.scn", "old");
+  EXPECT_EXIT(
+      {
+        RemoveStagingFoldersOnSignals();
+        WalkthroughWriter writer(out, true);
+        writer.Write("paseo.scn", "new");
+        StagedWalkthrough staged = writer.Finish({});
+        ::raise(SIGTERM);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
+  EXPECT_EQ(Entries(out), (std::map<std::string, std::string>{{"paseo.scn", "old"}}));
+  EXPECT_EQ(Siblings(dir_), (std::set<std::string>{"paseo"}));
+}
+
+TEST_F(WalkthroughMakerTest, FailedWritesNameTheFileAndTheReason) {
+  // A full disk.
+  const auto full = CreateFileForWriting("/dev/full");
+  const std::string block(1 << 16, 'x');
+  try {
+    full->WriteBuffer(block.data(), block.size());
+    full->Close();
+    FAIL() << "a write to a full disk passed";
+  } catch (const EStreamError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot write file \"/dev/full\": the disk is full");
+  }
+  // A destination whose parent cannot be a folder.
+  dir_.Write("fichero", "x");
+  WalkthroughOptions options;
+  options.models = {WriteWholeLevel(dir_, false)};
+  try {
+    MakeWalkthrough(dir_.File("fichero/paseo"), options);
+    FAIL() << "a folder was made inside a file";
+  } catch (const EStreamError& e) {
+    EXPECT_NE(std::string(e.what()).find("fichero\": Not a directory"), std::string::npos) << e.what();
+  }
+}
+
 // The program: exit statuses, the report, and a report that cannot be written.
 int RunProgram(const std::string& arguments) {
   const int status = std::system((std::string(PASEO_MAKE_WALKTHROUGH) + " " + arguments + " >/dev/null 2>&1").c_str());
@@ -326,6 +515,10 @@ TEST_F(WalkthroughMakerTest, TheProgramAnswersWithItsExitStatus) {
   EXPECT_EQ(RunProgram("--report=/dev/full " + out + " " + level), 1);
   EXPECT_FALSE(fs::exists(out));
   EXPECT_EQ(Siblings(dir_), (std::set<std::string>{"modelo"}));
+  // So does standard output on a full device.
+  EXPECT_EQ(std::system((std::string(PASEO_MAKE_WALKTHROUGH) + " " + out + " " + level + " >/dev/full 2>/dev/null").c_str()),
+            1 << 8);
+  EXPECT_FALSE(fs::exists(out));
 
   EXPECT_EQ(RunProgram("--report=" + dir_.File("informe.json") + " " + out + " " + level), 0);
   const auto report = nlohmann::json::parse(ReadWholeFile(dir_.File("informe.json")));

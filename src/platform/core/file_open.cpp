@@ -134,7 +134,7 @@ std::unique_ptr<TFileStream> CreateFileForWriting(const std::string& name) {
   std::string path = WithSlashes(name);
   if (!IsValidUtf8(path)) path = Cp1252ToUtf8(path);
   std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) throw EFOpenError("Cannot create file \"" + name + "\"");
+  if (f == nullptr) throw EFOpenError("Cannot create file \"" + name + "\": " + WriteFailureReason(errno));
   return std::make_unique<TFileStream>(f, name);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/core/streams.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/core/exceptions.h"
@@ -76,10 +77,11 @@ TFileStream::~TFileStream() {
 
 void TFileStream::Close() {
   if (file_ == nullptr) return;
-  const bool flushed = std::fflush(file_) == 0;
-  const bool closed = std::fclose(file_) == 0;
+  errno = 0;
+  if (std::fflush(file_) != 0 && write_error_ == 0) write_error_ = errno != 0 ? errno : EIO;
+  if (std::fclose(file_) != 0 && write_error_ == 0) write_error_ = errno != 0 ? errno : EIO;
   file_ = nullptr;
-  if (write_failed_ || !flushed || !closed) throw EStreamError("Cannot write file \"" + name_ + "\"");
+  if (write_error_ != 0) throw EStreamError("Cannot write file \"" + name_ + "\": " + WriteFailureReason(write_error_));
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
@@ -91,8 +93,14 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
 
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
   if (file_ == nullptr) throw EStreamError("Stream write error: \"" + name_ + "\" is closed");
+  errno = 0;
   const std::size_t n = std::fwrite(buffer, 1, count, file_);
-  if (n != count) write_failed_ = true;
+  if (n != count) {
+    // A short write is a failed one for a file (a full disk): said here, with the file's name
+    // and the reason, rather than as a bare short count.
+    if (write_error_ == 0) write_error_ = errno != 0 ? errno : EIO;
+    throw EStreamError("Cannot write file \"" + name_ + "\": " + WriteFailureReason(write_error_));
+  }
   position_ += static_cast<std::int64_t>(n);
   size_ = std::max(size_, position_);
   return n;
@@ -119,6 +127,11 @@ bool TFileStream::PeekByte(std::uint8_t& byte) {
   std::ungetc(c, file_);
   byte = static_cast<std::uint8_t>(c);
   return true;
+}
+
+std::string WriteFailureReason(int errorNumber) {
+  if (errorNumber == ENOSPC || errorNumber == EDQUOT) return "the disk is full";
+  return std::strerror(errorNumber);
 }
 
 }  // namespace paseo

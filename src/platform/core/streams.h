@@ -78,17 +78,23 @@ public:
   const std::string& FileName() const { return name_; }
   // The file's descriptor (-1 once closed), for mapping it into memory.
   int Descriptor() const;
-  // Writes what is buffered and closes the file; raises EStreamError "Cannot write file \"name\""
-  // when the data could not be written (a full disk), so that a failed save is never taken for
-  // a good one. Further use of the stream is an error.
+  // Writes what is buffered and closes the file; raises EStreamError "Cannot write file \"name\":
+  // reason" when the data could not be written (a full disk), so that a failed save is never
+  // taken for a good one. Further use of the stream is an error.
   void Close();
+  // The system's error number of the first write that failed (0: none has).
+  int WriteErrorNumber() const { return write_error_; }
 
 private:
   std::FILE* file_;
   std::string name_;
   std::int64_t position_ = 0;
   std::int64_t size_ = 0;
-  bool write_failed_ = false;
+  int write_error_ = 0;
 };
+
+// Why a write failed, for messages: "the disk is full" for a full disk or quota, else the
+// system's words.
+std::string WriteFailureReason(int errorNumber);
 
 }  // namespace paseo
