@@ -1,5 +1,7 @@
 #include "app/form1.h"
 
+#include <iostream>
+
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -162,14 +164,18 @@ void TForm1::OpenDescription(const QString& fileName) {
     const std::string name = QFile::encodeName(file.absoluteFilePath()).toStdString();
     // A model opens as the walkthrough made from it with the default options, kept in the
     // user's cache folder and made again only when the model changes.
+    std::vector<std::string> warnings;
     if (IsLevelModelFile(name)) {
       walkthrough_.SetStatusText("Preparando " + QFile::encodeName(file.fileName()).toStdString() + " ...");
-      file = QFileInfo(QFile::decodeName(WalkthroughForModel(name, model_up_).c_str()));
+      ModelWalkthrough made = WalkthroughForModel(name, model_up_);
+      file = QFileInfo(QFile::decodeName(made.description.c_str()));
+      warnings = std::move(made.warnings);
     }
     // Relative names in the description resolve against its folder; the dialog leaves the
     // working directory there, and so does opening from the command line or a drop.
     QDir::setCurrent(file.absolutePath());
     walkthrough_.LoadDescription(QFile::encodeName(file.absoluteFilePath()).toStdString());
+    if (!warnings.empty()) ShowMakerWarnings(file.absolutePath(), warnings);
   } catch (...) {
     ShowError(std::current_exception());
     // The stage text would stay under a hidden view as if a load still ran; a visible view
@@ -186,6 +192,23 @@ void TForm1::ShowError(const QString& message) {
     return;
   }
   QMessageBox::critical(this, QApplication::applicationName(), message);
+}
+
+void TForm1::ShowMakerWarnings(const QString& folder, const std::vector<std::string>& warnings) {
+  // Standard error gets them as the maker words them; the window says what they are about in
+  // its own language around those words (a reader's words name files and parts of the model).
+  QString message = QStringLiteral("El modelo se ha preparado con %1 aviso(s) (paseo en \"%2\"):")
+                        .arg(warnings.size())
+                        .arg(QDir::toNativeSeparators(folder));
+  for (const std::string& warning : warnings) {
+    std::cerr << "paseo: warning: " << warning << '\n';
+    message += "\n- " + QString::fromStdString(warning);
+  }
+  if (setup_.showNotice) {
+    setup_.showNotice(message);
+    return;
+  }
+  QMessageBox::information(this, QApplication::applicationName(), message);
 }
 
 void TForm1::ShowError(std::exception_ptr error) {

@@ -32,6 +32,8 @@ struct TForm1Setup {
   std::function<std::optional<QString>()> openDialog;
   // Shows an error message; none: a message box.
   std::function<void(const QString& message)> showError;
+  // Shows a notice (the maker's warnings about a model); none: a message box.
+  std::function<void(const QString& message)> showNotice;
   // The collision and actor modules; none: the program's.
   std::unique_ptr<WalkthroughModules> modules;
 };
@@ -80,6 +82,7 @@ private:
   void AddCollisionToggle();
   void ShowError(const QString& message);
   void ShowError(std::exception_ptr error);
+  void ShowMakerWarnings(const QString& folder, const std::vector<std::string>& warnings);
   void IdleTick();
   void ViewVisibilityChanged();
   void FrameShown();

@@ -116,7 +116,9 @@ int main(int argc, char** argv) {
     options.sceneFile = scene;
     if (paseo::IsLevelModelFile(scene)) {
       try {
-        options.sceneFile = paseo::WalkthroughForModel(scene, upAxis);
+        const paseo::ModelWalkthrough made = paseo::WalkthroughForModel(scene, upAxis);
+        options.sceneFile = made.description;
+        for (const std::string& warning : made.warnings) std::cerr << "paseo: warning: " << warning << '\n';
       } catch (const std::exception& e) {
         std::cerr << "paseo: " << paseo::MessageToUtf8(e.what()) << '\n';
         return paseo::kHeadlessWalkthroughError;

@@ -1,15 +1,26 @@
 #include "maker/model_cache.h"
 
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
 
 #include "maker/walkthrough_maker.h"
 #include "maker/walkthrough_scene.h"
 #include "models/model_formats.h"
 #include "platform/core/ascii.h"
+#include "platform/core/code_page.h"
+#include "platform/core/content_hash.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/file_open.h"
 
 namespace paseo {
 
@@ -17,11 +28,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// FNV-1a, 64 bits: enough to tell files apart, and the same in every run.
-std::uint64_t Hash(std::string_view text, std::uint64_t hash = 14695981039346656037ull) {
-  for (char c : text) hash = (hash ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
-  return hash;
-}
+// What the maker makes of a model changes between versions (models turned upright since 2, the
+// record of what was read since 3): an older walkthrough is not reused.
+constexpr int kMakerVersion = 3;
+// How many walkthroughs the cache keeps: the most recently opened ones. A folder opened in the
+// last minutes is never removed (another window may be loading it).
+constexpr std::size_t kKeptWalkthroughs = 16;
+constexpr auto kInUse = std::chrono::minutes(10);
+// The record is a few lines per file read; anything far larger is not ours.
+constexpr std::uintmax_t kMaxRecordBytes = 16u << 20;
 
 fs::path CacheRoot() {
   const char* xdg = std::getenv("XDG_CACHE_HOME");
@@ -32,6 +47,112 @@ fs::path CacheRoot() {
     throw EMakerError("No cache folder for the walkthrough: neither XDG_CACHE_HOME nor HOME is set",
                       "No hay carpeta de caché para el paseo: no están definidas ni XDG_CACHE_HOME ni HOME");
   return fs::path(home) / ".cache" / "paseo";
+}
+
+std::string Hex(std::uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+nlohmann::json HashEntry(const std::string& key, const std::string& name, const FileHash& hash) {
+  return {{key, name}, {"size", hash.size}, {"hash", Hex(hash.hash)}};
+}
+
+bool Matches(const nlohmann::json& entry, const std::string& path) {
+  if (!entry.contains("size") || !entry.contains("hash")) return false;
+  const std::optional<FileHash> hash = HashFile(path);
+  return hash && entry["size"] == hash->size && entry["hash"] == Hex(hash->hash);
+}
+
+bool IsPlainFile(const fs::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The record of a cached walkthrough when it still stands for the model: every file it was
+// made from has the same contents, every name it looked for in vain is still missing, and every
+// file of the walkthrough is there, a plain file (no link) with the contents it was made with.
+std::optional<nlohmann::json> CurrentRecord(const fs::path& folder) {
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
+  const fs::path recordFile = folder / kModelCacheRecord;
+  std::error_code error;
+  if (!IsPlainFile(recordFile) || fs::file_size(recordFile, error) > kMaxRecordBytes) return std::nullopt;
+  nlohmann::json record;
+  try {
+    std::ifstream in(recordFile, std::ios::binary);
+    record = nlohmann::json::parse(in);
+    if (record.value("maker", 0) != kMakerVersion) return std::nullopt;
+    for (const auto& input : record.at("read"))
+      if (!Matches(input, input.at("file").get<std::string>())) return std::nullopt;
+    for (const auto& missing : record.at("missing"))
+      if (FileExists(missing.get<std::string>())) return std::nullopt;
+    for (const auto& file : record.at("files")) {
+      const std::string name = file.at("name").get<std::string>();
+      // Names of the folder's own, never a way out of it.
+      if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return std::nullopt;
+      if (!IsPlainFile(folder / name) || !Matches(file, (folder / name).string())) return std::nullopt;
+    }
+    record.at("warnings").get<std::vector<std::string>>();
+  } catch (const std::exception&) {
+    return std::nullopt;  // not a record this version wrote
+  }
+  return record;
+}
+
+// Writes the record of a staged walkthrough into its staging folder.
+void WriteRecord(const StagedWalkthrough& staged, const FilesReadRecorder& recorder) {
+  nlohmann::json record = {{"maker", kMakerVersion}, {"read", nlohmann::json::array()},
+                           {"missing", recorder.Missing()}, {"files", nlohmann::json::array()},
+                           {"warnings", nlohmann::json::array()}};
+  for (const std::string& path : recorder.Read()) {
+    const std::optional<FileHash> hash = HashFile(path);
+    if (hash) record["read"].push_back(HashEntry("file", path, *hash));
+  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(staged.StagingFolder())) {
+    const std::optional<FileHash> hash = HashFile(entry.path().string());
+    if (hash) record["files"].push_back(HashEntry("name", entry.path().filename().string(), *hash));
+  }
+  // Stored as the maker words them (Paseo's code page), shown the same way when reused.
+  for (const std::string& warning : staged.Report().warnings) record["warnings"].push_back(MessageToUtf8(warning));
+  std::ofstream out(staged.StagingFolder() / kModelCacheRecord, std::ios::binary | std::ios::trunc);
+  out << record.dump(1);
+  out.close();
+  if (!out) throw EStreamError("Cannot write file \"" + (staged.StagingFolder() / kModelCacheRecord).string() + "\"");
+}
+
+ModelWalkthrough FromRecord(const fs::path& folder, const nlohmann::json& record) {
+  ModelWalkthrough made;
+  made.folder = folder.string();
+  made.description = (folder / kDescriptionFile).string();
+  made.warnings = record.at("warnings").get<std::vector<std::string>>();
+  // Opened now: the last to be removed when the cache is pruned.
+  ::utime((folder / kModelCacheRecord).c_str(), nullptr);
+  return made;
+}
+
+// Keeps the most recently opened walkthroughs; the others go, unless opened a moment ago.
+void Prune(const fs::path& root) {
+  std::error_code error;
+  struct Entry {
+    fs::path folder;
+    fs::file_time_type used;
+  };
+  std::vector<Entry> entries;
+  for (const fs::directory_entry& entry : fs::directory_iterator(root, error)) {
+    const std::string name = entry.path().filename().string();
+    const bool ours = name.size() == 16 && name.find_first_not_of("0123456789abcdef") == std::string::npos;
+    if (!ours || entry.is_symlink(error) || !entry.is_directory(error)) continue;
+    fs::file_time_type used = fs::last_write_time(entry.path() / kModelCacheRecord, error);
+    if (error) used = fs::last_write_time(entry.path(), error);
+    entries.push_back({entry.path(), used});
+  }
+  if (entries.size() <= kKeptWalkthroughs) return;
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.used > b.used; });
+  const auto now = fs::file_time_type::clock::now();
+  for (std::size_t i = kKeptWalkthroughs; i < entries.size(); ++i)
+    if (now - entries[i].used > kInUse) fs::remove_all(entries[i].folder, error);
 }
 
 }  // namespace
@@ -45,43 +166,58 @@ bool IsLevelModelFile(const std::string& fileName) {
 
 std::string ModelCacheFolder(const std::string& modelFile, UpAxis up) {
   const fs::path model = fs::absolute(modelFile).lexically_normal();
-  const auto modified = fs::last_write_time(model).time_since_epoch().count();
-  const auto size = fs::file_size(model);
-  std::uint64_t key = Hash(model.string());
-  key = Hash(std::to_string(modified) + ":" + std::to_string(size), key);
-  // What the maker makes of a model changes between versions (models turned upright since 2):
-  // an older walkthrough is not reused.
-  key = Hash(std::string("maker 2, up ") + (up == UpAxis::z ? "z" : up == UpAxis::y ? "y" : "auto"), key);
-  char name[32];
-  std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(key));
-  return (CacheRoot() / name).string();
+  std::string key = model.string();
+  key.append("\nmaker ").append(std::to_string(kMakerVersion));
+  key.append(", up ").append(up == UpAxis::z ? "z" : up == UpAxis::y ? "y" : "auto");
+  return (CacheRoot() / Hex(HashBytes(key.data(), key.size()))).string();
 }
 
-std::string WalkthroughForModel(const std::string& modelFile, UpAxis up) {
+ModelWalkthrough WalkthroughForModel(const std::string& modelFile, UpAxis up) {
   std::error_code error;
   if (!fs::is_regular_file(modelFile, error)) throw EFOpenError("File not found: \"" + modelFile + "\"");
-  const std::string folder = ModelCacheFolder(modelFile, up);
-  const fs::path description = fs::path(folder) / kDescriptionFile;
-  if (!fs::is_regular_file(description, error)) {
-    WalkthroughOptions options;
-    options.models = {fs::absolute(modelFile).string()};
-    options.up = up;
-    // Boxes of whole objects that leave the character no room are split into their pieces: a
-    // person opening a model has no options to reach for.
-    options.split = SplitMode::automatic;
-    // A folder left without its description (a made walkthrough always has one) is made again.
-    options.force = true;
-    try {
-      MakeWalkthrough(folder, options);
-    } catch (const EMakerError&) {
-      throw;
-    } catch (const std::exception& e) {
-      // Writing the folder failed (a full disk, a cache folder that cannot be written): the
-      // window says so in its language around the system's own words.
-      throw EMakerError(e.what(), "No se puede preparar el paseo de \"" + modelFile + "\" en \"" + folder + "\": " + e.what());
-    }
+  const fs::path folder = ModelCacheFolder(modelFile, up);
+  if (const auto record = CurrentRecord(folder)) return FromRecord(folder, *record);
+
+  // Made again: missing, made from other contents, damaged, or not a folder of ours (a link is
+  // removed, never followed).
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) == 0) {
+    fs::remove_all(folder, error);
+    if (error)
+      throw EMakerError("Cannot remove the old walkthrough \"" + folder.string() + "\": " + error.message(),
+                        "No se puede quitar el paseo anterior \"" + folder.string() + "\": " + error.message());
   }
-  return description.string();
+  WalkthroughOptions options;
+  options.models = {fs::absolute(modelFile).string()};
+  options.up = up;
+  // Boxes of whole objects that leave the character no room are split into their pieces: a
+  // person opening a model has no options to reach for.
+  options.split = SplitMode::automatic;
+  try {
+    FilesReadRecorder recorder;
+    StagedWalkthrough staged = StageWalkthrough(folder.string(), options);
+    WriteRecord(staged, recorder);
+    try {
+      staged.Commit();
+    } catch (const EStreamError&) {
+      // Made meanwhile by another Paseo opening the same model: that one serves.
+      if (const auto record = CurrentRecord(folder)) return FromRecord(folder, *record);
+      throw;
+    }
+    Prune(folder.parent_path());
+    ModelWalkthrough made;
+    made.folder = folder.string();
+    made.description = (folder / kDescriptionFile).string();
+    for (const std::string& warning : staged.Report().warnings) made.warnings.push_back(MessageToUtf8(warning));
+    return made;
+  } catch (const EMakerError&) {
+    throw;
+  } catch (const std::exception& e) {
+    // Writing the folder failed (a full disk, a cache folder that cannot be written): the
+    // window says so in its language around the system's own words.
+    throw EMakerError("Cannot make the walkthrough of \"" + modelFile + "\" in \"" + folder.string() + "\": " + e.what(),
+                      "No se puede preparar el paseo de \"" + modelFile + "\" en \"" + folder.string() + "\": " + e.what());
+  }
 }
 
 }  // namespace paseo

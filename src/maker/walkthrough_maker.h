@@ -104,6 +104,9 @@ public:
   StagedWalkthrough& operator=(const StagedWalkthrough&) = delete;
 
   const WalkthroughReport& Report() const { return report_; }
+  // Where the walkthrough is staged until the commit, for a caller that adds a file of its own
+  // (the model cache's record) so that it moves in with the rest.
+  const std::filesystem::path& StagingFolder() const { return staging_; }
   // Without force the staged folder becomes the destination in one rename, which only takes a
   // missing or empty folder: files that appeared in it meanwhile are kept and the commit is
   // refused (EStreamError). With force the files move in one by one, each replacing its

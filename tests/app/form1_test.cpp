@@ -53,6 +53,7 @@ private:
   std::set<std::int32_t> held_;
   std::optional<QString> chosen_;
   QStringList errors_;
+  QStringList notices_;
   int keyReads_ = 0;
 
   Walkthrough& Core() { return form_->Core(); }
@@ -81,6 +82,7 @@ private:
     setup.clock = [this] { return now_; };
     setup.openDialog = [this] { return chosen_; };
     setup.showError = [this](const QString& message) { errors_ << message; };
+    setup.showNotice = [this](const QString& message) { notices_ << message; };
     form_ = std::make_unique<TForm1>(std::move(setup));
     if (!show) return;
     form_->show();
@@ -124,6 +126,7 @@ private slots:
     setup.clock = [this] { return now_; };
     setup.openDialog = [this] { return chosen_; };
     setup.showError = [this](const QString& message) { errors_ << message; };
+    setup.showNotice = [this](const QString& message) { notices_ << message; };
     auto modules = std::make_unique<FakeModules>();
     fake_ = modules.get();
     setup.modules = std::move(modules);
@@ -408,6 +411,10 @@ private slots:
     form_->OpenDescription(good);
     QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join("\n")));
     QTRY_VERIFY(Core().SceneLoaded);
+    // The maker's warning (a flat level) is shown, headed in Spanish.
+    QCOMPARE(notices_.size(), 1);
+    QVERIFY2(notices_[0].startsWith("El modelo se ha preparado con 1 aviso") && notices_[0].contains("flat"),
+             qPrintable(notices_[0]));
     // Made walkthroughs walk on the model; F4 puts the camera at the character's eyes and back.
     QVERIFY(Core().WalksOnTriangles());
     const TCamera* camera = Core().SceneViewer1.Camera();

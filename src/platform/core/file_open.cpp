@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/core/ascii.h"
@@ -113,14 +115,43 @@ std::optional<std::string> ResolveFileName(const std::string& name) {
 
 bool FileExists(const std::string& name) {
   auto path = ResolveFileName(name);
-  return path && Exists(*path, true);
+  const bool exists = path && Exists(*path, true);
+  if (!exists) FilesReadRecorder::NotFound(name);
+  return exists;
+}
+
+namespace {
+thread_local FilesReadRecorder* t_recorder = nullptr;
+
+void AddOnce(std::vector<std::string>& names, const std::string& name) {
+  std::error_code error;
+  std::string absolute = std::filesystem::absolute(name, error).lexically_normal().string();
+  if (error) absolute = name;
+  if (std::find(names.begin(), names.end(), absolute) == names.end()) names.push_back(std::move(absolute));
+}
+}  // namespace
+
+FilesReadRecorder::FilesReadRecorder() : outer_(std::exchange(t_recorder, this)) {}
+
+FilesReadRecorder::~FilesReadRecorder() { t_recorder = outer_; }
+
+void FilesReadRecorder::Opened(const std::string& path) {
+  if (t_recorder != nullptr) AddOnce(t_recorder->read_, path);
+}
+
+void FilesReadRecorder::NotFound(const std::string& name) {
+  if (t_recorder != nullptr) AddOnce(t_recorder->missing_, WithSlashes(name));
 }
 
 std::unique_ptr<TFileStream> OpenFileForReading(const std::string& name) {
   const auto path = ResolveFileName(name);
-  if (!path) throw EFOpenError("File not found: \"" + name + "\"");
+  if (!path) {
+    FilesReadRecorder::NotFound(name);
+    throw EFOpenError("File not found: \"" + name + "\"");
+  }
   if (const auto problem = Problem(*path)) throw EFOpenError("Cannot open file \"" + name + "\": " + *problem);
   std::FILE* f = std::fopen(path->c_str(), "rb");
+  if (f != nullptr) FilesReadRecorder::Opened(*path);
   if (f == nullptr) {
     if (errno == ENOENT) throw EFOpenError("File not found: \"" + name + "\"");
     throw EFOpenError("Cannot open file \"" + name + "\": " +
