@@ -6,8 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "formats/register_formats.h"
 #include "platform/materials/picture.h"
+#include "tools/info_report.h"
 #include "tools/make_library.h"
+#include "writers/chunk_writer_3ds.h"
 
 namespace paseo {
 namespace {
@@ -50,6 +53,64 @@ BENCHMARK(BM_LibraryFileFromDescription)
     ->Arg(2000)
     ->Arg(4000)
     ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+// A 3DS model of n faces in meshes of at most 40,000, each face in a material group of its own
+// naming a material of its own.
+// prefix followed by n (written so, GCC 12 warns wrongly on "literal" + std::to_string).
+std::string Numbered(const char* prefix, std::int64_t n) {
+  std::string text(prefix);
+  text += std::to_string(n);
+  return text;
+}
+
+std::string MaterialGroupsModel(std::int64_t n) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / "paseo_tools_bench" / (Numbered("groups", n) + ".3ds");
+  std::filesystem::create_directories(file.parent_path());
+  Model3DSDescription model;
+  for (std::int64_t first = 0; first < n; first += 40'000) {
+    Mesh3DSDescription mesh;
+    mesh.name = Numbered("m", first);
+    const std::int64_t faces = std::min<std::int64_t>(40'000, n - first);
+    // A strip of quads: two faces each.
+    for (std::int64_t v = 0; v < faces / 2 + 2; ++v) {
+      mesh.vertices.push_back({static_cast<float>(v), 0, 0});
+      mesh.vertices.push_back({static_cast<float>(v), 1, 0});
+    }
+    for (std::int64_t f = 0; f < faces; ++f) {
+      const auto a = static_cast<std::uint16_t>(f / 2 * 2);
+      const auto b = static_cast<std::uint16_t>(a + 1), c = static_cast<std::uint16_t>(a + 2),
+                 d = static_cast<std::uint16_t>(a + 3);
+      mesh.faces.push_back(f % 2 == 0 ? std::array<std::uint16_t, 3>{a, c, b} : std::array<std::uint16_t, 3>{b, c, d});
+      const std::string material = Numbered("M", first + f);
+      model.materials.push_back({.name = material});
+      mesh.groups.push_back({material, {static_cast<std::uint16_t>(f)}});
+    }
+    model.meshes.push_back(std::move(mesh));
+  }
+  std::ofstream(file, std::ios::binary) << Write3DSFile(model);
+  return file.string();
+}
+
+// What paseo-info does with such a model: load it (with its materials into a library, or
+// without one), describe it and print the description. Linear in n, JSON output included.
+void BM_DescribeMaterialGroups(benchmark::State& state) {
+  RegisterModelFormats();
+  const std::string file = MaterialGroupsModel(state.range(0));
+  TInfoOptions options;
+  options.noMaterials = state.range(1) != 0;
+  for (auto _ : state) {
+    bool allRead = false;
+    const nlohmann::ordered_json report = DescribeFiles({file}, options, allRead);
+    benchmark::DoNotOptimize(report.dump(2).size());
+    if (!allRead) state.SkipWithError("the model did not read");
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_DescribeMaterialGroups)
+    ->ArgsProduct({{10'000, 20'000, 40'000, 80'000}, {0, 1}})
+    ->ArgNames({"faces", "noMaterials"})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

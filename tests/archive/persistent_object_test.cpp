@@ -257,7 +257,7 @@ TEST_F(ArchiveTest, FilesRoundTripAndAMissingFileIsNamed) {
     object.SaveArchiveToFile("/dev/full");
     FAIL() << "a lost write was reported as success";
   } catch (const EStreamError& e) {
-    EXPECT_STREQ(e.what(), "Cannot write file \"/dev/full\"");
+    EXPECT_STREQ(e.what(), "Cannot write file \"/dev/full\": the disk is full");
   }
 }
 
