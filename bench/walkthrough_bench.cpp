@@ -10,7 +10,10 @@
 #include <sstream>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "allocation_counter.h"
+#include "app/headless_runner.h"
 #include "app/headless_script.h"
 #include "app/walkthrough.h"
 #include "big_walkthrough.h"
@@ -228,6 +231,38 @@ void BM_BundledWalkFrame(benchmark::State& state) {
              static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
 }
 
+// The tick as the program runs it: the headless runner itself walks the big walkthrough's script
+// (a frame drawn between ticks, as in the window), and its report's tick times are the
+// figures: the mean is the benchmark's time, the worst a counter. What the program does around
+// a tick (drawing, the after-render handler) is in the measurement's surroundings, as it is for
+// a person walking.
+void BM_RunnerTick(benchmark::State& state) {
+  const auto& big = Big(KindOf(state), static_cast<int>(state.range(1)));
+  RegisterOnce();
+  HeadlessOptions options;
+  options.sceneFile = big.Description().string();
+  options.width = 640;
+  options.height = 360;
+  options.scriptFile = big.WalkScript().string();
+  const fs::path report = big.Folder() / "informe.json";
+  options.reportFile = report.string();
+  double worst = 0, mean = 0;
+  for (auto _ : state) {
+    std::ostringstream out, err;
+    if (RunHeadless(options, out, err) != kHeadlessOk) {
+      state.SkipWithError(err.str().c_str());
+      return;
+    }
+    const nlohmann::json tick = nlohmann::json::parse(ReadText(report))["timing"]["tick"];
+    mean += tick["meanMs"].get<double>();
+    worst = std::max(worst, tick["worstMs"].get<double>());
+    state.SetIterationTime(tick["meanMs"].get<double>() / 1000);
+  }
+  state.counters["meanTickMs"] = mean / static_cast<double>(state.iterations());
+  state.counters["worstTickMs"] = worst;
+  state.counters["meshes"] = big.MeshCount();
+}
+
 constexpr int kCrates = static_cast<int>(bench::BigLevel::crates);
 constexpr int kHummocks = static_cast<int>(bench::BigLevel::smoothMeshes);
 
@@ -241,6 +276,10 @@ BENCHMARK(BM_WalkFrame)
     ->Args({kCrates, 500})->Args({kCrates, 1000})->Args({kCrates, 2000})
     ->Args({kHummocks, 25})->Args({kHummocks, 50})->Args({kHummocks, 100})
     ->Iterations(120)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunnerTick)
+    ->ArgNames({"kind", "meshes"})
+    ->Args({kCrates, 0})->Args({kCrates, 1000})->Args({kCrates, 2000})
+    ->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BundledWalkFrame)
     ->ArgNames({"w", "h"})
     ->Args({1280, 720})->Args({1920, 1080})

@@ -65,13 +65,11 @@ public:
 private:
   friend class TCollisionManager;
 
+  // What every check reads comes first, side by side (two cache lines with the base's owner);
+  // the names, read only when loading and saving, after it.
+  std::int32_t group_index_ = 0;
   TCollisionBoundingMode bounding_mode_ = cbmPoint;
   TCollisionManager* manager_ = nullptr;
-  std::string pending_manager_name_;
-  // A name read from a file that found no manager, written back as it was: a tool that reads
-  // and writes a scene file without the window's components must not lose the link.
-  std::string unresolved_manager_name_;
-  std::int32_t group_index_ = 0;
 
   // The owner's world box as the manager last worked it out, and the newest change stamp of
   // the objects it depends on (the owner, its parents, its children) at that time: while the
@@ -83,6 +81,11 @@ private:
     TAABB box;
   };
   WorldBoxMemo world_box_memo_;
+
+  std::string pending_manager_name_;
+  // A name read from a file that found no manager, written back as it was: a tool that reads
+  // and writes a scene file without the window's components must not lose the link.
+  std::string unresolved_manager_name_;
 };
 
 // A new behaviour set up as the walkthrough's loading sequence does it: bounding mode, group and

@@ -124,7 +124,20 @@ void TCollisionManager::CheckAllCollisions() {
 
 void TCollisionManager::BuildNodes(std::vector<TCollisionNode>& nodes) {
   nodes.clear();
-  for (TBCollision* behaviour : clients_) {
+  // Between two ticks a frame is drawn, which leaves little of a thousand behaviours and objects
+  // in the caches: each is asked for ahead of its turn, the behaviour first (its owner is read
+  // from it), so that the waits overlap instead of following one another.
+  constexpr std::size_t kBehaviourAhead = 16, kObjectAhead = 8;
+  const std::size_t count = clients_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kBehaviourAhead < count) {
+      const char* ahead = reinterpret_cast<const char*>(clients_[i + kBehaviourAhead]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+    }
+    if (i + kObjectAhead < count)
+      if (const TBaseSceneObject* owner = clients_[i + kObjectAhead]->OwnerBaseSceneObject()) owner->PrefetchChangeStamps();
+    TBCollision* behaviour = clients_[i];
     if (behaviour->GroupIndex() < 0) continue;
     // A behaviour that belongs to no object has nothing to test (the walkthrough never leaves
     // one so; a program that builds behaviours by hand may, between creating and adding one).

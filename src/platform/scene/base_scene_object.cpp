@@ -218,8 +218,11 @@ TAABB TBaseSceneObject::WorldBox() const { return TransformBox(LocalBox(), World
 
 void TBaseSceneObject::DoProgress(const TProgressTimes& times) {
   // The count is checked at every step: a handler may remove objects while the walk goes on.
-  for (int i = Count() - 1; i >= 0; --i)
+  constexpr int kAhead = 4;  // children asked for ahead of their turn (PrefetchForProgress)
+  for (int i = Count() - 1; i >= 0; --i) {
+    if (i >= kAhead && i - kAhead < Count()) children_[static_cast<std::size_t>(i - kAhead)]->PrefetchForProgress();
     if (i < Count()) children_[static_cast<std::size_t>(i)]->DoProgress(times);
+  }
   behaviours_.DoProgress(times);
   if (OnProgress) OnProgress(*this, times.deltaTime, times.newTime);
 }

@@ -127,6 +127,20 @@ public:
   // actor's drawn frame), which must not ask for another frame.
   void TouchChangeRevision();
   std::uint64_t ChangeRevision() const { return change_revision_; }
+  // Asks the processor for what a change check reads (the parent, the stamps, the children)
+  // ahead of reading it: a check over a thousand objects after a frame has pushed them out of
+  // the caches would otherwise wait for each in turn.
+  void PrefetchChangeStamps() const {
+    __builtin_prefetch(&parent_);
+    __builtin_prefetch(&structure_revision_);
+  }
+  // The same for what the scene's progress reads of an object: its class, its children, its
+  // behaviours.
+  void PrefetchForProgress() const {
+    __builtin_prefetch(this);
+    __builtin_prefetch(&children_);
+    __builtin_prefetch(&behaviours_);
+  }
   std::uint64_t StructureRevision() const { return structure_revision_; }
 
   // Scene file properties. A class writes and reads its own fields after calling its base
@@ -147,18 +161,20 @@ protected:
 private:
   void Adopt(TBaseSceneObject& child);
 
-  std::string name_;
+  // What a change check reads of every object each tick comes first, side by side: the parent,
+  // the change stamps and the children (see PrefetchChangeStamps).
   TBaseSceneObject* parent_ = nullptr;
-  TScene* scene_ = nullptr;  // set on the root only
+  std::uint64_t change_revision_ = 0;
   std::vector<std::unique_ptr<TBaseSceneObject>> children_;
+  std::uint64_t structure_revision_ = 0;
+  std::string name_;
+  TScene* scene_ = nullptr;  // set on the root only
   TAffineVector position_{0, 0, 0};
   TAffineVector direction_{0, 0, 1};
   TAffineVector up_{0, 1, 0};
   TAffineVector scale_{1, 1, 1};
   bool visible_ = true;
   TBehaviours behaviours_{*this};
-  std::uint64_t change_revision_ = 0;
-  std::uint64_t structure_revision_ = 0;
   std::shared_ptr<TBaseSceneObject*> life_;
 };
 
