@@ -13,4 +13,9 @@ if(TARGET paseo_md2)
   add_executable(paseo_md2_bench md2_bench.cpp allocation_counter.cpp)
   target_link_libraries(paseo_md2_bench PRIVATE paseo_md2 paseo_writers paseo_irrlicht_rival assimp::assimp
                         benchmark::benchmark)
+  # A first load is measured in a fresh paseo-info, where every page the load touches is new.
+  if(TARGET paseo-info)
+    add_dependencies(paseo_md2_bench paseo-info)
+    target_compile_definitions(paseo_md2_bench PRIVATE PASEO_INFO="$<TARGET_FILE:paseo-info>")
+  endif()
 endif()

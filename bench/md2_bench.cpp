@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <map>
 #include <string>
 
@@ -42,6 +43,41 @@ void BM_KnightPaseo(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KnightPaseo)->Unit(benchmark::kMillisecond);
+
+#ifdef PASEO_INFO
+// The first load in a process, as a person opening the walkthrough meets it: a fresh paseo-info
+// loads the knight once and reports its load time, which is the time measured here (the warm
+// loads above find the heap's pages already there; a first load faults in every page it
+// writes). The page faults of the whole process are a counter.
+void BM_KnightPaseoFirstLoad(benchmark::State& state) {
+  long faults = 0;
+  for (auto _ : state) {
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    const std::string command = std::string("exec ") + PASEO_INFO + " --time " + kKnight;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+      state.SkipWithError("cannot run paseo-info");
+      return;
+    }
+    std::string output;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    pclose(pipe);
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    faults += after.ru_minflt - before.ru_minflt;
+    const std::size_t at = output.find("\"loadMilliseconds\": ");
+    if (at == std::string::npos) {
+      state.SkipWithError("paseo-info reported no load time");
+      return;
+    }
+    state.SetIterationTime(std::stod(output.substr(at + 20)) / 1000);
+  }
+  state.counters["processPageFaults"] = static_cast<double>(faults) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_KnightPaseoFirstLoad)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+#endif
 
 // Irrlicht's MD2 loader decodes every frame too, as a game engine does; the mesh cache is
 // emptied each time so that the file is really read.

@@ -7,11 +7,14 @@
 
 #include "tools/info_report.h"
 #include "formats/register_formats.h"
+#include "platform/core/heap_settings.h"
 #include "tools/tool_output.h"
 
 // paseo-info [--actor] [--time] [--no-materials] [--as=KIND] [--pictures=DIR] FILE...: one JSON array describing
 // each file (docs/paseo-info.md).
 int main(int argc, char** argv) {
+  // Models loaded one after another reuse the heap's pages rather than faulting in fresh ones.
+  paseo::KeepLargeBlocksInTheHeap();
   CLI::App app{"Describes Paseo's files as JSON", "paseo-info"};
   app.set_version_flag("--version", std::string("paseo-info ") + PASEO_VERSION);
   paseo::TInfoOptions options;

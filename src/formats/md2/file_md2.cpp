@@ -118,6 +118,8 @@ void TFileMD2::ReleaseData() {
   header_ = {};
   frame_count_ = vertex_count_ = triangle_count_ = 0;
   triangles_ = {};
+  read_.reset();
+  frames_ = nullptr;
   frame_vertices_ = {};
   frame_names_ = {};
   animation_names_ = {};
@@ -126,7 +128,22 @@ void TFileMD2::ReleaseData() {
 std::span<const TAffineVector> TFileMD2::FrameVertices(int frame) const {
   PASEO_ASSERT(frame >= 0 && frame < frame_count_);
   const auto count = static_cast<std::size_t>(vertex_count_);
+  if (frame_vertices_.empty() && count > 0) {
+    frame_vertices_.resize(static_cast<std::size_t>(frame_count_) * count);
+    for (int f = 0; f < frame_count_; ++f) DecodeFrame(f, frame_vertices_.data() + static_cast<std::size_t>(f) * count);
+  }
   return {frame_vertices_.data() + static_cast<std::size_t>(frame) * count, count};
+}
+
+void TFileMD2::DecodeFrame(int frame, TAffineVector* out) const {
+  PASEO_ASSERT(frame >= 0 && frame < frame_count_);
+  const std::uint8_t* at = frames_ + static_cast<std::size_t>(frame) * static_cast<std::size_t>(header_.FrameSize);
+  const TAffineVector scale{F32At(at), F32At(at + 4), F32At(at + 8)};
+  const TAffineVector translate{F32At(at + 12), F32At(at + 16), F32At(at + 20)};
+  const std::uint8_t* packed = at + kMD2FrameHeadSize;
+  for (std::int32_t v = 0; v < vertex_count_; ++v, packed += 4)
+    out[v] = {static_cast<float>(packed[0]) * scale.x + translate.x, static_cast<float>(packed[1]) * scale.y + translate.y,
+              static_cast<float>(packed[2]) * scale.z + translate.z};
 }
 
 void TFileMD2::ParseStream(TStream& stream) {
@@ -141,9 +158,12 @@ void TFileMD2::ParseStream(TStream& stream) {
   CheckHeader(h, stream.Remaining());
   const BlockSizes sizes = SizesOf(h);
   const auto bodySize = static_cast<std::size_t>(sizes.Total());
-  const auto body = std::make_unique_for_overwrite<std::uint8_t[]>(bodySize);  // filled by the read
-  if (ReadFully(stream, body.get(), bodySize) < bodySize) Reject("the file ends before its blocks are complete");
-  const std::uint8_t* texCoords = body.get() + sizes.skins;  // the skins are never used
+  // Kept for the frames, which are decoded where the caller wants them (DecodeFrame). Read rather
+  // than mapped: mapping and unmapping costs more than the copy when models load one after another.
+  read_ = std::make_unique_for_overwrite<std::uint8_t[]>(bodySize);  // filled by the read
+  if (ReadFully(stream, read_.get(), bodySize) < bodySize) Reject("the file ends before its blocks are complete");
+  const std::uint8_t* body = read_.get();
+  const std::uint8_t* texCoords = body + sizes.skins;  // the skins are never used
   const std::uint8_t* triangles = texCoords + sizes.texCoords;
   const std::uint8_t* frames = triangles + sizes.triangles;
   for (std::int32_t i = 0; i < h.NumTriangles; ++i) {
@@ -179,16 +199,13 @@ void TFileMD2::ParseStream(TStream& stream) {
     }
   }
 
-  const auto vertexCount = static_cast<std::size_t>(h.NumVertices);
-  frame_vertices_.resize(static_cast<std::size_t>(h.NumFrames) * vertexCount);
+  frames_ = frames;
   frame_names_.reserve(static_cast<std::size_t>(h.NumFrames));
   // Names seen so far by their folded form, so that each frame's lookup costs the same however
   // many animations came before.
   std::unordered_map<std::string, std::size_t> seen;
   for (std::int32_t f = 0; f < h.NumFrames; ++f) {
     const std::uint8_t* frame = frames + static_cast<std::size_t>(f) * static_cast<std::size_t>(h.FrameSize);
-    const TAffineVector scale{F32At(frame), F32At(frame + 4), F32At(frame + 8)};
-    const TAffineVector translate{F32At(frame + 12), F32At(frame + 16), F32At(frame + 20)};
     const char* rawName = reinterpret_cast<const char*>(frame + 24);
     const std::string_view name =
         TrimFrameName(std::string_view(rawName, strnlen(rawName, kMD2FrameNameSize)));
@@ -197,13 +214,6 @@ void TFileMD2::ParseStream(TStream& stream) {
     if (seen.try_emplace(FoldedName(animation), animation_names_.size()).second)
       animation_names_.push_back({std::move(animation), f});
 
-    const std::uint8_t* packed = frame + kMD2FrameHeadSize;
-    TAffineVector* out = frame_vertices_.data() + static_cast<std::size_t>(f) * vertexCount;
-    for (std::size_t v = 0; v < vertexCount; ++v, packed += 4) {
-      out[v] = {static_cast<float>(packed[0]) * scale.x + translate.x,
-                static_cast<float>(packed[1]) * scale.y + translate.y,
-                static_cast<float>(packed[2]) * scale.z + translate.z};
-    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -81,8 +82,13 @@ public:
   std::int32_t VertexCount() const { return vertex_count_; }
   std::int32_t TriangleCount() const { return triangle_count_; }
   const std::vector<TTexturedTriangle>& Triangles() const { return triangles_; }
-  // The decoded positions of one frame, VertexCount of them.
+  // The decoded positions of one frame, VertexCount of them (all frames decoded on the first
+  // call and kept).
   std::span<const TAffineVector> FrameVertices(int frame) const;
+  // Decodes one frame's positions into out (VertexCount of them) from the file's bytes, which
+  // the object keeps: a reader that keeps the positions elsewhere decodes each frame straight
+  // into its place, without a second copy of every frame.
+  void DecodeFrame(int frame, TAffineVector* out) const;
   // The frame names as stored, trimmed.
   const std::vector<std::string>& FrameNames() const { return frame_names_; }
   // In order of first appearance; letter case does not start a new animation.
@@ -94,7 +100,9 @@ private:
   std::int32_t vertex_count_ = 0;
   std::int32_t triangle_count_ = 0;
   std::vector<TTexturedTriangle> triangles_;
-  std::vector<TAffineVector> frame_vertices_;  // frame by frame
+  std::unique_ptr<std::uint8_t[]> read_;  // the blocks behind the header, as read
+  const std::uint8_t* frames_ = nullptr;
+  mutable std::vector<TAffineVector> frame_vertices_;  // frame by frame, once FrameVertices is asked
   std::vector<std::string> frame_names_;
   std::vector<TMD2AnimationName> animation_names_;
 };

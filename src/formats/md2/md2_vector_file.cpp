@@ -39,10 +39,9 @@ void TMD2VectorFile::ReadModelStream(TStream& stream) {
   for (int f = 0; f < md2.FrameCount(); ++f) {
     TMeshMorphTarget& target = TMeshMorphTarget::CreateAttached(mesh.TargetList);
     target.MeshName = "Frame" + std::to_string(f);
-    const std::span<const TAffineVector> positions = md2.FrameVertices(f);
     target.Positions.SetCapacity(md2.VertexCount());
     target.Positions.SetCount(md2.VertexCount());
-    std::copy(positions.begin(), positions.end(), target.Positions.Data());
+    if (md2.VertexCount() > 0) md2.DecodeFrame(f, target.Positions.Data());
     targets.push_back(&target);
   }
   // Every frame's normals from the face group's triangles, as RebuildNormals gives them, the
