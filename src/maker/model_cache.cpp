@@ -176,12 +176,14 @@ ModelWalkthrough WalkthroughForModel(const std::string& modelFile, UpAxis up) {
   std::error_code error;
   if (!fs::is_regular_file(modelFile, error)) throw EFOpenError("File not found: \"" + modelFile + "\"");
   const fs::path folder = ModelCacheFolder(modelFile, up);
+  struct stat status {};
+  const bool there = ::lstat(folder.c_str(), &status) == 0;
   if (const auto record = CurrentRecord(folder)) return FromRecord(folder, *record);
 
-  // Made again: missing, made from other contents, damaged, or not a folder of ours (a link is
-  // removed, never followed).
-  struct stat status {};
-  if (::lstat(folder.c_str(), &status) == 0) {
+  // Made again: made from other contents, damaged, or not a folder of ours (a link is removed,
+  // never followed). One that was not there is left alone: another Paseo opening the same model
+  // may have made it since.
+  if (there) {
     fs::remove_all(folder, error);
     if (error)
       throw EMakerError("Cannot remove the old walkthrough \"" + folder.string() + "\": " + error.message(),
