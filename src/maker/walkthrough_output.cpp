@@ -234,9 +234,10 @@ void WalkthroughWriter::Write(const std::string& name, const std::function<void(
 }
 
 StagedWalkthrough WalkthroughWriter::Finish(WalkthroughReport report) {
-  // The staged walkthrough takes the slot over with the folder.
-  slot_ = (Unregister(slot_), -1);
+  // The staged walkthrough registers the folder before this writer lets it go, so a signal
+  // finds it at every moment.
   StagedWalkthrough staged(destination_, std::exchange(staging_, fs::path()), force_, std::move(report));
+  Unregister(std::exchange(slot_, -1));
   return staged;
 }
 
