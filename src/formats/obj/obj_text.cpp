@@ -26,13 +26,15 @@ bool Continues(std::string_view& line) {
 // Large enough that the stream is asked for few pieces, small enough to stay in the cache.
 constexpr std::size_t kPieceSize = std::size_t{1} << 18;
 
-LineReader::LineReader(std::string_view text) : data_(text.data()), end_(text.size()) {}
+LineReader::LineReader(std::string_view text) : buffer_(text.size() + kSlack), data_(buffer_.data()), end_(text.size()) {
+  if (!text.empty()) std::memcpy(buffer_.data(), text.data(), text.size());
+}
 
 // A small file gets a buffer of its size: models of a few hundred bytes are loaded by the
 // thousand (level pieces, tests).
 LineReader::LineReader(TStream& stream)
     : stream_(&stream),
-      buffer_(static_cast<std::size_t>(std::clamp<std::int64_t>(stream.Remaining() + 1, 64, kPieceSize))),
+      buffer_(static_cast<std::size_t>(std::clamp<std::int64_t>(stream.Remaining() + 1, 64, kPieceSize)) + kSlack),
       data_(buffer_.data()) {}
 
 bool LineReader::Refill() {
@@ -42,9 +44,9 @@ bool LineReader::Refill() {
   begin_ = 0;
   end_ = left;
   // A line longer than the buffer doubles it; it grows with the bytes read, never beyond.
-  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  if (end_ == Room()) buffer_.resize(Room() * 2 + kSlack);
   data_ = buffer_.data();
-  const std::size_t got = stream_->Read(buffer_.data() + end_, buffer_.size() - end_);
+  const std::size_t got = stream_->Read(buffer_.data() + end_, Room() - end_);
   end_ += got;
   return got > 0;
 }
@@ -87,7 +89,9 @@ bool LineReader::NextSlowly(std::string_view& statement) {
     if (!more) break;
     joined_ += ' ';
   }
-  statement = joined_;
+  const std::size_t size = joined_.size();
+  joined_.append(kSlack, '\0');
+  statement = std::string_view(joined_.data(), size);
   return true;
 }
 
@@ -164,13 +168,13 @@ const char* ParseFloat(const char* start, const char* end, float& value) {
   int exponent = 0;
   int digits = 0;
   bool dropped = false;  // digits that did not fit the mantissa
-  constexpr std::uint64_t kFull = 1'000'000'000'000'000'000ull;
-  constexpr std::uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+  static constexpr std::uint64_t kFull = 1'000'000'000'000'000'000ull;
+  static constexpr std::uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
   // Most numbers have fewer than eight digits on each side of the point: those are read
   // eight bytes at a time, the rest a digit at a time.
   bool whole = false;
-  if (end - p >= 8) {
-    const DigitRun run = EightDigits(p);
+  {
+    const DigitRun run = EightDigits(p, end);
     if (run.count < 8) {
       mantissa = run.value;
       digits = run.count;
@@ -191,8 +195,8 @@ const char* ParseFloat(const char* start, const char* end, float& value) {
   if (p != end && *p == '.') {
     ++p;
     bool fraction = false;
-    if (end - p >= 8 && mantissa < 10'000'000'000ull) {
-      const DigitRun run = EightDigits(p);
+    if (mantissa < 10'000'000'000ull) {
+      const DigitRun run = EightDigits(p, end);
       if (run.count < 8) {
         mantissa = mantissa * kScale[run.count] + run.value;
         exponent -= run.count;

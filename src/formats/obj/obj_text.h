@@ -26,8 +26,14 @@ constexpr bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c 
 // than all the parsing, and walking it mapped cost three times reading it in pieces.) The
 // buffer grows only for a line longer than itself, so its size is bounded by the bytes
 // actually read.
+//
+// Every statement it gives can be read kSlack bytes past its end (bytes of no meaning there),
+// so numbers are read eight bytes at a time up to the last one of a line.
 class LineReader {
 public:
+  static constexpr std::size_t kSlack = 8;
+
+  // The text is copied (with room after it): libraries of materials are small.
   explicit LineReader(std::string_view text);
   explicit LineReader(TStream& stream);
 
@@ -61,24 +67,30 @@ private:
   // stream has no more.
   bool Refill();
 
+  // The bytes that reads may fill: the buffer less its slack.
+  std::size_t Room() const { return buffer_.size() - kSlack; }
+
   TStream* stream_ = nullptr;
   std::vector<char> buffer_;
   const char* data_;
   std::size_t begin_ = 0, end_ = 0;  // the bytes not yet split off
   std::int64_t next_line_ = 1;
   std::int64_t first_line_ = 0;
-  std::string joined_;  // the statement when it spans lines; kept to reuse its memory
+  std::string joined_;  // the statement when it spans lines (and its slack); kept to reuse its memory
 };
 
-// The digits at p, eight bytes at a time: how many there are (up to eight) and their value.
-// Needs eight readable bytes at p; reads nothing past them.
+// The digits from p up to end, eight bytes at a time: how many there are (up to eight) and
+// their value. Reads eight bytes at p, which may lie past end (a statement's slack); those past
+// end count as no digits.
 struct DigitRun {
   int count;
   std::uint32_t value;
 };
-inline DigitRun EightDigits(const char* p) {
+inline DigitRun EightDigits(const char* p, const char* end) {
   std::uint64_t chunk;
   std::memcpy(&chunk, p, sizeof chunk);
+  const std::ptrdiff_t left = end - p;
+  if (left < 8) chunk &= (std::uint64_t{1} << (8 * left)) - 1;  // a zero byte is no digit
   // A byte is a digit when its high nibble is 3 and adding 6 leaves it there. (A byte that
   // carries into its neighbour is no digit itself, and only bytes before the first non-digit
   // count.)
@@ -95,8 +107,8 @@ inline DigitRun EightDigits(const char* p) {
   return {count, static_cast<std::uint32_t>(((v & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32)};
 }
 
-// Reads a decimal number written as one word (sign, digits, point, exponent) from p; answers
-// the position after it, or nullptr when there is no number there or it is not finite in
+// Reads a decimal number written as one word (sign, digits, point, exponent) from p, where
+// the bytes up to kSlack past end can be read; answers the position after it, or nullptr when there is no number there or it is not finite in
 // single precision. Rounds exactly as std::from_chars does: the common case (up to 19
 // significant digits and a small exponent) takes Clinger's fast path, one multiplication in
 // double whose result is rounded to a float only where that cannot go wrong; everything else

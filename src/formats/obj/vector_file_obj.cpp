@@ -180,22 +180,14 @@ private:
     const char* start = p;
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;
-    // Up to seven digits eight bytes at a time, while eight bytes remain; the slow reading
-    // below takes everything else. value - 1 wraps for 0, so one comparison keeps 0 out too.
-    if (end - p >= 8) {
-      const obj::DigitRun run = obj::EightDigits(p);
-      const std::uint64_t value = run.value;
-      if (run.count > 0 && run.count < 8 && value - 1 < defined) {
-        p += run.count;
-        return static_cast<std::int32_t>(negative ? defined - value : value - 1);
-      }
-    } else {
-      const char* first = p;
-      std::uint64_t value = 0;
-      for (; p != end && static_cast<unsigned char>(*p - '0') < 10 && p - first < 8; ++p)
-        value = value * 10 + static_cast<unsigned>(*p - '0');
-      if (p != first && (p == end || static_cast<unsigned char>(*p - '0') >= 10) && value - 1 < defined)
-        return static_cast<std::int32_t>(negative ? defined - value : value - 1);
+    // Up to seven digits eight bytes at a time (the statement's slack makes the last corner
+    // no different); the slow reading below takes everything else. value - 1 wraps for 0, so
+    // one comparison keeps 0 out too.
+    const obj::DigitRun run = obj::EightDigits(p, end);
+    const std::uint64_t value = run.value;
+    if (run.count > 0 && run.count < 8 && value - 1 < defined) {
+      p += run.count;
+      return static_cast<std::int32_t>(negative ? defined - value : value - 1);
     }
     p = start;
     return SlowIndex(p, end, defined, what);
