@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -17,7 +18,6 @@
 #include "formats/obj/vector_file_obj.h"
 #include "models/base_mesh.h"
 #include "writers/obj_writer.h"
-#include "cpu_time.h"
 
 namespace paseo {
 namespace {
@@ -78,14 +78,34 @@ struct Cleanup {
   }
 } cleanup;
 
-using bench::CpuMilliseconds;
+// Time as the person waiting sees it: the reader reads large files on several threads, so
+// the CPU time of one thread would tell too little and that of the process too much.
+double WallMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Page faults of the whole process so far: fresh memory is what a load pays most for.
+double PageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
+// CPU time of the whole process, threads included.
+double ProcessCpuMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 // assimp reading the same file with its polygons made triangles (these are already), the
 // mean of two runs so that it too runs with a warm allocator.
 double AssimpMilliseconds(const std::string& file, int& triangles) {
   constexpr int kRuns = 2;
   triangles = 0;
-  const double start = CpuMilliseconds();
+  const double start = WallMilliseconds();
   for (int run = 0; run < kRuns; ++run) {
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFile(file, aiProcess_Triangulate);
@@ -93,13 +113,14 @@ double AssimpMilliseconds(const std::string& file, int& triangles) {
     triangles = 0;
     for (unsigned m = 0; m < scene->mNumMeshes; ++m) triangles += static_cast<int>(scene->mMeshes[m]->mNumFaces);
   }
-  return (CpuMilliseconds() - start) / kRuns;
+  return (WallMilliseconds() - start) / kRuns;
 }
 
 // Loads a generated model into a freeform without material library, as paseo-info
 // --no-materials does, and reports assimp's time for the same file in the same run, the
 // ratio, the time per million triangles (flat when the reader is linear) and the peak of
-// memory held during one load against the file's size.
+// memory held during one load against the file's size. Times are wall times (the reader
+// works on every core); cpu_ms is the CPU time of all threads of one load.
 void BM_LoadOBJ_GeneratedModel(benchmark::State& state) {
   static const bool registered = [] {
     RegisterOBJModule();
@@ -120,13 +141,17 @@ void BM_LoadOBJ_GeneratedModel(benchmark::State& state) {
     triangles = mesh.MeshObjects.CountTriangles();
   }
   if (triangles != assimpTriangles) state.SkipWithError("triangle counts differ from assimp's");
-  const double start = CpuMilliseconds();
+  const double start = WallMilliseconds();
+  const double cpuStart = ProcessCpuMilliseconds();
+  const double faultsStart = PageFaults();
   for (auto _ : state) {
     TFreeForm mesh;
     mesh.LoadModelFile(file);
     benchmark::DoNotOptimize(mesh.MeshObjects.Count());
   }
-  const double ms = (CpuMilliseconds() - start) / static_cast<double>(state.iterations());
+  const double ms = (WallMilliseconds() - start) / static_cast<double>(state.iterations());
+  state.counters["cpu_ms"] = (ProcessCpuMilliseconds() - cpuStart) / static_cast<double>(state.iterations());
+  state.counters["faults"] = (PageFaults() - faultsStart) / static_cast<double>(state.iterations());
   const double fileBytes = static_cast<double>(std::filesystem::file_size(file));
   state.counters["ms"] = ms;
   state.counters["assimp_ms"] = assimpMs;
@@ -138,7 +163,13 @@ void BM_LoadOBJ_GeneratedModel(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * triangles);
 }
 // 50, 100 and 200 objects: one, two and four million triangles.
-BENCHMARK(BM_LoadOBJ_GeneratedModel)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LoadOBJ_GeneratedModel)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace paseo

@@ -125,11 +125,16 @@ void MeshBuilder::BuildNormals(TAffineVector* normals, bool invert) {
 }
 
 void MeshBuilder::Finish(TMeshObjectList& list, const std::string& name, bool invert) {
+  if (std::unique_ptr<TMeshObject> mo = Build(name, invert)) list.Attach(std::move(mo));
+}
+
+std::unique_ptr<TMeshObject> MeshBuilder::Build(const std::string& name, bool invert) {
   if (Empty()) {
     Reset();
-    return;
+    return nullptr;
   }
-  TMeshObject& mo = TMeshObject::CreateAttached(list);
+  auto built = std::make_unique<TMeshObject>();
+  TMeshObject& mo = *built;
   mo.MeshName = name;
   mo.Layout = mlFaceGroups;
   const int count = static_cast<int>(vertices_.size());
@@ -160,6 +165,7 @@ void MeshBuilder::Finish(TMeshObjectList& list, const std::string& name, bool in
       std::memcpy(fg.PositionIndices.Data(), group.corners.data(), group.corners.size() * sizeof(std::int32_t));
   }
   Reset();
+  return built;
 }
 
 void MeshBuilder::Reset() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -12,6 +13,7 @@
 #include "platform/core/vector_types.h"
 
 namespace paseo {
+class TMeshObject;
 class TMeshObjectList;
 }
 
@@ -31,9 +33,20 @@ public:
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   void push_back(const T& item) {
-    if ((size_ & kMask) == 0) blocks_.push_back(std::make_unique_for_overwrite<T[]>(kMask + 1));
-    blocks_.back()[size_ & kMask] = item;
+    if ((size_ & kMask) == 0 && (size_ >> kShift) == blocks_.size())
+      blocks_.push_back(std::make_unique_for_overwrite<T[]>(kMask + 1));
+    blocks_[size_ >> kShift][size_ & kMask] = item;
     ++size_;
+  }
+  // Empties the list but keeps its blocks for what follows.
+  void clear() { size_ = 0; }
+  // Appends every item of other.
+  void append(const BlockList& other) {
+    for (std::size_t b = 0; b * (kMask + 1) < other.size_; ++b) {
+      const T* block = other.blocks_[b].get();
+      const std::size_t n = std::min(kMask + 1, other.size_ - b * (kMask + 1));
+      for (std::size_t k = 0; k < n; ++k) push_back(block[k]);
+    }
   }
   T& operator[](std::size_t i) { return blocks_[i >> kShift][i & kMask]; }
   const T& operator[](std::size_t i) const { return blocks_[i >> kShift][i & kMask]; }
@@ -81,6 +94,9 @@ public:
   // Appends a mesh object named name to the list with what was collected (nothing when no
   // face was), then starts a new object. Built normals point the other way with invert.
   void Finish(TMeshObjectList& list, const std::string& name, bool invert);
+  // The same mesh object not yet in any list (null when no face was collected), for builders
+  // working side by side whose objects are listed afterwards in file order.
+  std::unique_ptr<TMeshObject> Build(const std::string& name, bool invert);
 
 private:
   // An output vertex and its place in the chain of vertices sharing its position.

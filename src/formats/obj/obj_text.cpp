@@ -248,6 +248,25 @@ const char* ParseFloat(const char* start, const char* end, float& value) {
   return ParseFloatSlowly(start, end, value);
 }
 
+bool ReadThreeFloats(const char* p, const char* end, TAffineVector& v) {
+  for (float* c : {&v.x, &v.y, &v.z}) {
+    while (p != end && IsSpace(*p)) ++p;
+    p = ParseFloat(p, end, *c);
+    if (p == nullptr || (p != end && !IsSpace(*p))) return false;
+  }
+  return true;
+}
+
+bool ReadTexPoint(const char* p, const char* end, TTexPoint& t) {
+  while (p != end && IsSpace(*p)) ++p;
+  p = ParseFloat(p, end, t.s);
+  if (p == nullptr || (p != end && !IsSpace(*p))) return false;
+  while (p != end && IsSpace(*p)) ++p;
+  const char* after = ParseFloat(p, end, t.t);
+  if (after == nullptr || (after != end && !IsSpace(*after))) t.t = 0;
+  return true;
+}
+
 bool Words::OptionalFloat(float& value) {
   if (!More()) return false;
   float v = 0;

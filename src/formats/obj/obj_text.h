@@ -58,6 +58,8 @@ public:
     return NextSlowly(statement);
   }
   std::int64_t LineNumber() const { return first_line_; }
+  // The physical lines split off so far.
+  std::int64_t LinesRead() const { return next_line_ - 1; }
 
 private:
   bool NextSlowly(std::string_view& statement);
@@ -114,6 +116,14 @@ inline DigitRun EightDigits(const char* p, const char* end) {
 // double whose result is rounded to a float only where that cannot go wrong; everything else
 // goes to std::from_chars. A number too small for a float is zero.
 const char* ParseFloat(const char* p, const char* end, float& value);
+
+// The three numbers of a v or vn statement after its keyword (anything after them, a weight
+// or a colour, is not drawn); false when any is missing or unreadable.
+bool ReadThreeFloats(const char* p, const char* end, TAffineVector& v);
+// The numbers of a vt statement after its keyword: false when the first is missing or
+// unreadable; a missing or unreadable second one is 0, like a third (depth), which is not
+// drawn.
+bool ReadTexPoint(const char* p, const char* end, TTexPoint& t);
 
 // Where a message points: the file as the load was given it and the statement's line.
 struct TextPlace {

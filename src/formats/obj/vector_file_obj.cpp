@@ -1,16 +1,25 @@
 #include "formats/obj/vector_file_obj.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "formats/obj/obj_materials.h"
 #include "formats/obj/obj_mesh_builder.h"
+#include "formats/obj/obj_pieces.h"
 #include "formats/obj/obj_text.h"
 #include "models/base_mesh.h"
+#include "models/mesh_object_list.h"
 #include "models/model_formats.h"
 #include "platform/core/ascii.h"
 #include "platform/core/file_open.h"
+#include "platform/core/streams.h"
 #include "platform/materials/material_library.h"
 
 namespace paseo {
@@ -77,6 +86,7 @@ public:
         library_(owner_.MaterialLibrary()), invert_(reader.NormalsOrientation() == mnoInvert), builder_(vertices_) {}
 
   void Run(TStream& stream) {
+    if (RunInPieces(stream)) return;
     obj::LineReader lines(stream);
     std::string_view statement;
     while (lines.Next(statement)) {
@@ -87,6 +97,143 @@ public:
   }
 
 private:
+  // A statement of a piece that touches the material library, kept to be carried out once
+  // the whole file is read, in order.
+  struct LibraryStatement {
+    obj::PieceEvent::Kind kind;
+    std::int64_t line;
+    std::string text;
+  };
+
+  // Reads a large plain file in pieces side by side (see obj_pieces.h) and answers true; or
+  // answers false, having changed nothing, for a small file, a stream that is no plain file,
+  // or anything the pieces leave to the statement-by-statement reading.
+  bool RunInPieces(TStream& stream) {
+    auto* file = dynamic_cast<TFileStream*>(&stream);
+    if (file == nullptr) return false;
+    const int fd = file->Descriptor();
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    const obj::PieceSettings& settings = obj::PieceReading();
+    const std::int64_t begin = stream.Position(), end = stream.Size();
+    if (begin < 0 || end - begin < settings.from) return false;
+    const unsigned threads = settings.threads > 0 ? settings.threads : std::min(std::thread::hardware_concurrency(), 8u);
+    if (threads < 2) return false;
+    std::vector<std::int64_t> starts = obj::PieceStarts(fd, begin, end, settings.size);
+    if (starts.size() < 3) return false;
+
+    // Two slots a thread: one being read, one read ahead.
+    obj::PieceQueue queue(fd, std::move(starts), 2 * std::size_t{threads});
+    std::vector<std::thread> readers;
+    bool done = false;
+    try {
+      for (unsigned t = 1; t < threads; ++t) {
+        try {
+          readers.emplace_back([&queue] { queue.Work(); });
+        } catch (const std::system_error&) {
+          break;  // fewer readers: this thread reads what they do not
+        }
+      }
+      done = TakePieces(queue);
+    } catch (...) {
+      // The readers stop before what they read into goes.
+      queue.Stop();
+      for (std::thread& reader : readers) reader.join();
+      throw;
+    }
+    queue.Stop();
+    for (std::thread& reader : readers) reader.join();
+    if (const std::exception_ptr error = queue.Error()) std::rethrow_exception(error);
+    if (!done) vertices_ = obj::FileVertices{};
+    return done;
+  }
+
+  // Takes the pieces in order and builds the mesh objects as the statement reading does: an o
+  // or g ends the object that has faces; usemtl and s hold until changed, across objects.
+  // What touches the material library or the mesh waits for the end, so that a piece of no
+  // use leaves everything as it was (false).
+  bool TakePieces(obj::PieceQueue& queue) {
+    obj::MeshBuilder builder(vertices_);
+    std::vector<std::unique_ptr<TMeshObject>> objects;
+    std::vector<LibraryStatement> statements;
+    std::string name;
+    std::uint32_t smoothing = 1;
+    obj::ItemCounts total;
+    std::int64_t firstLine = 1;
+    for (std::size_t k = 0; k < queue.Count(); ++k) {
+      obj::Piece* piece = queue.Take(k);
+      if (piece == nullptr || !piece->usable || !obj::IndicesDefined(*piece, total)) return false;
+      const obj::ItemCounts base = total;
+      const obj::ItemCounts own = piece->Counts();
+      total = {total.positions + own.positions, total.texCoords + own.texCoords, total.normals + own.normals};
+      if (total.positions >= kMaxFileItems || total.texCoords >= kMaxFileItems || total.normals >= kMaxFileItems)
+        return false;
+      vertices_.positions.append(piece->vertices.positions);
+      vertices_.normals.append(piece->vertices.normals);
+      vertices_.texCoords.append(piece->vertices.texCoords);
+
+      std::size_t face = 0;
+      std::size_t mark = 0;
+      obj::ItemCounts defined = base;
+      // The faces before the statement at upTo; false for one the statement reading must
+      // take (too large an object, or a polygon split only approximately, whose warning
+      // names its line).
+      const auto faces = [&](std::size_t upTo) {
+        for (; face < upTo; ++face) {
+          polygon_.clear();
+          for (std::uint32_t c = piece->faceStarts[face], e = piece->faceStarts[face + 1]; c < e; ++c)
+            polygon_.push_back(piece->corners[c]);
+          if (piece->fromTheEnd) {
+            for (; mark < piece->marks.size() && piece->marks[mark].face <= face; ++mark) {
+              const obj::ItemCounts& counts = piece->marks[mark].counts;
+              defined = {base.positions + counts.positions, base.texCoords + counts.texCoords,
+                         base.normals + counts.normals};
+            }
+            for (Corner& c : polygon_) obj::ResolveFromTheEnd(c, defined);
+          }
+          if (!builder.Fits(polygon_.size()) || builder.AddFace(polygon_, smoothing) == obj::trApproximate) return false;
+        }
+        return true;
+      };
+      for (obj::PieceEvent& event : piece->events) {
+        if (!faces(event.face)) return false;
+        switch (event.kind) {
+          case obj::PieceEvent::kObject:
+            if (!builder.Empty()) objects.push_back(builder.Build(name, invert_));
+            name = obj::NameFromFile(event.text);
+            break;
+          case obj::PieceEvent::kMaterial: builder.UseMaterial(obj::NameFromFile(event.text)); break;
+          case obj::PieceEvent::kSmoothing: smoothing = event.smoothing; break;
+          default: break;
+        }
+        if (event.kind == obj::PieceEvent::kMaterial || event.kind == obj::PieceEvent::kLibraries ||
+            event.kind == obj::PieceEvent::kPassOver)
+          statements.push_back({event.kind, firstLine + event.line - 1, std::move(event.text)});
+      }
+      if (!faces(piece->FaceCount())) return false;
+      firstLine += piece->lines;
+      queue.GiveBack(piece);
+    }
+    if (!builder.Empty()) objects.push_back(builder.Build(name, invert_));
+
+    // Nothing can fail from here.
+    for (const LibraryStatement& statement : statements) {
+      place_.line = statement.line;
+      switch (statement.kind) {
+        case obj::PieceEvent::kMaterial: {
+          const std::string key = obj::NameFromFile(statement.text);
+          if (library_ != nullptr && !key.empty()) EnsureMaterial(key);
+          break;
+        }
+        case obj::PieceEvent::kLibraries: MaterialLibraries(statement.text); break;
+        default: PassOver(); break;
+      }
+    }
+    for (std::unique_ptr<TMeshObject>& mo : objects) owner_.MeshObjects.Attach(std::move(mo));
+    obj::CountFileReadInPieces();
+    return true;
+  }
+
   struct LibraryRecord {
     obj::MTLMaterial material;
     std::string folder;  // of the library that defines it: pictures are found there
@@ -124,21 +271,12 @@ private:
     if (count >= kMaxFileItems) Fail(place_, std::string("too many ") + what);
   }
 
-  // The numbers of a v or vn statement, quickly; false when anything is unusual, and the
-  // statement is then read again word by word, which finds the fault and names it.
-  static bool ThreeFloats(const char* p, const char* end, TAffineVector& v) {
-    for (float* c : {&v.x, &v.y, &v.z}) {
-      while (p != end && IsSpace(*p)) ++p;
-      p = obj::ParseFloat(p, end, *c);
-      if (p == nullptr || (p != end && !IsSpace(*p))) return false;
-    }
-    return true;
-  }
-
+  // The numbers of v, vt and vn statements are read quickly; when anything is unusual the
+  // statement is read again word by word, which finds the fault and names it.
   void Position(const char* p, const char* end, Words& words) {
     CheckRoom(vertices_.positions.size(), "positions");
     TAffineVector v;
-    if (!ThreeFloats(p, end, v)) {
+    if (!obj::ReadThreeFloats(p, end, v)) {
       v.x = words.Float("an x coordinate");
       v.y = words.Float("a y coordinate");
       v.z = words.Float("a z coordinate");
@@ -150,23 +288,15 @@ private:
   void TexCoord(const char* p, const char* end, Words& words) {
     CheckRoom(vertices_.texCoords.size(), "texture coordinates");
     TTexPoint t;
-    while (p != end && IsSpace(*p)) ++p;
-    p = obj::ParseFloat(p, end, t.s);
-    if (p == nullptr || (p != end && !IsSpace(*p))) {
-      t.s = words.Float("a texture coordinate");
-    } else {
-      while (p != end && IsSpace(*p)) ++p;
-      // A missing or unreadable v is 0, like a third coordinate (depth), which is not drawn.
-      const char* after = obj::ParseFloat(p, end, t.t);
-      if (after == nullptr || (after != end && !IsSpace(*after))) t.t = 0;
-    }
+    // Unreadable as a number only when it is none: this names the fault.
+    if (!obj::ReadTexPoint(p, end, t)) t.s = words.Float("a texture coordinate");
     vertices_.texCoords.push_back(t);
   }
 
   void Normal(const char* p, const char* end, Words& words) {
     CheckRoom(vertices_.normals.size(), "normals");
     TAffineVector n;
-    if (!ThreeFloats(p, end, n)) {
+    if (!obj::ReadThreeFloats(p, end, n)) {
       n.x = words.Float("a normal's x");
       n.y = words.Float("a normal's y");
       n.z = words.Float("a normal's z");
