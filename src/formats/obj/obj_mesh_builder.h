@@ -38,6 +38,8 @@ public:
     blocks_[size_ >> kShift][size_ & kMask] = item;
     ++size_;
   }
+  // Whether the items [first, last) lie in one block, one after another.
+  bool Contiguous(std::size_t first, std::size_t last) const { return (first >> kShift) == ((last - 1) >> kShift); }
   // Empties the list but keeps its blocks for what follows.
   void clear() { size_ = 0; }
   // Appends every item of other.

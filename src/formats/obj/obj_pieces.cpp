@@ -58,6 +58,9 @@ constexpr std::size_t kMaxPieceItems = (std::size_t{1} << 32) - 1;
 // The messages of a piece's faults are never shown (the statement reading names them).
 const std::string kNoName;
 
+// Faces of up to this many corners are read the quick way.
+constexpr int kQuickCorners = 16;
+
 class PieceReader {
 public:
   explicit PieceReader(Piece& piece) : piece_(piece), place_{&kNoName, 0} {}
@@ -146,6 +149,19 @@ private:
       counts_changed_ = false;
     }
     ItemCounts& reach = piece_.marks.back().reach;
+    WrittenCorner quick[kQuickCorners];
+    if (const int corners = QuickCorners(p, end, quick, kQuickCorners)) {
+      if (piece_.corners.size() + static_cast<std::size_t>(corners) >= kMaxPieceItems) return false;
+      for (int k = 0; k < corners; ++k) {
+        const WrittenCorner& w = quick[k];
+        piece_.corners.push_back({static_cast<std::int32_t>(w.v) - 1, static_cast<std::int32_t>(w.vt) - 1,
+                                  static_cast<std::int32_t>(w.vn) - 1});
+        reach = {std::max<std::size_t>(reach.positions, w.v), std::max<std::size_t>(reach.texCoords, w.vt),
+                 std::max<std::size_t>(reach.normals, w.vn)};
+      }
+      piece_.faceStarts.push_back(static_cast<std::uint32_t>(piece_.corners.size()));
+      return true;
+    }
     std::size_t n = 0;
     for (;;) {
       while (p != end && IsSpace(*p)) ++p;
@@ -226,7 +242,7 @@ void Piece::Clear() {
 
 void ReadPiece(int fd, std::int64_t begin, std::int64_t end, Piece& piece) {
   RangeStream stream(fd, begin, end);
-  LineReader lines(stream);
+  LineReader lines(stream, piece.text);
   PieceReader(piece).Run(lines);
   if (stream.Short()) piece.usable = false;
 }

@@ -73,6 +73,7 @@ struct Piece {
   std::int64_t lines = 0;
   bool usable = true;
   bool fromTheEnd = false;  // whether any index is written from the end
+  std::vector<char> text;   // what the piece is read into, kept for the next piece
 
   std::size_t FaceCount() const { return faceStarts.size() - 1; }
   ItemCounts Counts() const { return {vertices.positions.size(), vertices.texCoords.size(), vertices.normals.size()}; }

@@ -1,9 +1,14 @@
 #include "formats/obj/obj_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "formats/obj/vector_file_obj.h"
 #include "platform/core/code_page.h"
@@ -26,27 +31,34 @@ bool Continues(std::string_view& line) {
 // Large enough that the stream is asked for few pieces, small enough to stay in the cache.
 constexpr std::size_t kPieceSize = std::size_t{1} << 18;
 
-LineReader::LineReader(std::string_view text) : buffer_(text.size() + kSlack), data_(buffer_.data()), end_(text.size()) {
-  if (!text.empty()) std::memcpy(buffer_.data(), text.data(), text.size());
+LineReader::LineReader(std::string_view text) : own_(text.size() + kSlack), data_(own_.data()), end_(text.size()) {
+  if (!text.empty()) std::memcpy(own_.data(), text.data(), text.size());
 }
 
 // A small file gets a buffer of its size: models of a few hundred bytes are loaded by the
 // thousand (level pieces, tests).
 LineReader::LineReader(TStream& stream)
     : stream_(&stream),
-      buffer_(static_cast<std::size_t>(std::clamp<std::int64_t>(stream.Remaining() + 1, 64, kPieceSize)) + kSlack),
-      data_(buffer_.data()) {}
+      own_(static_cast<std::size_t>(std::clamp<std::int64_t>(stream.Remaining() + 1, 64, kPieceSize)) + kSlack),
+      data_(own_.data()) {}
+
+LineReader::LineReader(TStream& stream, std::vector<char>& buffer) : stream_(&stream), buffer_(&buffer) {
+  const std::size_t size = static_cast<std::size_t>(std::clamp<std::int64_t>(stream.Remaining() + 1, 64, kPieceSize)) + kSlack;
+  if (buffer.size() < size) buffer.resize(size);
+  data_ = buffer.data();
+}
 
 bool LineReader::Refill() {
   if (stream_ == nullptr) return false;
   const std::size_t left = end_ - begin_;
-  if (begin_ > 0 && left > 0) std::memmove(buffer_.data(), buffer_.data() + begin_, left);
+  std::vector<char>& buffer = *buffer_;
+  if (begin_ > 0 && left > 0) std::memmove(buffer.data(), buffer.data() + begin_, left);
   begin_ = 0;
   end_ = left;
   // A line longer than the buffer doubles it; it grows with the bytes read, never beyond.
-  if (end_ == Room()) buffer_.resize(Room() * 2 + kSlack);
-  data_ = buffer_.data();
-  const std::size_t got = stream_->Read(buffer_.data() + end_, Room() - end_);
+  if (end_ == Room()) buffer.resize(Room() * 2 + kSlack);
+  data_ = buffer.data();
+  const std::size_t got = stream_->Read(buffer.data() + end_, Room() - end_);
   end_ += got;
   return got > 0;
 }
@@ -54,8 +66,7 @@ bool LineReader::Refill() {
 bool LineReader::Physical(std::string_view& line) {
   for (;;) {
     const char* from = data_ + begin_;
-    if (const void* nl = begin_ < end_ ? std::memchr(from, '\n', end_ - begin_) : nullptr) {
-      const char* at = static_cast<const char*>(nl);
+    if (const char* at = begin_ < end_ ? LineEnd(from, data_ + end_) : nullptr) {
       line = std::string_view(from, static_cast<std::size_t>(at - from));
       begin_ = static_cast<std::size_t>(at + 1 - data_);
       ++next_line_;
@@ -158,6 +169,25 @@ constexpr double kInversePowersOfTen[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-
 
 constexpr bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
+// The float nearest mantissa * 10^exponent when a multiplication in double finds it for
+// certain; false otherwise. m is an exact double and so are 10^e and, nearly, 10^-e: the
+// product is within two units in the last place of the double nearest the number (within half
+// a unit for e >= 0). Rounding it to a float then gives the float nearest the number unless a
+// float midpoint lies that close, which its 29 bits below a float's precision show (1000...0
+// give or take a few); those, and values outside the normal floats, are not found here. A
+// multiplication where a division would be exact: it is a third of the time.
+inline bool NearestFloat(std::uint64_t mantissa, int exponent, float& value) {
+  if (mantissa > (std::uint64_t{1} << 53) || exponent < -22 || exponent > 22) return false;
+  const double scale = exponent < 0 ? kInversePowersOfTen[-exponent] : kPowersOfTen[exponent];
+  const double d = static_cast<double>(mantissa) * scale;
+  std::uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  const bool nearHalfway = (bits & 0x1FFFFFFFu) - 0x0FFFFFFCu <= 8u;
+  if (d != 0 && (nearHalfway || d < 1.1754943508222875e-38 || d > 3.4028234663852886e38)) return false;
+  value = static_cast<float>(d);
+  return true;
+}
+
 }  // namespace
 
 const char* ParseFloat(const char* start, const char* end, float& value) {
@@ -227,28 +257,171 @@ const char* ParseFloat(const char* start, const char* end, float& value) {
       if (written < 100000) written = written * 10 + (*p - '0');  // beyond any float either way
     exponent += down ? -written : written;
   }
-  if (!dropped && mantissa <= (std::uint64_t{1} << 53) && exponent >= -22 && exponent <= 22) {
-    // m is an exact double and so are 10^e and, nearly, 10^-e: the product is within two
-    // units in the last place of the double nearest the number (within half a unit for
-    // e >= 0). Rounding it to a float then gives the float nearest the number unless a float
-    // midpoint lies that close, which its 29 bits below a float's precision show
-    // (1000...0 give or take a few); those, and values outside the normal floats, take the
-    // slow way. A multiplication where a division would be exact: it is a third of the time.
-    const double scale = exponent < 0 ? kInversePowersOfTen[-exponent] : kPowersOfTen[exponent];
-    const double d = static_cast<double>(mantissa) * scale;
-    std::uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    const bool nearHalfway = (bits & 0x1FFFFFFFu) - 0x0FFFFFFCu <= 8u;
-    if (d == 0 || (!nearHalfway && d >= 1.1754943508222875e-38 && d <= 3.4028234663852886e38)) {
-      const auto f = static_cast<float>(d);
-      value = negative ? -f : f;
-      return p;
-    }
+  float f;
+  if (!dropped && NearestFloat(mantissa, exponent, f)) {
+    value = negative ? -f : f;
+    return p;
   }
   return ParseFloatSlowly(start, end, value);
 }
 
+namespace {
+
+// A statement's bytes sorted by kind, one bit each (bit k for byte k).
+struct ByteKinds {
+  std::uint64_t digits = 0, slashes = 0, blanks = 0, points = 0, minus = 0;
+};
+
+// The kinds of the n bytes at p (0 < n <= 64), which may be read up to 64 bytes; bits past n
+// count as blanks only. Faces need no points or minus signs, numbers no slashes. (A statement
+// holds no line feed, so the blanks are space and tab to carriage return.)
+template <bool kFace>
+[[gnu::always_inline]] inline ByteKinds KindsOf(const char* p, std::ptrdiff_t n) {
+  ByteKinds k;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9), space = _mm_set1_epi8(' ');
+  const __m128i belowTab = _mm_set1_epi8('\t' - 1), aboveReturn = _mm_set1_epi8('\r' + 1);
+  const auto bits = [](__m128i m, std::ptrdiff_t at) {
+    return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(m))) << at;
+  };
+  for (std::ptrdiff_t at = 0; at < n; at += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    const __m128i d = _mm_sub_epi8(x, zero);
+    k.digits |= bits(_mm_cmpeq_epi8(_mm_min_epu8(d, nine), d), at);
+    k.blanks |= bits(_mm_or_si128(_mm_cmpeq_epi8(x, space),
+                                  _mm_and_si128(_mm_cmpgt_epi8(x, belowTab), _mm_cmplt_epi8(x, aboveReturn))),
+                     at);
+    if constexpr (kFace) {
+      k.slashes |= bits(_mm_cmpeq_epi8(x, _mm_set1_epi8('/')), at);
+    } else {
+      k.points |= bits(_mm_cmpeq_epi8(x, _mm_set1_epi8('.')), at);
+      k.minus |= bits(_mm_cmpeq_epi8(x, _mm_set1_epi8('-')), at);
+    }
+  }
+#else
+  for (std::ptrdiff_t at = 0; at < n; ++at) {
+    const std::uint64_t bit = std::uint64_t{1} << at;
+    const char c = p[at];
+    if (IsDigit(c)) k.digits |= bit;
+    if (c == '/') k.slashes |= bit;
+    if (c == '.') k.points |= bit;
+    if (c == '-') k.minus |= bit;
+    if (IsSpace(c)) k.blanks |= bit;
+  }
+#endif
+  const std::uint64_t valid = n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+  k.digits &= valid;
+  k.slashes &= valid;
+  k.points &= valid;
+  k.minus &= valid;
+  k.blanks = (k.blanks & valid) | ~valid;
+  return k;
+}
+
+// The value of the length (1 to 8) digits at p, which may be read eight bytes.
+inline std::uint32_t DigitsAt(const char* p, int length) {
+  std::uint64_t chunk;
+  std::memcpy(&chunk, p, sizeof chunk);
+  std::uint64_t v = (chunk - 0x3030303030303030u) << (8 * (8 - length));
+  v = ((v & 0x0F0F0F0F0F0F0F0Fu) * 2561) >> 8;
+  v = ((v & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+  return static_cast<std::uint32_t>(((v & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32);
+}
+
+// Whether bit at (which may be 64) is set.
+inline bool Has(std::uint64_t bits, int at) { return at < 64 && ((bits >> at) & 1) != 0; }
+
+// The bits from first to last.
+inline std::uint64_t Span(int first, int last) {
+  return ((std::uint64_t{2} << last) - 1) & ~((std::uint64_t{1} << first) - 1);
+}
+
+}  // namespace
+
+int QuickCorners(const char* p, const char* end, WrittenCorner* corners, int most) {
+  const std::ptrdiff_t n = end - p;
+  if (n <= 0 || n > kQuickLength) return 0;
+  const ByteKinds k = KindsOf<true>(p, n);
+  if ((k.digits | k.slashes | k.blanks) != ~std::uint64_t{0}) return 0;
+  const std::uint64_t word = ~k.blanks;
+  std::uint64_t starts = word & ~(word << 1);
+  std::uint64_t ends = word & ~(word >> 1);
+  if ((starts & ~k.digits) != 0) return 0;  // a corner begins with its position's index
+  const std::uint64_t runEnds = k.digits & ~(k.digits >> 1);
+  // The index whose digits begin at at; false for more than seven digits or 0.
+  const auto index = [&](int at, std::uint32_t& value) {
+    const int length = std::countr_zero(runEnds >> at) + 1;
+    if (length > 7) return false;
+    value = DigitsAt(p + at, length);
+    return value != 0;
+  };
+  int count = 0;
+  while (starts != 0) {
+    if (count == most) return 0;
+    const int first = std::countr_zero(starts), last = std::countr_zero(ends);
+    std::uint64_t slashes = k.slashes & Span(first, last);
+    WrittenCorner c{0, 0, 0};
+    if (!index(first, c.v)) return 0;
+    // Each index after the first follows a slash at once; a slash followed by a slash or a
+    // blank leaves its index out.
+    if (slashes != 0) {
+      const int one = std::countr_zero(slashes);
+      slashes &= slashes - 1;
+      if (Has(k.digits, one + 1) && !index(one + 1, c.vt)) return 0;
+      if (slashes != 0) {
+        const int two = std::countr_zero(slashes);
+        if ((slashes & (slashes - 1)) != 0) return 0;
+        if (Has(k.digits, two + 1) && !index(two + 1, c.vn)) return 0;
+      }
+    }
+    corners[count++] = c;
+    starts &= starts - 1;
+    ends &= ends - 1;
+  }
+  return count >= 3 ? count : 0;
+}
+
+bool QuickFloats(const char* p, const char* end, float* values, int count) {
+  static constexpr std::uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  const std::ptrdiff_t n = end - p;
+  if (n <= 0 || n > kQuickLength) return false;
+  const ByteKinds k = KindsOf<false>(p, n);
+  const std::uint64_t word = ~k.blanks;
+  std::uint64_t starts = word & ~(word << 1);
+  std::uint64_t ends = word & ~(word >> 1);
+  for (int i = 0; i < count; ++i) {
+    if (starts == 0) return false;
+    const int first = std::countr_zero(starts), last = std::countr_zero(ends);
+    const bool negative = Has(k.minus, first);
+    const int from = first + (negative ? 1 : 0);
+    if (from > last) return false;
+    const std::uint64_t body = Span(from, last);
+    if ((body & ~(k.digits | k.points)) != 0) return false;
+    const std::uint64_t points = k.points & body;
+    if ((points & (points - 1)) != 0) return false;
+    const int point = points != 0 ? std::countr_zero(points) : last + 1;
+    const int whole = point - from, fraction = points != 0 ? last - point : 0;
+    if (whole + fraction == 0 || whole > 8 || fraction > 8) return false;
+    const std::uint64_t mantissa = (whole != 0 ? DigitsAt(p + from, whole) : 0) * kScale[fraction] +
+                                   (fraction != 0 ? DigitsAt(p + point + 1, fraction) : 0);
+    float f;
+    if (NearestFloat(mantissa, -fraction, f)) {
+      values[i] = negative ? -f : f;
+    } else if (ParseFloat(p + first, end, values[i]) != p + last + 1) {
+      return false;
+    }
+    starts &= starts - 1;
+    ends &= ends - 1;
+  }
+  return true;
+}
+
 bool ReadThreeFloats(const char* p, const char* end, TAffineVector& v) {
+  float quick[3];
+  if (QuickFloats(p, end, quick, 3)) {
+    v = {quick[0], quick[1], quick[2]};
+    return true;
+  }
   for (float* c : {&v.x, &v.y, &v.z}) {
     while (p != end && IsSpace(*p)) ++p;
     p = ParseFloat(p, end, *c);
@@ -258,6 +431,11 @@ bool ReadThreeFloats(const char* p, const char* end, TAffineVector& v) {
 }
 
 bool ReadTexPoint(const char* p, const char* end, TTexPoint& t) {
+  float quick[2];
+  if (QuickFloats(p, end, quick, 2)) {
+    t = {quick[0], quick[1]};
+    return true;
+  }
   while (p != end && IsSpace(*p)) ++p;
   p = ParseFloat(p, end, t.s);
   if (p == nullptr || (p != end && !IsSpace(*p))) return false;

@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/core/streams.h"
 #include "platform/core/vector_types.h"
 
@@ -28,14 +32,17 @@ constexpr bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c 
 // actually read.
 //
 // Every statement it gives can be read kSlack bytes past its end (bytes of no meaning there),
-// so numbers are read eight bytes at a time up to the last one of a line.
+// so numbers and whole statements are read many bytes at a time up to the end of a line.
 class LineReader {
 public:
-  static constexpr std::size_t kSlack = 8;
+  static constexpr std::size_t kSlack = 64;
 
   // The text is copied (with room after it): libraries of materials are small.
   explicit LineReader(std::string_view text);
   explicit LineReader(TStream& stream);
+  // Reads into buffer, which is kept for the next reader: one reading many pieces of a file
+  // one after another then takes no fresh memory for each.
+  LineReader(TStream& stream, std::vector<char>& buffer);
 
   // False once the text is used up. The statement stays valid until the next call.
   bool Next(std::string_view& statement) {
@@ -43,8 +50,7 @@ public:
     // The common case inline: a whole line in the buffer that does not go on.
     if (begin_ < end_) {
       const char* from = data_ + begin_;
-      if (const void* nl = std::memchr(from, '\n', end_ - begin_)) {
-        const char* at = static_cast<const char*>(nl);
+      if (const char* at = LineEnd(from, data_ + end_)) {
         const char* last = at;
         while (last != from && last[-1] == '\r') --last;
         if (last == from || last[-1] != '\\') {
@@ -62,6 +68,25 @@ public:
   std::int64_t LinesRead() const { return next_line_ - 1; }
 
 private:
+  // The first line feed in [from, end), reading up to kSlack bytes past end; null when none.
+  static const char* LineEnd(const char* from, const char* end) {
+#if defined(__SSE2__)
+    // Lines are mostly short: sixteen bytes at a time, inline, finds their ends sooner than a
+    // call does.
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    for (const char* p = from; p < end; p += 16) {
+      const auto found = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lineFeed)));
+      if (found != 0) {
+        const char* at = p + std::countr_zero(found);
+        return at < end ? at : nullptr;
+      }
+    }
+    return nullptr;
+#else
+    return static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
+#endif
+  }
   bool NextSlowly(std::string_view& statement);
   // The next physical line without its line feed; false at the end.
   bool Physical(std::string_view& line);
@@ -70,10 +95,11 @@ private:
   bool Refill();
 
   // The bytes that reads may fill: the buffer less its slack.
-  std::size_t Room() const { return buffer_.size() - kSlack; }
+  std::size_t Room() const { return buffer_->size() - kSlack; }
 
   TStream* stream_ = nullptr;
-  std::vector<char> buffer_;
+  std::vector<char> own_;
+  std::vector<char>* buffer_ = &own_;
   const char* data_;
   std::size_t begin_ = 0, end_ = 0;  // the bytes not yet split off
   std::int64_t next_line_ = 1;
@@ -124,6 +150,27 @@ bool ReadThreeFloats(const char* p, const char* end, TAffineVector& v);
 // unreadable; a missing or unreadable second one is 0, like a third (depth), which is not
 // drawn.
 bool ReadTexPoint(const char* p, const char* end, TTexPoint& t);
+
+// The quick reading of the statements that make up nearly all of a large file, sixteen bytes
+// at a time: the blanks, digits and other marks of a statement are found at once and its
+// numbers are then read each on its own (not each after the last), for statements of up to
+// kQuickLength bytes after their keyword. Anything out of the ordinary is left to the reading
+// above, which also names faults: the quick readers answer false (or 0) and change nothing
+// the caller keeps.
+inline constexpr std::ptrdiff_t kQuickLength = 64;
+
+// A face corner's indices as written, from 1; 0 where the corner has none.
+struct WrittenCorner {
+  std::uint32_t v, vt, vn;
+};
+// The corners of a face statement after its keyword when every corner is v, v/, v/vt, v//,
+// v//vn, v/vt/ or v/vt/vn with indices of one to seven digits and no sign, and there are three
+// to most of them: their number, else 0.
+int QuickCorners(const char* p, const char* end, WrittenCorner* corners, int most);
+// The first count numbers of a statement after its keyword (count up to 4) when each is written
+// as [-]digits[.digits] with at most eight digits on each side of the point; what follows them
+// is not looked at. Each is exactly what ParseFloat reads.
+bool QuickFloats(const char* p, const char* end, float* values, int count);
 
 // Where a message points: the file as the load was given it and the statement's line.
 struct TextPlace {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -180,9 +181,15 @@ private:
       // names its line).
       const auto faces = [&](std::size_t upTo) {
         for (; face < upTo; ++face) {
+          const std::uint32_t first = piece->faceStarts[face], last = piece->faceStarts[face + 1];
+          if (!piece->fromTheEnd && piece->corners.Contiguous(first, last)) {
+            // The corners as they lie in the piece, not copied.
+            const std::span<const Corner> corners(&piece->corners[first], last - first);
+            if (!builder.Fits(corners.size()) || builder.AddFace(corners, smoothing) == obj::trApproximate) return false;
+            continue;
+          }
           polygon_.clear();
-          for (std::uint32_t c = piece->faceStarts[face], e = piece->faceStarts[face + 1]; c < e; ++c)
-            polygon_.push_back(piece->corners[c]);
+          for (std::uint32_t c = first; c < last; ++c) polygon_.push_back(piece->corners[c]);
           if (piece->fromTheEnd) {
             for (; mark < piece->marks.size() && piece->marks[mark].face <= face; ++mark) {
               const obj::ItemCounts& counts = piece->marks[mark].counts;
@@ -349,7 +356,36 @@ private:
                      what + (defined == 1 ? "" : "s") + " defined so far");
   }
 
+  // A face's corners the quick way, into polygon_; false (and polygon_ of no use) when any
+  // index names an item not defined so far, which the reading corner by corner then names.
+  bool QuickFace(const obj::WrittenCorner* corners, int count) {
+    const std::size_t positions = vertices_.positions.size(), texCoords = vertices_.texCoords.size(),
+                      normals = vertices_.normals.size();
+    polygon_.resize(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+      const obj::WrittenCorner& w = corners[k];
+      if (w.v > positions || w.vt > texCoords || w.vn > normals) return false;
+      polygon_[static_cast<std::size_t>(k)] = {static_cast<std::int32_t>(w.v) - 1, static_cast<std::int32_t>(w.vt) - 1,
+                                               static_cast<std::int32_t>(w.vn) - 1};
+    }
+    return true;
+  }
+
   void Face(const char* p, const char* end) {
+    constexpr int kQuickCorners = 16;
+    obj::WrittenCorner quick[kQuickCorners];
+    const int count = obj::QuickCorners(p, end, quick, kQuickCorners);
+    if (count == 0 || !QuickFace(quick, count)) ReadCorners(p, end);
+    if (!builder_.Fits(polygon_.size())) Fail(place_, "too many faces in one object");
+    if (builder_.AddFace(polygon_, smoothing_) == obj::trApproximate && !warned_approximate_) {
+      warned_approximate_ = true;
+      Warn(Here() + "a face of " + std::to_string(polygon_.size()) +
+           " corners was too costly to split exactly; part of it was split as a fan");
+    }
+  }
+
+  // A face's corners one by one, into polygon_; raises EOBJError at the first fault.
+  void ReadCorners(const char* p, const char* end) {
     polygon_.clear();
     for (;;) {
       while (p != end && IsSpace(*p)) ++p;
@@ -375,12 +411,6 @@ private:
     }
     if (polygon_.size() < 3)
       Fail(place_, "a face needs at least 3 corners, this one has " + std::to_string(polygon_.size()));
-    if (!builder_.Fits(polygon_.size())) Fail(place_, "too many faces in one object");
-    if (builder_.AddFace(polygon_, smoothing_) == obj::trApproximate && !warned_approximate_) {
-      warned_approximate_ = true;
-      Warn(Here() + "a face of " + std::to_string(polygon_.size()) +
-           " corners was too costly to split exactly; part of it was split as a fan");
-    }
   }
 
   void StartObject(std::string_view name) {
