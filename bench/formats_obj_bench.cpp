@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -171,5 +172,73 @@ BENCHMARK(BM_LoadOBJ_GeneratedModel)
     ->MinTime(1.0)
     ->UseRealTime();
 
+// The number after key in text (0 when it is not there).
+double NumberAfter(const std::string& text, const std::string& key) {
+  const std::size_t at = text.find(key);
+  return at == std::string::npos ? 0 : std::stod(text.substr(at + key.size()));
+}
+
+// What command prints on its standard output.
+std::string OutputOf(const std::string& command) {
+  std::string output;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  pclose(pipe);
+  return output;
+}
+
+#ifdef PASEO_INFO
+// The first load in a fresh process, as a person running paseo-info --time meets it (every page
+// the load writes is new to the process), against assimp's first load in a fresh process of
+// its own (this program, started again to load the file with assimp alone).
+void BM_LoadOBJ_FreshProcess(benchmark::State& state) {
+  const std::string& file = GeneratedModel(static_cast<int>(state.range(0)));
+  double assimpMs = 0, paseoMs = 0;
+  for (auto _ : state) {
+    const double ms = NumberAfter(OutputOf(std::string("exec ") + PASEO_INFO + " --time --no-materials " + file),
+                                  "\"loadMilliseconds\": ");
+    const double rival = NumberAfter(OutputOf("exec /proc/" + std::to_string(::getpid()) + "/exe --assimp-load " + file),
+                                     "assimp_ms=");
+    if (ms <= 0 || rival <= 0) {
+      state.SkipWithError("a fresh process reported no load time");
+      return;
+    }
+    assimpMs += rival;
+    paseoMs += ms;
+    state.SetIterationTime(ms / 1000);
+  }
+  state.counters["assimp_ms"] = assimpMs / static_cast<double>(state.iterations());
+  state.counters["x_faster"] = assimpMs / paseoMs;
+}
+BENCHMARK(BM_LoadOBJ_FreshProcess)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+#endif
+
 }  // namespace
 }  // namespace paseo
+
+int main(int argc, char** argv) {
+  // Started again by BM_LoadOBJ_FreshProcess: one load with assimp, its wall time printed.
+  if (argc == 3 && std::string(argv[1]) == "--assimp-load") {
+    int triangles = 0;
+    const double start = paseo::WallMilliseconds();
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(argv[2], aiProcess_Triangulate);
+    const double ms = paseo::WallMilliseconds() - start;
+    for (unsigned m = 0; scene != nullptr && m < scene->mNumMeshes; ++m)
+      triangles += static_cast<int>(scene->mMeshes[m]->mNumFaces);
+    std::printf("assimp_ms=%f triangles=%d\n", ms, triangles);
+    return scene != nullptr ? 0 : 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

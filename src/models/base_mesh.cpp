@@ -7,6 +7,7 @@
 
 #include "models/model_formats.h"
 #include "platform/core/file_open.h"
+#include "platform/core/heap_settings.h"
 #include "platform/materials/material_library.h"
 #include "platform/scene/component_resolver.h"
 #include "platform/scene/scene.h"
@@ -43,6 +44,8 @@ TBaseMesh::~TBaseMesh() {
 void TBaseMesh::LoadModelFile(const std::string& fileName) {
   if (fileName.empty()) return;
   const std::unique_ptr<TFileStream> file = OpenFileForReading(fileName);
+  constexpr std::int64_t kLarge = std::int64_t{8} << 20;
+  if (const std::int64_t size = file->Size(); size >= kLarge) PrepareHeapForLargeLoad(static_cast<std::size_t>(size));
   LoadModelStream(fileName, *file);
 }
 
