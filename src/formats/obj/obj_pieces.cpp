@@ -32,7 +32,7 @@ public:
       done += static_cast<std::size_t>(got);
       at_ += got;
     }
-    short_ = done < count;
+    short_ = short_ || done < count;
     return done;
   }
   std::size_t Write(const void*, std::size_t) override { return 0; }
