@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/obj/obj_polygons.h"
+#include "formats/obj/obj_text.h"
 #include "platform/core/vector_types.h"
 
 namespace paseo {
@@ -40,6 +41,16 @@ public:
   }
   // Whether the items [first, last) lie in one block, one after another.
   bool Contiguous(std::size_t first, std::size_t last) const { return (first >> kShift) == ((last - 1) >> kShift); }
+  // Appends count items (up to a block's worth), copied at once when the block at hand has
+  // room for them.
+  void append(const T* items, std::size_t count) {
+    if ((size_ & kMask) != 0 && (size_ & kMask) + count <= kMask + 1) {
+      std::copy(items, items + count, &blocks_[size_ >> kShift][size_ & kMask]);
+      size_ += count;
+      return;
+    }
+    for (std::size_t k = 0; k < count; ++k) push_back(items[k]);
+  }
   // Empties the list but keeps its blocks for what follows.
   void clear() { size_ = 0; }
   // Appends every item of other.
@@ -63,12 +74,6 @@ struct FileVertices {
   BlockList<TAffineVector> positions;
   BlockList<TAffineVector> normals;
   BlockList<TTexPoint> texCoords;
-};
-
-// A corner of a face: indices into FileVertices, checked by the caller; -1 where the face
-// gives no texture coordinate or normal.
-struct Corner {
-  std::int32_t v = -1, vt = -1, vn = -1;
 };
 
 // The most vertices or triangle corners one mesh object may collect: mesh lists count in 32

@@ -149,16 +149,20 @@ private:
       counts_changed_ = false;
     }
     ItemCounts& reach = piece_.marks.back().reach;
-    WrittenCorner quick[kQuickCorners];
+    Corner quick[kQuickCorners];
     if (const int corners = QuickCorners(p, end, quick, kQuickCorners)) {
       if (piece_.corners.size() + static_cast<std::size_t>(corners) >= kMaxPieceItems) return false;
+      std::int32_t v = -1, vt = -1, vn = -1;
       for (int k = 0; k < corners; ++k) {
-        const WrittenCorner& w = quick[k];
-        piece_.corners.push_back({static_cast<std::int32_t>(w.v) - 1, static_cast<std::int32_t>(w.vt) - 1,
-                                  static_cast<std::int32_t>(w.vn) - 1});
-        reach = {std::max<std::size_t>(reach.positions, w.v), std::max<std::size_t>(reach.texCoords, w.vt),
-                 std::max<std::size_t>(reach.normals, w.vn)};
+        v = std::max(v, quick[k].v);
+        vt = std::max(vt, quick[k].vt);
+        vn = std::max(vn, quick[k].vn);
       }
+      // Indices from 1 name items up to themselves.
+      reach = {std::max<std::size_t>(reach.positions, static_cast<std::size_t>(v) + 1),
+               std::max<std::size_t>(reach.texCoords, static_cast<std::size_t>(vt) + 1),
+               std::max<std::size_t>(reach.normals, static_cast<std::size_t>(vn) + 1)};
+      piece_.corners.append(quick, static_cast<std::size_t>(corners));
       piece_.faceStarts.push_back(static_cast<std::uint32_t>(piece_.corners.size()));
       return true;
     }

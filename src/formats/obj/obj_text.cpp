@@ -338,7 +338,7 @@ inline std::uint64_t Span(int first, int last) {
 
 }  // namespace
 
-int QuickCorners(const char* p, const char* end, WrittenCorner* corners, int most) {
+int QuickCorners(const char* p, const char* end, Corner* corners, int most) {
   const std::ptrdiff_t n = end - p;
   if (n <= 0 || n > kQuickLength) return 0;
   const ByteKinds k = KindsOf<true>(p, n);
@@ -360,21 +360,22 @@ int QuickCorners(const char* p, const char* end, WrittenCorner* corners, int mos
     if (count == most) return 0;
     const int first = std::countr_zero(starts), last = std::countr_zero(ends);
     std::uint64_t slashes = k.slashes & Span(first, last);
-    WrittenCorner c{0, 0, 0};
-    if (!index(first, c.v)) return 0;
+    std::uint32_t v = 0, vt = 0, vn = 0;
+    if (!index(first, v)) return 0;
     // Each index after the first follows a slash at once; a slash followed by a slash or a
     // blank leaves its index out.
     if (slashes != 0) {
       const int one = std::countr_zero(slashes);
       slashes &= slashes - 1;
-      if (Has(k.digits, one + 1) && !index(one + 1, c.vt)) return 0;
+      if (Has(k.digits, one + 1) && !index(one + 1, vt)) return 0;
       if (slashes != 0) {
         const int two = std::countr_zero(slashes);
         if ((slashes & (slashes - 1)) != 0) return 0;
-        if (Has(k.digits, two + 1) && !index(two + 1, c.vn)) return 0;
+        if (Has(k.digits, two + 1) && !index(two + 1, vn)) return 0;
       }
     }
-    corners[count++] = c;
+    corners[count++] = {static_cast<std::int32_t>(v) - 1, static_cast<std::int32_t>(vt) - 1,
+                        static_cast<std::int32_t>(vn) - 1};
     starts &= starts - 1;
     ends &= ends - 1;
   }

@@ -159,14 +159,16 @@ bool ReadTexPoint(const char* p, const char* end, TTexPoint& t);
 // the caller keeps.
 inline constexpr std::ptrdiff_t kQuickLength = 64;
 
-// A face corner's indices as written, from 1; 0 where the corner has none.
-struct WrittenCorner {
-  std::uint32_t v, vt, vn;
+// A corner of a face: indices of the file's positions, texture coordinates and normals from 0;
+// -1 where the face gives no texture coordinate or normal.
+struct Corner {
+  std::int32_t v = -1, vt = -1, vn = -1;
 };
 // The corners of a face statement after its keyword when every corner is v, v/, v/vt, v//,
 // v//vn, v/vt/ or v/vt/vn with indices of one to seven digits and no sign, and there are three
-// to most of them: their number, else 0.
-int QuickCorners(const char* p, const char* end, WrittenCorner* corners, int most);
+// to most of them: their number, else 0. The indices are as written less one (nothing is
+// checked against what is defined).
+int QuickCorners(const char* p, const char* end, Corner* corners, int most);
 // The first count numbers of a statement after its keyword (count up to 4) when each is written
 // as [-]digits[.digits] with at most eight digits on each side of the point; what follows them
 // is not looked at. Each is exactly what ParseFloat reads.

@@ -356,26 +356,25 @@ private:
                      what + (defined == 1 ? "" : "s") + " defined so far");
   }
 
-  // A face's corners the quick way, into polygon_; false (and polygon_ of no use) when any
-  // index names an item not defined so far, which the reading corner by corner then names.
-  bool QuickFace(const obj::WrittenCorner* corners, int count) {
-    const std::size_t positions = vertices_.positions.size(), texCoords = vertices_.texCoords.size(),
-                      normals = vertices_.normals.size();
-    polygon_.resize(static_cast<std::size_t>(count));
-    for (int k = 0; k < count; ++k) {
-      const obj::WrittenCorner& w = corners[k];
-      if (w.v > positions || w.vt > texCoords || w.vn > normals) return false;
-      polygon_[static_cast<std::size_t>(k)] = {static_cast<std::int32_t>(w.v) - 1, static_cast<std::int32_t>(w.vt) - 1,
-                                               static_cast<std::int32_t>(w.vn) - 1};
-    }
+  // Whether every corner read the quick way names items defined so far; if not, the reading
+  // corner by corner names the fault.
+  bool Defined(const Corner* corners, int count) const {
+    const auto positions = static_cast<std::int64_t>(vertices_.positions.size());
+    const auto texCoords = static_cast<std::int64_t>(vertices_.texCoords.size());
+    const auto normals = static_cast<std::int64_t>(vertices_.normals.size());
+    for (int k = 0; k < count; ++k)
+      if (corners[k].v >= positions || corners[k].vt >= texCoords || corners[k].vn >= normals) return false;
     return true;
   }
 
   void Face(const char* p, const char* end) {
     constexpr int kQuickCorners = 16;
-    obj::WrittenCorner quick[kQuickCorners];
+    Corner quick[kQuickCorners];
     const int count = obj::QuickCorners(p, end, quick, kQuickCorners);
-    if (count == 0 || !QuickFace(quick, count)) ReadCorners(p, end);
+    if (count > 0 && Defined(quick, count))
+      polygon_.assign(quick, quick + count);
+    else
+      ReadCorners(p, end);
     if (!builder_.Fits(polygon_.size())) Fail(place_, "too many faces in one object");
     if (builder_.AddFace(polygon_, smoothing_) == obj::trApproximate && !warned_approximate_) {
       warned_approximate_ = true;

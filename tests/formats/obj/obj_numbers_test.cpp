@@ -108,12 +108,13 @@ TEST(OBJNumbers, QuickFloatsLeaveTheUnusualAlone) {
 
 std::string Corners(const std::string& text) {
   const Statement s(text);
-  WrittenCorner corners[4];
+  Corner corners[4];
   const int count = QuickCorners(s.begin(), s.end(), corners, 4);
   std::string out;
+  // As written: from 1, 0 for none.
   for (int k = 0; k < count; ++k)
-    out += std::to_string(corners[k].v) + "/" + std::to_string(corners[k].vt) + "/" + std::to_string(corners[k].vn) +
-           " ";
+    out += std::to_string(corners[k].v + 1) + "/" + std::to_string(corners[k].vt + 1) + "/" +
+           std::to_string(corners[k].vn + 1) + " ";
   return out;
 }
 

@@ -167,6 +167,12 @@ TEST_F(OBJPieces, ModelsReadAlikeWhereverThePiecesStart) {
   for (const char c : model) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   ExpectReadAlike(crlf, "CR LF");
   ExpectReadAlike(model.substr(0, model.size() - 1), "no last line end");
+  // Positions alone, no texture coordinates or normals anywhere.
+  std::string plain;
+  for (int k = 0; k < 40; ++k) plain += "v " + std::to_string(k) + " 0 " + std::to_string(k % 3) + "\n";
+  for (int k = 1; k + 2 <= 40; ++k)
+    plain += "f " + std::to_string(k) + " " + std::to_string(k + 1) + " " + std::to_string(k + 2) + "\n";
+  ExpectReadAlike(plain, "positions alone");
 }
 
 TEST_F(OBJPieces, FaultsInAnyPieceGiveTheSameMessage) {
