@@ -40,7 +40,7 @@ public:
     ++size_;
   }
   // Whether the items [first, last) lie in one block, one after another.
-  bool Contiguous(std::size_t first, std::size_t last) const { return (first >> kShift) == ((last - 1) >> kShift); }
+  bool contiguous(std::size_t first, std::size_t last) const { return (first >> kShift) == ((last - 1) >> kShift); }
   // Appends count items (up to a block's worth), copied at once when the block at hand has
   // room for them.
   void append(const T* items, std::size_t count) {
@@ -55,11 +55,8 @@ public:
   void clear() { size_ = 0; }
   // Appends every item of other.
   void append(const BlockList& other) {
-    for (std::size_t b = 0; b * (kMask + 1) < other.size_; ++b) {
-      const T* block = other.blocks_[b].get();
-      const std::size_t n = std::min(kMask + 1, other.size_ - b * (kMask + 1));
-      for (std::size_t k = 0; k < n; ++k) push_back(block[k]);
-    }
+    for (std::size_t b = 0; b * (kMask + 1) < other.size_; ++b)
+      append(other.blocks_[b].get(), std::min(kMask + 1, other.size_ - b * (kMask + 1)));
   }
   T& operator[](std::size_t i) { return blocks_[i >> kShift][i & kMask]; }
   const T& operator[](std::size_t i) const { return blocks_[i >> kShift][i & kMask]; }
@@ -101,8 +98,8 @@ public:
   // Appends a mesh object named name to the list with what was collected (nothing when no
   // face was), then starts a new object. Built normals point the other way with invert.
   void Finish(TMeshObjectList& list, const std::string& name, bool invert);
-  // The same mesh object not yet in any list (null when no face was collected), for builders
-  // working side by side whose objects are listed afterwards in file order.
+  // The same mesh object not yet in any list (null when no face was collected), for a reading
+  // that lists its objects only once the whole file has been read.
   std::unique_ptr<TMeshObject> Build(const std::string& name, bool invert);
 
 private:

@@ -10,7 +10,6 @@
 
 #include "formats/obj/obj_text.h"
 #include "formats/obj/vector_file_obj.h"
-#include "platform/core/ascii.h"
 
 namespace paseo::obj {
 
@@ -192,15 +191,11 @@ private:
 
   bool Smoothing(const char* p, const char* end) {
     Words words(std::string_view(p, static_cast<std::size_t>(end - p)), place_);
-    const char* start = words.Position();
     std::uint32_t value = 0;
-    if (!SameText(words.Word(), "off")) {
-      words.SetPosition(start);
-      try {
-        value = words.Unsigned("a smoothing group number or off");
-      } catch (const EOBJError&) {
-        return false;
-      }
+    try {
+      value = SmoothingGroup(words);
+    } catch (const EOBJError&) {
+      return false;
     }
     piece_.events.push_back({PieceEvent::kSmoothing, value, place_.line, piece_.FaceCount(), {}});
     return true;

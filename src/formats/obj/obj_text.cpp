@@ -11,6 +11,7 @@
 #endif
 
 #include "formats/obj/vector_file_obj.h"
+#include "platform/core/ascii.h"
 #include "platform/core/code_page.h"
 
 namespace paseo::obj {
@@ -322,10 +323,7 @@ template <bool kFace>
 inline std::uint32_t DigitsAt(const char* p, int length) {
   std::uint64_t chunk;
   std::memcpy(&chunk, p, sizeof chunk);
-  std::uint64_t v = (chunk - 0x3030303030303030u) << (8 * (8 - length));
-  v = ((v & 0x0F0F0F0F0F0F0F0Fu) * 2561) >> 8;
-  v = ((v & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
-  return static_cast<std::uint32_t>(((v & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32);
+  return DigitsValue(chunk, length);
 }
 
 // Whether bit at (which may be 64) is set.
@@ -473,6 +471,13 @@ std::uint32_t Words::Unsigned(const char* what) {
   if (ec != std::errc{} || ptr != word.data() + word.size() || first == ptr)
     Fail(place_, std::string("expected ") + what + ", found " + Quoted(word));
   return value;
+}
+
+std::uint32_t SmoothingGroup(Words& words) {
+  const char* start = words.Position();
+  if (SameText(words.Word(), "off")) return 0;
+  words.SetPosition(start);
+  return words.Unsigned("a smoothing group number or off");
 }
 
 std::string NameFromFile(std::string_view bytes) {

@@ -107,6 +107,15 @@ private:
   std::string joined_;  // the statement when it spans lines (and its slack); kept to reuse its memory
 };
 
+// The value of the first count (1 to 8) bytes of chunk, digits in file order from its lowest
+// byte: moved to the high end (zeros below, as leading zeros) and combined pairwise.
+inline std::uint32_t DigitsValue(std::uint64_t chunk, int count) {
+  std::uint64_t v = (chunk - 0x3030303030303030u) << (8 * (8 - count));
+  v = ((v & 0x0F0F0F0F0F0F0F0Fu) * 2561) >> 8;
+  v = ((v & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+  return static_cast<std::uint32_t>(((v & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32);
+}
+
 // The digits from p up to end, eight bytes at a time: how many there are (up to eight) and
 // their value. Reads eight bytes at p, which may lie past end (a statement's slack); those past
 // end count as no digits.
@@ -128,16 +137,12 @@ inline DigitRun EightDigits(const char* p, const char* end) {
   // Bytes are in file order from the lowest: the first non-digit is the lowest set byte.
   const int count = other == 0 ? 8 : std::countr_zero(other) / 8;
   if (count == 0) return {0, 0};
-  // The digits moved to the high end, zeros (leading zeros) below, then combined pairwise.
-  std::uint64_t v = (chunk - 0x3030303030303030u) << (8 * (8 - count));
-  v = ((v & 0x0F0F0F0F0F0F0F0Fu) * 2561) >> 8;
-  v = ((v & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
-  return {count, static_cast<std::uint32_t>(((v & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32)};
+  return {count, DigitsValue(chunk, count)};
 }
 
 // Reads a decimal number written as one word (sign, digits, point, exponent) from p, where
-// the bytes up to kSlack past end can be read; answers the position after it, or nullptr when there is no number there or it is not finite in
-// single precision. Rounds exactly as std::from_chars does: the common case (up to 19
+// the bytes up to kSlack past end can be read; answers the position after it, or nullptr when
+// there is no number there or it is not finite in single precision. Rounds exactly as std::from_chars does: the common case (up to 19
 // significant digits and a small exponent) takes Clinger's fast path, one multiplication in
 // double whose result is rounded to a float only where that cannot go wrong; everything else
 // goes to std::from_chars. A number too small for a float is zero.
@@ -219,6 +224,9 @@ private:
   const char* end_;
   const TextPlace& place_;
 };
+
+// The group of an s statement: a whole number, or 0 for "off"; raises EOBJError otherwise.
+std::uint32_t SmoothingGroup(Words& words);
 
 // A name as Paseo keeps text (Windows-1252): names from files written as UTF-8 are converted,
 // other bytes are taken as they are.

@@ -125,25 +125,26 @@ private:
 
     // Two slots a thread: one being read, one read ahead.
     obj::PieceQueue queue(fd, std::move(starts), 2 * std::size_t{threads});
-    std::vector<std::thread> readers;
     bool done = false;
-    try {
+    {
+      // The readers stop and end, however the taking ends, before what they read into goes.
+      struct Readers {
+        obj::PieceQueue& queue;
+        std::vector<std::thread> threads;
+        ~Readers() {
+          queue.Stop();
+          for (std::thread& thread : threads) thread.join();
+        }
+      } readers{queue, {}};
       for (unsigned t = 1; t < threads; ++t) {
         try {
-          readers.emplace_back([&queue] { queue.Work(); });
+          readers.threads.emplace_back([&queue] { queue.Work(); });
         } catch (const std::system_error&) {
           break;  // fewer readers: this thread reads what they do not
         }
       }
       done = TakePieces(queue);
-    } catch (...) {
-      // The readers stop before what they read into goes.
-      queue.Stop();
-      for (std::thread& reader : readers) reader.join();
-      throw;
     }
-    queue.Stop();
-    for (std::thread& reader : readers) reader.join();
     if (const std::exception_ptr error = queue.Error()) std::rethrow_exception(error);
     if (!done) vertices_ = obj::FileVertices{};
     return done;
@@ -182,7 +183,7 @@ private:
       const auto faces = [&](std::size_t upTo) {
         for (; face < upTo; ++face) {
           const std::uint32_t first = piece->faceStarts[face], last = piece->faceStarts[face + 1];
-          if (!piece->fromTheEnd && piece->corners.Contiguous(first, last)) {
+          if (!piece->fromTheEnd && piece->corners.contiguous(first, last)) {
             // The corners as they lie in the piece, not copied.
             const std::span<const Corner> corners(&piece->corners[first], last - first);
             if (!builder.Fits(corners.size()) || builder.AddFace(corners, smoothing) == obj::trApproximate) return false;
@@ -418,15 +419,7 @@ private:
     object_name_ = obj::NameFromFile(name);
   }
 
-  void Smoothing(Words& words) {
-    const char* start = words.Position();
-    if (SameText(words.Word(), "off")) {
-      smoothing_ = 0;
-      return;
-    }
-    words.SetPosition(start);
-    smoothing_ = words.Unsigned("a smoothing group number or off");
-  }
+  void Smoothing(Words& words) { smoothing_ = obj::SmoothingGroup(words); }
 
   void PassOver() {
     if (warned_lines_) return;
