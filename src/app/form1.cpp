@@ -16,6 +16,7 @@
 #include "app/keyboard_state.h"
 #include "app/scene_viewer_widget.h"
 #include "maker/model_cache.h"
+#include "maker/walkthrough_maker.h"
 #include "platform/core/code_page.h"
 
 namespace paseo {
@@ -196,13 +197,14 @@ void TForm1::ShowError(const QString& message) {
 
 void TForm1::ShowMakerWarnings(const QString& folder, const std::vector<std::string>& warnings) {
   // Standard error gets them as the maker words them; the window says what they are about in
-  // its own language around those words (a reader's words name files and parts of the model).
+  // its own language around those words (a reader's words name files and parts of the model),
+  // without the advice for the command line.
   QString message = QStringLiteral("El modelo se ha preparado con %1 aviso(s) (paseo en \"%2\"):")
                         .arg(warnings.size())
                         .arg(QDir::toNativeSeparators(folder));
   for (const std::string& warning : warnings) {
     std::cerr << "paseo: warning: " << warning << '\n';
-    message += "\n- " + QString::fromStdString(warning);
+    message += "\n- " + QString::fromStdString(WithoutCommandLineAdvice(warning));
   }
   if (setup_.showNotice) {
     setup_.showNotice(message);

@@ -86,6 +86,11 @@ struct WalkthroughReport {
   std::vector<std::string> warnings;
 };
 
+// A warning as a window shows it: without the advice for the maker's command line that some
+// end with ("...: it may lie on its side; try --up=z"), which a person in a window cannot
+// follow.
+std::string WithoutCommandLineAdvice(const std::string& warning);
+
 // The same facts for people and for programs.
 std::string ReportText(const WalkthroughReport& report);
 nlohmann::ordered_json ReportJson(const WalkthroughReport& report);

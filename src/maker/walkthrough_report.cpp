@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 
 #include "maker/json_numbers.h"
@@ -21,6 +22,14 @@ std::string Triple(const TAffineVector& v) {
 }
 
 }  // namespace
+
+std::string WithoutCommandLineAdvice(const std::string& warning) {
+  // The advice is the warning's last clause, after "; " or ": ".
+  const std::size_t advice = warning.find("try --");
+  if (advice == std::string::npos) return warning;
+  const std::size_t clause = std::max(warning.rfind("; ", advice) + 1, warning.rfind(": ", advice) + 1);
+  return clause == 0 ? warning : warning.substr(0, clause - 1);
+}
 
 std::string ReportText(const WalkthroughReport& report) {
   std::string text = "Walkthrough in " + report.folder + " (open " + report.folder + "/paseo.scn)\n";

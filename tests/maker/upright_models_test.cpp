@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "formats/register_formats.h"
 #include "house_model.h"
@@ -113,6 +114,12 @@ TEST_F(UprightModelsTest, AModelLyingOnItsSideIsToldOf) {
   options.models = {dir_.Write("terreno.3ds", LevelModelFile(model))};
   const WalkthroughReport lying = MakeWalkthrough(dir_.File("terreno_tumbado"), options);
   EXPECT_TRUE(HasWarning(lying, "may lie on its side; try --up=z"));
+  // A window shows it without the advice for the command line.
+  for (const std::string& warning : lying.warnings) {
+    if (warning.find("on its side") != std::string::npos) {
+      EXPECT_EQ(WithoutCommandLineAdvice(warning), warning.substr(0, warning.find("; try --up=z")));
+    }
+  }
   options.up = UpAxis::automatic;
   options.start.reset();
   const WalkthroughReport upright = MakeWalkthrough(dir_.File("terreno"), options);
@@ -120,6 +127,20 @@ TEST_F(UprightModelsTest, AModelLyingOnItsSideIsToldOf) {
   EXPECT_EQ(upright.up[0].reason, "3D Studio files are z up");
   // On the ground's top, not its underside.
   EXPECT_NEAR(upright.start.y, 0, 1e-4);
+}
+
+TEST(WindowWarnings, TheAdviceForTheCommandLineIsLeftOut) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"the level is 0.400000 units high and the character 1.83: for a building, try --scale=8",
+       "the level is 0.400000 units high and the character 1.83"},
+      {"the level is 40 units high and only 2 wide: it may lie on its side; try --up=y",
+       "the level is 40 units high and only 2 wide: it may lie on its side"},
+      {"the level is flat (no height): is it a floor plan, or does it lie on its side?",
+       "the level is flat (no height): is it a floor plan, or does it lie on its side?"},
+      {"model.obj:3: material \"a: b\" is defined in no material library; it is drawn in default colours",
+       "model.obj:3: material \"a: b\" is defined in no material library; it is drawn in default colours"},
+  };
+  for (const auto& [warning, shown] : cases) EXPECT_EQ(WithoutCommandLineAdvice(warning), shown);
 }
 
 }  // namespace
