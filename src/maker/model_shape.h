@@ -12,8 +12,9 @@ namespace paseo {
 // What the surface says of one candidate up axis. Both figures are shares, so they do not
 // depend on the model's units.
 struct UpFigures {
-  // The share of the surface area that lies flat (within 45 degrees of level, facing up or
-  // down) with this axis up.
+  // How level the surface lies with this axis up: the area-weighted mean of the squared
+  // cosine of each triangle's tilt (facing up or down alike), 1 for a floor, 0 for a wall, a
+  // third for a cube or a sphere.
   double flat = 0;
   // The area of the ground outline of the points the model rests on (those within 2% of its
   // height above its lowest point) against the area of its whole ground outline.
