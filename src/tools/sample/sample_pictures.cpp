@@ -7,40 +7,6 @@
 
 namespace paseo {
 
-namespace {
-
-// Noise with four octaves, each repeating within the picture.
-float Detail(float x, float y, int period, std::uint32_t seed) {
-  float sum = 0, weight = 0.5f, total = 0;
-  for (int octave = 0; octave < 4; ++octave) {
-    const int scale = 1 << octave;
-    sum += weight * TileNoise(x * static_cast<float>(scale), y * static_cast<float>(scale), period * scale, seed + static_cast<std::uint32_t>(octave));
-    total += weight;
-    weight *= 0.5f;
-  }
-  return sum / total;
-}
-
-}  // namespace
-
-TPicture FloorPicture() {
-  // Four by four tiles of 64 pixels, each its own shade, with darker joints.
-  constexpr int kSize = 256, kTile = 64;
-  TPicture picture(kSize, kSize);
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) {
-      const int tx = x / kTile, ty = y / kTile;
-      const int ex = std::min(x % kTile, kTile - 1 - x % kTile), ey = std::min(y % kTile, kTile - 1 - y % kTile);
-      const float shade = 0.85f + 0.3f * TileNoise(static_cast<float>(tx), static_cast<float>(ty), 4, 11);
-      const float grain = Detail(x / 16.0f, y / 16.0f, 16, 3);
-      float v = 150 * shade + 50 * (grain - 0.5f);
-      if (std::min(ex, ey) < 2) v = 70 + 20 * grain;                // the joint
-      else if (std::min(ex, ey) < 4) v *= 0.85f;                    // its worn edge
-      PutPixel(picture, x, y, v * 1.05f, v * 0.97f, v * 0.86f);
-    }
-  return picture;
-}
-
 TPicture BrickPicture() {
   // Eight courses of bricks, each course shifted by half a brick.
   constexpr int kSize = 256, kCourse = 32, kBrick = 64;
