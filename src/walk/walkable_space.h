@@ -43,6 +43,7 @@ struct WalkablePolygon {
   WalkablePlace centre;
   float area = 0;
   bool covered = false;
+  std::vector<TAffineVector> corners;  // in order round the polygon, for drawing the ground
 };
 
 // The walkable space of a level for the walker's body: a navigation mesh (Recast and Detour)
