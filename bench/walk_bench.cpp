@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "platform/scene/camera.h"
 #include "platform/scene/dummy_cube.h"
 #include "walk/camera_keeper.h"
+#include "walk/walkable_space.h"
 #include "walk/walker.h"
 
 namespace paseo {
@@ -93,6 +96,92 @@ void BM_WalkTick(benchmark::State& state) {
   state.counters["allocations_per_tick"] = static_cast<double>(bench::AllocationCount() - allocationsBefore) / static_cast<double>(ticks);
 }
 BENCHMARK(BM_WalkTick)->Unit(benchmark::kMicrosecond);
+
+// The hummocks of the big walkthrough (bench/big_walkthrough.cpp): mounds 4 across and 1.2 high
+// of 20,000 triangles each, 7 apart in rows of ten, on a floor of two triangles round them.
+std::vector<std::unique_ptr<TFreeForm>> Hummocks(int count) {
+  constexpr int n = 100;
+  constexpr float kRadius = 2, kHeight = 1.2f, kSpacing = 7;
+  std::vector<std::unique_ptr<TFreeForm>> meshes;
+  for (int h = 0; h < count; ++h) {
+    auto mesh = std::make_unique<TFreeForm>();
+    TMeshObject& object = TMeshObject::CreateAttached(mesh->MeshObjects);
+    object.Layout = mlFaceGroups;
+    const float cx = static_cast<float>(h % 10) * kSpacing, cz = static_cast<float>(h / 10) * kSpacing;
+    for (int j = 0; j <= n; ++j)
+      for (int i = 0; i <= n; ++i) {
+        const float x = kRadius * (2 * static_cast<float>(i) / n - 1), z = kRadius * (2 * static_cast<float>(j) / n - 1);
+        const float dome = std::max(0.0f, 1 - (x * x + z * z) / (kRadius * kRadius));
+        object.Positions.Add({cx + x, kHeight * dome * (0.85f + 0.15f * std::sin(5 * x) * std::cos(4 * z)), cz + z});
+      }
+    TFGVertexIndexList& group = TFGVertexIndexList::CreateAttached(object.FaceGroupList);
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        const int v = j * (n + 1) + i;
+        for (int c : {v, v + n + 1, v + n + 2, v, v + n + 2, v + 1}) group.PositionIndices.Add(c);
+      }
+    meshes.push_back(std::move(mesh));
+  }
+  const float x1 = 10 * kSpacing - kSpacing / 2, z1 = static_cast<float>((count + 9) / 10) * kSpacing - kSpacing / 2, lo = -kSpacing / 2;
+  auto floor = std::make_unique<TFreeForm>();
+  TMeshObject& object = TMeshObject::CreateAttached(floor->MeshObjects);
+  object.Layout = mlFaceGroups;
+  for (const TAffineVector& p : {TAffineVector{lo, 0, lo}, TAffineVector{lo, 0, z1}, TAffineVector{x1, 0, z1}, TAffineVector{x1, 0, lo}}) object.Positions.Add(p);
+  TFGVertexIndexList& group = TFGVertexIndexList::CreateAttached(object.FaceGroupList);
+  for (int c : {0, 1, 2, 0, 2, 3}) group.PositionIndices.Add(c);
+  meshes.push_back(std::move(floor));
+  return meshes;
+}
+
+// Building the walkable space of a level of hummocks: 50, 100 and 200 of them (one, two and
+// four million triangles on a floor that grows with them), wall-clock time on all cores.
+void BM_BuildWalkableSpace(benchmark::State& state) {
+  const auto meshes = Hummocks(static_cast<int>(state.range(0)));
+  LevelTriangles level;
+  std::vector<TBaseMesh*> all;
+  for (const auto& mesh : meshes) all.push_back(mesh.get());
+  level.AddMeshes(all);
+  level.Build();
+  std::size_t regions = 0;
+  for (auto _ : state) {
+    const WalkableSpace space = WalkableSpace::Build(level);
+    regions = space.Regions().size();
+    benchmark::DoNotOptimize(regions);
+  }
+  state.counters["triangles"] = static_cast<double>(level.Count());
+  state.counters["regions"] = static_cast<double>(regions);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(level.Count()));
+}
+BENCHMARK(BM_BuildWalkableSpace)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// A terrain 2 km across in two triangles: as many cells as any level gets (about 16 million
+// columns), in cells of about half a metre.
+void BM_BuildWalkableSpaceOfAWideTerrain(benchmark::State& state) {
+  TFreeForm mesh;
+  TMeshObject& object = TMeshObject::CreateAttached(mesh.MeshObjects);
+  object.Layout = mlFaceGroups;
+  for (const TAffineVector& p : {TAffineVector{0, 0, 0}, TAffineVector{0, 0, 2000}, TAffineVector{2000, 0, 2000}, TAffineVector{2000, 0, 0}}) object.Positions.Add(p);
+  TFGVertexIndexList& group = TFGVertexIndexList::CreateAttached(object.FaceGroupList);
+  for (int c : {0, 1, 2, 0, 2, 3}) group.PositionIndices.Add(c);
+  LevelTriangles level;
+  level.AddMesh(mesh);
+  level.Build();
+  for (auto _ : state) benchmark::DoNotOptimize(WalkableSpace::Build(level).Regions().size());
+}
+BENCHMARK(BM_BuildWalkableSpaceOfAWideTerrain)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Loading a saved walkable space (the hummocks' million triangles), as opening a walkthrough
+// does.
+void BM_LoadWalkableSpace(benchmark::State& state) {
+  const auto meshes = Hummocks(50);
+  LevelTriangles level;
+  for (const auto& mesh : meshes) level.AddMesh(*mesh);
+  level.Build();
+  const std::string bytes = WalkableSpace::Build(level).Save();
+  for (auto _ : state) benchmark::DoNotOptimize(WalkableSpace::Load(bytes, "bench.walk").Regions().size());
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_LoadWalkableSpace)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace paseo

@@ -15,8 +15,9 @@ namespace paseo {
 
 namespace {
 
-// Search nodes of the one query object: Detour's most (its node indices are 16-bit).
-constexpr int kSearchNodes = 65535;
+// Search nodes of the one query object: a search visits each polygon once at most, and
+// Detour's node indices are 16-bit.
+constexpr std::size_t kFewestSearchNodes = 256, kMostSearchNodes = 65535;
 // Polygons a path may cross; a longer path is no path (the corridor would be cut short).
 constexpr int kMaxPathPolygons = 16384;
 // Polygons a walkability ray may note; it goes on past them either way.
@@ -105,8 +106,11 @@ bool WalkableSpaceData::MakeNavMesh() {
     // Locate relies on the tiles taking Detour's slots in order.
     if (nav->decodePolyIdTile(static_cast<dtPolyRef>(ref)) != i) return Fail();
   }
+  std::size_t polygons = 0;
+  for (const WalkableTile& tile : tiles) polygons += tile.PolygonCount();
   query.reset(dtAllocNavMeshQuery());
-  if (query == nullptr || dtStatusFailed(query->init(nav.get(), kSearchNodes))) return Fail();
+  const auto nodes = static_cast<int>(std::clamp(polygons, kFewestSearchNodes, kMostSearchNodes));
+  if (query == nullptr || dtStatusFailed(query->init(nav.get(), nodes))) return Fail();
   pathPolys.resize(kMaxPathPolygons);
   return true;
 }

@@ -164,9 +164,10 @@ std::optional<WalkableTile> BuildTile(const LevelTriangles& level, const Walkabl
       *v++ = p.y;
       *v++ = p.z;
     }
-    // Walkable by its slope whichever way it is wound: the side that faces up is ground. A
-    // slab's underside, ground seen this way, has the slab over it and no headroom.
-    scratch.areas[k] = std::fabs(t.normal.y) >= walkableCosine ? RC_WALKABLE_AREA : RC_NULL_AREA;
+    // Ground by the walker's own rule: a triangle that faces up (by its vertex normals, else its
+    // corners' order) no steeper than the walkable slope. A surface facing down is no ground
+    // for the walker, so none here either: the bottom of a hollow terrain is not a floor.
+    scratch.areas[k] = t.normal.y >= walkableCosine ? RC_WALKABLE_AREA : RC_NULL_AREA;
   }
   if (!rcRasterizeTriangles(&ctx, scratch.verts.data(), scratch.areas.data(), static_cast<int>(count), *solid, g.walkableClimb)) return std::nullopt;
   rcFilterLedgeSpans(&ctx, g.walkableHeight, g.walkableClimb, *solid);

@@ -26,14 +26,14 @@ inline constexpr int kMaxTileVertices = 0xfffe;
 struct WalkableGrid {
   float cellSize = 0.1f;    // across (x and z)
   float cellHeight = 0.05f;  // up
-  int walkableHeight = 0;   // cells of headroom the body needs
+  int walkableHeight = 3;   // cells of headroom the body needs
   int walkableClimb = 0;    // cells it steps up
   int walkableRadius = 0;   // cells the ground is eroded by from every edge
-  int tileCells = 0;        // a tile's side, in cells
+  int tileCells = 1;        // a tile's side, in cells
   int borderCells = 0;      // cells each tile sees beyond its side
   TAffineVector origin{0, 0, 0};  // the corner of tile (0, 0); y the lowest point of the level
   float top = 0;            // the highest point the heightfields reach
-  int tilesX = 0, tilesZ = 0;
+  int tilesX = 1, tilesZ = 1;
 };
 
 // One tile's polygon mesh and detail mesh as Recast leaves them (the form dtCreateNavMeshData

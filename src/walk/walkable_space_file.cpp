@@ -1,3 +1,4 @@
+#include <DetourNavMesh.h>
 #include <Recast.h>
 
 #include <algorithm>
@@ -174,6 +175,8 @@ private:
       int n = 0;
       while (n < kVertsPerPolygon && poly[n] != RC_MESH_NULL_IDX) ++n;
       Check(n >= 3, "a polygon of fewer than three corners");
+      for (int a = 0; a < n; ++a)
+        for (int b = a + 1; b < n; ++b) Check(poly[a] != poly[b], "a polygon with a corner twice");
       corners[p] = n;
       for (int j = 0; j < kVertsPerPolygon; ++j) {
         const std::uint16_t v = poly[j], nei = poly[kVertsPerPolygon + j];
@@ -185,6 +188,21 @@ private:
         // No neighbour, a polygon of the tile, or the tile's side (0 to 3; 15 for none).
         const bool side = (nei & 0x8000) != 0 && (nei & 0x7ff0) == 0 && ((nei & 0xf) <= 3 || (nei & 0xf) == 0xf);
         Check(nei == RC_MESH_NULL_IDX || nei < polys || side, "a polygon's neighbour out of range");
+      }
+    }
+    // A neighbour inside the tile shares the edge, the other way round, and names the polygon
+    // back: Detour links what the neighbours say and walks those links without looking.
+    for (std::uint32_t p = 0; p < polys; ++p) {
+      const std::uint16_t* poly = &tile.polys[static_cast<std::size_t>(p) * 2 * kVertsPerPolygon];
+      for (int j = 0; j < corners[p]; ++j) {
+        const std::uint16_t nei = poly[kVertsPerPolygon + j];
+        if (nei == RC_MESH_NULL_IDX || (nei & 0x8000) != 0) continue;
+        const std::uint16_t* other = &tile.polys[static_cast<std::size_t>(nei) * 2 * kVertsPerPolygon];
+        const std::uint16_t a = poly[j], b = poly[(j + 1) % corners[p]];
+        bool shared = false;
+        for (int k = 0; k < corners[nei] && !shared; ++k)
+          shared = other[k] == b && other[(k + 1) % corners[nei]] == a && other[kVertsPerPolygon + k] == p;
+        Check(shared, "polygons that are neighbours on one side only");
       }
     }
 
@@ -203,7 +221,7 @@ private:
     }
     in_.Need(detailTris, 4, "a tile's detail triangles");
     tile.detailTris.resize(static_cast<std::size_t>(detailTris) * 4);
-    in_.Bytes(tile.detailTris.data(), tile.detailTris.size());
+    if (!tile.detailTris.empty()) in_.Bytes(tile.detailTris.data(), tile.detailTris.size());
     // Detour copies each polygon's own detail vertices apart: together no more than there are.
     std::uint64_t ownVertices = 0;
     for (std::uint32_t p = 0; p < polys; ++p) {
@@ -213,8 +231,16 @@ private:
       Check(vertCount >= n && vertCount - n <= 255 && vertBase + vertCount <= detailVerts, "a detail mesh's vertices out of range");
       Check(triCount >= 1 && triCount <= 255 && triBase + triCount <= detailTris, "a detail mesh's triangles out of range");
       ownVertices += vertCount - n;
-      for (std::uint64_t k = triBase; k < triBase + triCount; ++k)
-        for (int c = 0; c < 3; ++c) Check(tile.detailTris[k * 4 + static_cast<std::uint64_t>(c)] < vertCount, "a detail triangle's corner out of range");
+      // Detour looks for the nearest edge among each triangle's outline edges and those it
+      // has not seen from the other side (found by the corners' order), and takes one on trust.
+      bool outline = false;
+      for (std::uint64_t k = triBase; k < triBase + triCount; ++k) {
+        const std::uint8_t* tri = &tile.detailTris[k * 4];
+        for (int c = 0; c < 3; ++c) Check(tri[c] < vertCount, "a detail triangle's corner out of range");
+        Check(tri[0] != tri[1] && tri[1] != tri[2] && tri[2] != tri[0], "a detail triangle with a corner twice");
+        for (int e = 0; e < 3; ++e) outline = outline || (dtGetDetailTriEdgeFlags(tri[3], e) & DT_DETAIL_EDGE_BOUNDARY) != 0;
+      }
+      Check(outline, "a detail mesh without its outline");
     }
     Check(ownVertices <= detailVerts, "detail meshes sharing their vertices");
 
@@ -237,6 +263,7 @@ private:
 }  // namespace
 
 std::string WalkableSpace::Save() const {
+  if (!data_) return WalkableSpace().Save();
   Writer out;
   const WalkableSpaceData& data = *data_;
   for (const char c : kMagic) out.U8(static_cast<std::uint8_t>(c));

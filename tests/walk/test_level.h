@@ -14,14 +14,15 @@ using Quad = std::array<TAffineVector, 4>;
 // A level for the walk's tests, made of freeforms, one per list of quads (counter-clockwise seen from outside).
 class Level {
 public:
-  void Add(const std::vector<Quad>& quads) {
+  // Each quad's vertex normals are its corners' normal, or facing when given.
+  void Add(const std::vector<Quad>& quads, const TAffineVector* facing = nullptr) {
     auto mesh = std::make_unique<TFreeForm>();
     TMeshObject& object = TMeshObject::CreateAttached(mesh->MeshObjects);
     object.Layout = mlFaceGroups;
     TFGVertexIndexList& group = TFGVertexIndexList::CreateAttached(object.FaceGroupList);
     for (const Quad& q : quads) {
       const int base = object.Positions.Count();
-      const TAffineVector n = Normalized(Cross(q[1] - q[0], q[2] - q[0]));
+      const TAffineVector n = facing != nullptr ? *facing : Normalized(Cross(q[1] - q[0], q[2] - q[0]));
       for (const TAffineVector& corner : q) {
         object.Positions.Add(corner);
         object.VertexNormals.Add(n);

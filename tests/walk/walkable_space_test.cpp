@@ -253,22 +253,37 @@ TEST(WalkableSpaceTest, ATerraceIsARegionOfItsOwnThatReachesTheFloorBelow) {
   EXPECT_FALSE(space.Path(PlaceAt(space, 2, 0, 5), PlaceAt(space, 2, 0, 9)).empty());
 }
 
-// Whichever way its faces are wound, a slab's top is ground.
-TEST(WalkableSpaceTest, AFloorWoundClockwiseIsGroundAsWell) {
-  std::vector<float> areas;
-  for (const bool reversed : {false, true}) {
+// Ground is what faces up by the walker's rule: by the vertex normals, whichever way the
+// corners go round; a slab wound inside out with nothing to say otherwise has its top facing
+// down and is no ground (its bottom, facing up, lies under the slab).
+TEST(WalkableSpaceTest, GroundFacesUpByItsVertexNormals) {
+  struct Case {
+    const char* what;
+    bool reversed, normalsUp;
+    bool ground;
+  };
+  const Case cases[] = {{"wound counter-clockwise", false, false, true},
+                        {"wound clockwise, vertex normals up", true, true, true},
+                        {"wound clockwise, vertex normals as wound", true, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     Level level;
-    std::vector<Quad> slab = Level::Box({0, -0.2f, 0}, {6, 0, 6});
-    if (reversed)
-      for (Quad& q : slab) std::reverse(q.begin(), q.end());
-    level.Add(slab);
+    std::vector<Quad> top{Level::Box({0, -0.2f, 0}, {6, 0, 6})[0]};
+    std::vector<Quad> rest = Level::Box({0, -0.2f, 0}, {6, 0, 6});
+    rest.erase(rest.begin());
+    if (c.reversed) {
+      for (Quad& q : top) std::reverse(q.begin(), q.end());
+      for (Quad& q : rest) std::reverse(q.begin(), q.end());
+    }
+    const TAffineVector up{0, 1, 0};
+    level.Add(top, c.normalsUp ? &up : nullptr);
+    level.Add(rest);
     const WalkableSpace space = WalkableSpace::Build(level.Build());
-    ASSERT_EQ(space.Regions().size(), 1u) << reversed;
-    areas.push_back(space.Regions()[0].area);
+    ASSERT_EQ(space.Regions().size(), c.ground ? 1u : 0u);
+    if (!c.ground) continue;
+    EXPECT_NEAR(space.Regions()[0].area, 5.3f * 5.3f, 1.5f);
     EXPECT_NEAR(space.Regions()[0].height, 0, 0.03f);
   }
-  EXPECT_NEAR(areas[0], 5.3f * 5.3f, 1.5f);
-  EXPECT_FLOAT_EQ(areas[0], areas[1]);
 }
 
 TEST(WalkableSpaceTest, ARoofWithinTheCoverHeightCoversTheGround) {

@@ -1,0 +1,1 @@
+paseo_fuzzer(fuzz_walkable_space SOURCES fuzz_walkable_space.cpp DEPS paseo_walk)
