@@ -214,7 +214,8 @@ std::vector<WalkablePlace> WalkableSpace::SurfacesAt(float x, float z, float tol
   const WalkableGrid& grid = data_->grid;
   const float half = (grid.top - grid.origin.y) * 0.5f + 1;
   const float centre[3] = {x, (grid.top + grid.origin.y) * 0.5f, z}, extents[3] = {reach, half, reach};
-  std::vector<dtPolyRef> refs;
+  std::vector<dtPolyRef>& refs = data_->foundPolys;
+  refs.clear();
   CollectPolygons collect(refs);
   data_->query->queryPolygons(centre, extents, &data_->filter, &collect);
   const dtNavMeshQuery& query = *data_->query;
@@ -299,7 +300,8 @@ std::vector<TAffineVector> WalkableSpace::Path(const WalkablePlace& from, const 
   const dtStatus status = data_->query->findPath(start, end, a, b, &data_->filter, polys.data(), &count, static_cast<int>(polys.size()));
   if (dtStatusFailed(status) || (status & DT_PARTIAL_RESULT) != 0 || count == 0 || polys[static_cast<std::size_t>(count - 1)] != end) return corners;
   // A corridor of n polygons turns at most once at each of its n - 1 portals.
-  std::vector<float> points(static_cast<std::size_t>(count + 2) * 3);
+  std::vector<float>& points = data_->pathPoints;
+  points.resize(static_cast<std::size_t>(count + 2) * 3);
   int pointCount = 0;
   if (dtStatusFailed(data_->query->findStraightPath(a, b, polys.data(), count, points.data(), nullptr, nullptr, &pointCount, count + 2))) return corners;
   corners.reserve(static_cast<std::size_t>(pointCount));

@@ -50,7 +50,8 @@ struct WalkablePolygon {
 // built from the level's triangles with the body's radius, height, step and steepest slope, so
 // that every place on it is one where the walker stands touching nothing; the regions it falls
 // into, and questions about places on it. Built when a walkthrough is made and kept in its
-// folder (Save / Load), so that opening a walkthrough only reads it.
+// folder (Save / Load), so that opening a walkthrough only reads it. The questions share one
+// search state: ask one at a time (a space is not for several threads at once).
 class WalkableSpace {
 public:
   static constexpr float kCoverHeight = 4.0f;

@@ -71,7 +71,9 @@ struct WalkableSpaceData {
   // nothing of their own (which is also why a space answers one question at a time).
   std::unique_ptr<dtNavMeshQuery, NavMeshQueryDeleter> query;
   dtQueryFilter filter;
-  mutable std::vector<dtPolyRef> pathPolys;
+  // The queries' working lists, kept from call to call.
+  mutable std::vector<dtPolyRef> pathPolys, foundPolys;
+  mutable std::vector<float> pathPoints;
 
   // Makes Detour's mesh from the tiles, each added in order so that its polygons' references
   // are the same after a load; false, with no mesh, when Detour refuses one.

@@ -55,42 +55,60 @@ void ErodeWalkableArea(rcCompactHeightfield& chf, float clearance) {
 
   // Which sides of each walkable span have no walkable neighbour across them.
   std::vector<std::uint8_t> blocked(spans, 0);
-  std::vector<std::uint32_t> queue;
-  constexpr std::uint8_t kFar = 0xff;
-  std::vector<std::uint8_t> steps(spans, kFar);
   for (std::size_t i = 0; i < spans; ++i) {
     if (chf.areas[i] == RC_NULL_AREA) continue;
     for (int dir = 0; dir < 4; ++dir)
       if (neighbour(i, dir) < 0) blocked[i] |= static_cast<std::uint8_t>(1u << dir);
-    if (blocked[i] != 0) {
-      steps[i] = 0;
-      queue.push_back(static_cast<std::uint32_t>(i));
-    }
   }
-  // A side nearer than the clearance is reached from the span by a path of neighbours along
-  // the line between them, of at most this many steps: spans further than that are clear.
-  const int band = std::min(250, static_cast<int>(std::ceil(1.415f * (clearance + 1.5f))));
-  for (std::size_t head = 0; head < queue.size(); ++head) {
-    const std::uint32_t i = queue[head];
-    if (steps[i] >= band) continue;
-    for (int dir = 0; dir < 4; ++dir) {
-      const long n = neighbour(i, dir);
-      if (n >= 0 && steps[static_cast<std::size_t>(n)] == kFar) {
-        steps[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(steps[i] + 1);
-        queue.push_back(static_cast<std::uint32_t>(n));
-      }
+  // Recast's chamfer distance (2 a side, 3 a diagonal) from the spans with a blocked side, in
+  // two sweeps. It never falls short of the distance between the cells' centres and overshoots
+  // it by at most 11.8%, so it settles most spans, and only those between need the exact look.
+  constexpr std::uint16_t kFar = 0xffff;
+  std::vector<std::uint16_t> chamfer(spans, kFar);
+  for (std::size_t i = 0; i < spans; ++i)
+    if (blocked[i] != 0) chamfer[i] = 0;
+  const auto relax = [&](std::size_t i, int dir, int turn) {
+    const long a = neighbour(i, dir);
+    if (a < 0) return;
+    chamfer[i] = static_cast<std::uint16_t>(std::min<int>(chamfer[i], chamfer[static_cast<std::size_t>(a)] + 2));
+    const long b = neighbour(static_cast<std::size_t>(a), turn);
+    if (b >= 0) chamfer[i] = static_cast<std::uint16_t>(std::min<int>(chamfer[i], chamfer[static_cast<std::size_t>(b)] + 3));
+  };
+  for (int z = 0; z < h; ++z)
+    for (int x = 0; x < w; ++x) {
+      const rcCompactCell& c = chf.cells[x + z * w];
+      for (unsigned i = c.index; i < c.index + static_cast<unsigned>(c.count); ++i)
+        if (chf.areas[i] != RC_NULL_AREA) {
+          relax(i, 0, 3);
+          relax(i, 3, 2);
+        }
     }
-  }
+  for (int z = h - 1; z >= 0; --z)
+    for (int x = w - 1; x >= 0; --x) {
+      const rcCompactCell& c = chf.cells[x + z * w];
+      for (unsigned i = c.index; i < c.index + static_cast<unsigned>(c.count); ++i)
+        if (chf.areas[i] != RC_NULL_AREA) {
+          relax(i, 2, 1);
+          relax(i, 1, 0);
+        }
+    }
+  // In cells: the nearest blocked side is at most half a cell beyond its span's centre, and at
+  // least a diagonal's length nearer than that centre is to the far corners of the two cells.
+  const float surelyNear = 2 * (clearance - 0.5f), surelyClear = 2 * 1.118f * (clearance + 1.415f);
 
-  // Each span of the band looks at the blocked sides of the spans round it, through its
-  // neighbours (another storey's sides are not its own), only as far as the clearance.
+  // Each span left looks at the blocked sides of the spans round it, through its neighbours
+  // (another storey's sides are not its own), only as far as the clearance.
   const float limit = clearance * clearance;
   std::vector<std::uint32_t> seen(spans, 0);
   std::uint32_t stamp = 0;
   std::vector<std::uint8_t> eroded(spans, 0);
   std::vector<std::uint32_t> near;
   for (std::size_t s = 0; s < spans; ++s) {
-    if (chf.areas[s] == RC_NULL_AREA || steps[s] == kFar) continue;
+    if (chf.areas[s] == RC_NULL_AREA || chamfer[s] >= surelyClear) continue;
+    if (chamfer[s] < surelyNear) {
+      eroded[s] = 1;
+      continue;
+    }
     const int sx = spanX[s], sz = spanZ[s];
     ++stamp;
     near.assign(1, static_cast<std::uint32_t>(s));
