@@ -143,7 +143,7 @@ struct Scratch {
 
 // One tile through Recast: rasterise, keep the spans with the body's headroom, erode by the
 // body, part into regions, trace and simplify their outlines, polygons, detail heights.
-std::optional<WalkableTile> BuildTile(const LevelTriangles& level, const WalkableGrid& g, float walkableCosine, float clearance, int tx, int tz,
+std::optional<WalkableTile> BuildTile(const LevelTriangles& level, const WalkableGrid& g, float walkableCosine, const ErosionBody& body, int tx, int tz,
                                       const std::uint32_t* triangles, std::size_t count, Scratch& scratch) {
   if (count == 0) return std::nullopt;
   rcContext ctx(false);
@@ -174,8 +174,8 @@ std::optional<WalkableTile> BuildTile(const LevelTriangles& level, const Walkabl
   rcFilterWalkableLowHeightSpans(&ctx, g.walkableHeight, *solid);
   CompactHeightfield open(rcAllocCompactHeightfield());
   if (!open || !rcBuildCompactHeightfield(&ctx, g.walkableHeight, g.walkableClimb, *solid, *open)) return std::nullopt;
+  ErodeWalkableArea(*open, *solid, body);
   solid.reset();
-  ErodeWalkableArea(*open, clearance / cs);
   // Islands under half a square metre are dropped (a lamp's top); regions under four are
   // merged into their neighbours for fewer polygons.
   const int minIsland = static_cast<int>(std::ceil(0.5 / (static_cast<double>(cs) * cs)));
@@ -263,13 +263,15 @@ WalkableSpace WalkableSpace::Build(const LevelTriangles& level, const WalkerShap
   const TileBins bins = BinTriangles(level, g);
   const std::size_t tileCount = static_cast<std::size_t>(g.tilesX) * static_cast<std::size_t>(g.tilesZ);
 
+  // The feet keep half the body's radius from a drop, as far as the walker's ground probes reach.
+  const ErosionBody body{shape.radius, shape.step, shape.height, Clearance(shape, g.cellSize) - shape.radius, 0.5f * shape.radius, 0.5f * shape.radius};
   std::vector<std::optional<WalkableTile>> built(tileCount);
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     Scratch scratch;
     for (std::size_t t = next++; t < tileCount; t = next++) {
       const std::uint32_t first = bins.starts[t], last = bins.starts[t + 1];
-      built[t] = BuildTile(level, g, shape.walkableCosine, Clearance(shape, g.cellSize), static_cast<int>(t % static_cast<std::size_t>(g.tilesX)),
+      built[t] = BuildTile(level, g, shape.walkableCosine, body, static_cast<int>(t % static_cast<std::size_t>(g.tilesX)),
                            static_cast<int>(t / static_cast<std::size_t>(g.tilesX)), bins.entries.data() + first, last - first, scratch);
     }
   };

@@ -9,20 +9,6 @@ namespace paseo {
 
 namespace {
 
-// The distance squared, in cells, between the square of cell (cx, cz) and side dir of cell
-// (bx, bz): both boxes along the axes, so the gaps along x and z make it.
-float SquareToSide(int cx, int cz, int bx, int bz, int dir) {
-  // Recast's directions: 0 is -x, 1 is +z, 2 is +x, 3 is -z.
-  float x0 = static_cast<float>(bx), x1 = x0 + 1, z0 = static_cast<float>(bz), z1 = z0 + 1;
-  if (dir == 0) x1 = x0;
-  if (dir == 2) x0 = x1;
-  if (dir == 1) z0 = z1;
-  if (dir == 3) z1 = z0;
-  const float gx = std::max({0.0f, x0 - static_cast<float>(cx + 1), static_cast<float>(cx) - x1});
-  const float gz = std::max({0.0f, z0 - static_cast<float>(cz + 1), static_cast<float>(cz) - z1});
-  return gx * gx + gz * gz;
-}
-
 float SquareToSquare(int ax, int az, int bx, int bz) {
   const float gx = static_cast<float>(std::max({0, bx - (ax + 1), ax - (bx + 1)}));
   const float gz = static_cast<float>(std::max({0, bz - (az + 1), az - (bz + 1)}));
@@ -31,7 +17,9 @@ float SquareToSquare(int ax, int az, int bx, int bz) {
 
 }  // namespace
 
-void ErodeWalkableArea(rcCompactHeightfield& chf, float clearance) {
+void ErodeWalkableArea(rcCompactHeightfield& chf, const rcHeightfield& solid, const ErosionBody& body) {
+  const float cs = chf.cs, ch = chf.ch;
+  const float clearance = (body.radius + body.margin) / cs, edge = body.edge / cs;
   const int w = chf.width, h = chf.height;
   const auto spans = static_cast<std::size_t>(chf.spanCount);
   std::vector<std::uint16_t> spanX(spans), spanZ(spans);
@@ -92,40 +80,56 @@ void ErodeWalkableArea(rcCompactHeightfield& chf, float clearance) {
           relax(i, 1, 0);
         }
     }
-  // In cells: the nearest blocked side is at most half a cell beyond its span's centre, and at
-  // least a diagonal's length nearer than that centre is to the far corners of the two cells.
-  const float surelyNear = 2 * (clearance - 0.5f), surelyClear = 2 * 1.118f * (clearance + 1.415f);
-
-  // Each span left looks at the blocked sides of the spans round it, through its neighbours
-  // (another storey's sides are not its own), only as far as the clearance.
+  // Whatever the body could touch lies across a blocked side (a wall's foot, a drop's edge),
+  // so a span whose chamfer distance from every blocked side is surely beyond the clearance is
+  // clear; its distance overshoots by at most 11.8%, and the side is half a cell beyond the
+  // span's centre.
+  const float surelyClear = 2 * 1.118f * (clearance + 1.415f);
+  // Each span left looks at the columns round it for solid in the body's height over its floor,
+  // the capsule's own shape deciding how near: full radius where its sides are, less where its
+  // rounded bottom passes over a low step's edge or its top under a beam.
   const float limit = clearance * clearance;
-  std::vector<std::uint32_t> seen(spans, 0);
-  std::uint32_t stamp = 0;
+  const int reach = static_cast<int>(std::ceil(clearance)) + 1;
+  const float r = body.radius, bottom = body.step + r, top = body.height - r;
   std::vector<std::uint8_t> eroded(spans, 0);
-  std::vector<std::uint32_t> near;
   for (std::size_t s = 0; s < spans; ++s) {
     if (chf.areas[s] == RC_NULL_AREA || chamfer[s] >= surelyClear) continue;
-    if (chamfer[s] < surelyNear) {
+    // The feet keep back from an edge (a drop), so a wall's top is no path.
+    if (chamfer[s] < 2 * edge) {
       eroded[s] = 1;
       continue;
     }
     const int sx = spanX[s], sz = spanZ[s];
-    ++stamp;
-    near.assign(1, static_cast<std::uint32_t>(s));
-    seen[s] = stamp;
-    bool tooNear = false;
-    for (std::size_t head = 0; head < near.size() && !tooNear; ++head) {
-      const std::uint32_t i = near[head];
-      for (int dir = 0; dir < 4 && !tooNear; ++dir)
-        if ((blocked[i] & (1u << dir)) != 0 && SquareToSide(sx, sz, spanX[i], spanZ[i], dir) < limit) tooNear = true;
-      for (int dir = 0; dir < 4 && !tooNear; ++dir) {
-        const long n = neighbour(i, dir);
-        if (n < 0 || seen[static_cast<std::size_t>(n)] == stamp) continue;
-        seen[static_cast<std::size_t>(n)] = stamp;
-        if (SquareToSquare(sx, sz, spanX[static_cast<std::size_t>(n)], spanZ[static_cast<std::size_t>(n)]) < limit)
-          near.push_back(static_cast<std::uint32_t>(n));
+    // The walker stands on the highest ground its probes meet within a step (on a stair, the
+    // next step's edge), so the body may rise from the span's floor or from that: both must
+    // be clear.
+    const int own = chf.spans[s].y, climb = static_cast<int>(std::floor(body.step / ch)), probe = static_cast<int>(std::ceil(body.probe / cs));
+    int raised = own;
+    for (int z = std::max(0, sz - probe); z <= std::min(h - 1, sz + probe); ++z)
+      for (int x = std::max(0, sx - probe); x <= std::min(w - 1, sx + probe); ++x) {
+        const rcCompactCell& c = chf.cells[x + z * w];
+        for (unsigned i = c.index; i < c.index + static_cast<unsigned>(c.count); ++i)
+          if (chf.spans[i].y > raised && chf.spans[i].y <= own + climb) raised = chf.spans[i].y;
       }
-    }
+    bool tooNear = false;
+    for (int z = std::max(0, sz - reach); z <= std::min(h - 1, sz + reach) && !tooNear; ++z)
+      for (int x = std::max(0, sx - reach); x <= std::min(w - 1, sx + reach) && !tooNear; ++x) {
+        const float gap2 = SquareToSquare(sx, sz, x, z);
+        if (gap2 >= limit) continue;
+        const float gap = std::sqrt(gap2) * cs;
+        for (const rcSpan* piece = solid.spans[x + z * solid.width]; piece != nullptr && !tooNear; piece = piece->next)
+          for (const int floor : {own, raised}) {
+            // The solid's part within the body's height, above the feet.
+            const float lo = std::max(static_cast<float>(static_cast<int>(piece->smin) - floor) * ch, body.step);
+            const float hi = std::min(static_cast<float>(static_cast<int>(piece->smax) - floor) * ch, body.height);
+            if (!(hi > lo)) continue;
+            const float dy = hi < bottom ? bottom - hi : lo > top ? lo - top : 0.0f;
+            const float across = std::sqrt(std::max(0.0f, r * r - dy * dy));
+            if (gap < across + body.margin) tooNear = true;
+          }
+      }
+    // The field's edge stands for what lies beyond it (tiles overlap by their border).
+    if (sx < reach || sz < reach || sx >= w - reach || sz >= h - reach) tooNear = true;
     eroded[s] = tooNear ? 1 : 0;
   }
   for (std::size_t i = 0; i < spans; ++i)

@@ -6,11 +6,24 @@
 
 namespace paseo {
 
-// Makes unwalkable every walkable span whose cell comes nearer than clearance (in cells) to a
-// blocked side: a side of a walkable span's cell with no walkable neighbour across it (a wall,
-// a drop, low headroom). The distance from cell to side is exact: Recast's own erosion measures
-// a chamfer distance, up to 6% too long across a corner, where the body would then touch it.
-// The search goes from neighbour to neighbour, so another storey's sides are not this floor's.
-void ErodeWalkableArea(rcCompactHeightfield& chf, float clearance);
+// The body the ground is eroded for, in the level's units: the capsule (its bottom a step
+// above the feet), the margin kept beyond its radius (what rasterising and simplifying may give
+// away), how far the feet keep from an edge with nothing beyond, and how far round the feet
+// the walker looks for the ground it stands on (the highest within a step).
+struct ErosionBody {
+  float radius, step, height, margin, edge, probe;
+};
+
+// Makes unwalkable every walkable span from which the body would touch solid of the level (the
+// heightfield the open one was built from): solid in its height over the span's floor, in a
+// column whose cell comes nearer to the span's cell than the capsule's width there plus the
+// margin. A wall, a higher step or a low ceiling erodes the floor round it; a drop does not,
+// since the body, a step above the feet, may stand near its edge (an open stair's side, a
+// terrace's) as long as nothing beyond stands in its way. Distances are exact between the
+// cells' squares: Recast's own erosion measures a chamfer distance, up to 6% too long across
+// a corner, where the body would then touch it. Every span nearer than edge (by that chamfer
+// distance) to a side with no walkable neighbour goes too, so a strip narrower than twice that
+// (the top of a wall) is no ground.
+void ErodeWalkableArea(rcCompactHeightfield& chf, const rcHeightfield& solid, const ErosionBody& body);
 
 }  // namespace paseo

@@ -110,12 +110,14 @@ TEST(WalkableSpaceTest, EveryPlaceOnTheMeshIsOneWhereTheWalkerStands) {
   struct Case {
     const char* what;
     std::function<void(Level&)> make;
-    float heightTolerance;  // between the mesh and the ground under it
+    // Between the mesh and the ground under it: where steps meet the floor the mesh passes over
+    // their edges, up to a step (0.2) and its detail error above or below the ground.
+    float heightTolerance;
   };
   const Case cases[] = {
       {"a floor with a box, a table and a low beam", AddFurnishedFloor, 0.05f},
-      {"the two-storey house", AddHouse, 0.22f},
-      {"stairs up to a landing", AddStairs, 0.22f},
+      {"the two-storey house", AddHouse, 0.3f},
+      {"stairs up to a landing", AddStairs, 0.3f},
       {"two rooms with a door 0.7 wide", [](Level& l) { AddTwoRooms(l, 0.7f); }, 0.05f},
       {"a ramp of 30 degrees", AddRamp, 0.1f},
   };
@@ -165,53 +167,44 @@ TEST(WalkableSpaceTest, NothingWalkableIsAnEmptySpace) {
   EXPECT_TRUE(WalkableSpace::Build(none).Empty());
 }
 
-// The house's rooms are one region through their door 0.9 wide, and each storey is a region:
-// the clearance the mesh keeps does not fit between the inner wall and the stair's foot (the
-// walker squeezes through with 8 cm to spare). The upper storey drops onto the stair through
-// its opening, the stair onto the ground floor over its open side.
-TEST(WalkableSpaceTest, TheHouseHasARegionForEachStoreyAndTheStair) {
+// The house is one region: its rooms through their door 0.9 wide, its storeys through the
+// stair, whose open side the body may walk beside (a drop erodes the ground only by the feet's
+// margin) and whose steps the walker takes one at a time. The ground storey is covered by the
+// upper slab, the upper one has no roof.
+TEST(WalkableSpaceTest, TheHouseIsOneRegionThroughItsDoorAndItsStair) {
   Level level;
   const WalkableSpace space = BuildSpace(AddHouse, level);
   const Walker walker(level.Build());
   const std::vector<WalkableRegion>& regions = space.Regions();
-  ASSERT_EQ(regions.size(), 3u);
-  for (std::size_t i = 1; i < regions.size(); ++i) EXPECT_GE(regions[i - 1].area, regions[i].area);
+  ASSERT_EQ(regions.size(), 1u);
   const WalkablePlace west = PlaceAt(space, 2.5f, 0.2f, 4), east = PlaceAt(space, 7.5f, 0.2f, 4);
   const WalkablePlace upstairs = PlaceAt(space, 2.5f, 3.2f, 4), stair = PlaceAt(space, 7.5f, 1.6f, 0.7f);
-  EXPECT_EQ(west.region, east.region);
-  EXPECT_NE(west.region, upstairs.region);
-  EXPECT_NE(stair.region, west.region);
-  EXPECT_NE(stair.region, upstairs.region);
+  for (const WalkablePlace& place : {west, east, upstairs, stair}) EXPECT_EQ(place.region, 0);
   EXPECT_NEAR(west.point.y, 0.2f, 0.03f);
   EXPECT_NEAR(upstairs.point.y, 3.2f, 0.03f);
-  const WalkableRegion& ground = regions[static_cast<std::size_t>(west.region)];
-  const WalkableRegion& upper = regions[static_cast<std::size_t>(upstairs.region)];
-  // Rooms of 4.7 x 7.6 and 4.7 x 7.6 less their clearance, and less the stair on the ground.
-  EXPECT_NEAR(ground.area, 2 * 4.0f * 6.9f - 3, 4);
-  EXPECT_NEAR(ground.height, 0.2f, 0.03f);
-  EXPECT_NEAR(upper.height, 3.2f, 0.03f);
-  EXPECT_NEAR(ground.min.x, 0.55f, 0.1f);
-  EXPECT_NEAR(ground.max.x, 9.45f, 0.1f);
-  EXPECT_TRUE(ground.Covered());
-  EXPECT_FALSE(upper.Covered()) << "the upper storey has no roof";
-  EXPECT_EQ(upper.reaches, std::vector<std::int32_t>{stair.region});
-  EXPECT_EQ(regions[static_cast<std::size_t>(stair.region)].reaches, std::vector<std::int32_t>{west.region});
-  EXPECT_TRUE(ground.reaches.empty());
+  const WalkableRegion& house = regions[0];
+  // Two storeys of two rooms of 4.7 x 7.6 less their clearance, the stair and its opening.
+  EXPECT_NEAR(house.area, 4 * 4.0f * 6.9f - 6, 8);
+  EXPECT_NEAR(house.coveredArea, 2 * 4.0f * 6.9f - 3, 4) << "the ground storey, under the upper slab";
+  EXPECT_NEAR(house.min.x, 0.55f, 0.1f);
+  EXPECT_NEAR(house.max.x, 9.45f, 0.1f);
+  EXPECT_NEAR(house.min.y, 0.2f, 0.05f);
+  EXPECT_NEAR(house.max.y, 3.2f, 0.05f);
+  EXPECT_TRUE(house.reaches.empty());
 
   const std::vector<TAffineVector> path = space.Path(west, east);
   ASSERT_GE(path.size(), 3u) << "through the door";
   EXPECT_NEAR(path.front().x, west.point.x, 1e-3);
   EXPECT_NEAR(path.back().x, east.point.x, 1e-3);
   ExpectClearPath(space, walker, path);
-  EXPECT_TRUE(space.Path(west, upstairs).empty());
 
   const std::vector<WalkablePlace> column = space.SurfacesAt(2.5f, 4);
   ASSERT_EQ(column.size(), 2u);
   EXPECT_NEAR(column[0].point.y, 0.2f, 0.03f);
   EXPECT_NEAR(column[1].point.y, 3.2f, 0.03f);
-  EXPECT_EQ(column[0].region, west.region);
   EXPECT_TRUE(space.SurfacesAt(5.0f, 6.0f).empty()) << "inside the inner wall";
   EXPECT_TRUE(space.SurfacesAt(-3, 4).empty()) << "outside the house";
+  EXPECT_TRUE(space.SurfacesAt(0.3f, 4).empty()) << "against the west wall";
 }
 
 TEST(WalkableSpaceTest, StairsJoinTheFloorToTheLanding) {
@@ -242,11 +235,13 @@ TEST(WalkableSpaceTest, ATerraceIsARegionOfItsOwnThatReachesTheFloorBelow) {
   const WalkableRegion& terrace = space.Regions()[1];
   EXPECT_NEAR(floor.height, 0, 0.03f);
   EXPECT_NEAR(terrace.height, 0.5f, 0.03f);
-  EXPECT_NEAR(terrace.min.x, 6.35f, 0.1f);
-  EXPECT_NEAR(terrace.max.x, 8.65f, 0.1f);
-  EXPECT_NEAR(terrace.min.z, 3.35f, 0.1f);
-  EXPECT_NEAR(terrace.max.z, 6.65f, 0.1f);
-  EXPECT_NEAR(terrace.area, 2.3f * 3.3f, 0.6f);
+  // Its sides are drops: the feet keep half the body's radius from their edge (beyond the cell
+  // at the edge, which Recast leaves out as a ledge), not the whole body.
+  EXPECT_NEAR(terrace.min.x, 6.2f, 0.06f);
+  EXPECT_NEAR(terrace.max.x, 8.8f, 0.06f);
+  EXPECT_NEAR(terrace.min.z, 3.2f, 0.06f);
+  EXPECT_NEAR(terrace.max.z, 6.8f, 0.06f);
+  EXPECT_NEAR(terrace.area, 2.6f * 3.6f, 0.6f);
   EXPECT_EQ(terrace.reaches, std::vector<std::int32_t>{0});
   EXPECT_TRUE(floor.reaches.empty()) << "a step of 0.5 is not climbed";
   EXPECT_TRUE(space.Path(PlaceAt(space, 2, 0, 5), PlaceAt(space, 7.5f, 0.5f, 5)).empty());
@@ -281,7 +276,8 @@ TEST(WalkableSpaceTest, GroundFacesUpByItsVertexNormals) {
     const WalkableSpace space = WalkableSpace::Build(level.Build());
     ASSERT_EQ(space.Regions().size(), c.ground ? 1u : 0u);
     if (!c.ground) continue;
-    EXPECT_NEAR(space.Regions()[0].area, 5.3f * 5.3f, 1.5f);
+    // Its sides are drops: the feet keep half the body's radius from them.
+    EXPECT_NEAR(space.Regions()[0].area, 5.6f * 5.6f, 1.5f);
     EXPECT_NEAR(space.Regions()[0].height, 0, 0.03f);
   }
 }
@@ -320,11 +316,12 @@ TEST(WalkableSpaceTest, DistancesToTheEdgeAndAlongTheGround) {
       level);
   const Walker walker(level.Build());
   const WalkablePlace centre = PlaceAt(space, 0, 0, 0);
-  const float eroded = 0.35f;  // the radius and a cell
+  const float eroded = 0.35f;  // from a wall: the radius and a cell
+  const float rim = 0.2f;      // from a drop: the feet's margin and the ledge cell
   EXPECT_NEAR(space.DistanceToEdge(centre, 100), 3 - eroded, 0.06f);
   EXPECT_FLOAT_EQ(space.DistanceToEdge(centre, 1), 1);
   EXPECT_NEAR(space.WalkableDistance(centre, {1, 0, 0}, 100), 3 - eroded, 0.06f);
-  EXPECT_NEAR(space.WalkableDistance(centre, {-1, 5, 0}, 100), 20 - eroded, 0.06f) << "a level direction";
+  EXPECT_NEAR(space.WalkableDistance(centre, {-1, 5, 0}, 100), 20 - rim, 0.06f) << "a level direction";
   EXPECT_FLOAT_EQ(space.WalkableDistance(centre, {0, 0, 1}, 4), 4);
   EXPECT_FLOAT_EQ(space.WalkableDistance(centre, {0, 0, 0}, 4), 0);
 
@@ -352,7 +349,8 @@ TEST(WalkableSpaceTest, AFloorOfManyTilesIsOneRegion) {
   const WalkableSpace space = WalkableSpace::Build(level.Build());
   const Walker walker(level.Build());
   ASSERT_EQ(space.Regions().size(), 1u);
-  EXPECT_NEAR(space.Regions()[0].area, 39.3f * 39.3f - 30 * 0.9f, 15.0f);
+  // The floor's edges are drops (0.2 kept from them), the wall erodes the body's width round it.
+  EXPECT_NEAR(space.Regions()[0].area, 39.6f * 39.6f - 30 * 0.9f, 15.0f);
   const std::vector<TAffineVector> path = space.Path(PlaceAt(space, 5, 0, 5), PlaceAt(space, 35, 0, 5));
   ASSERT_GE(path.size(), 3u);
   EXPECT_TRUE(std::any_of(path.begin(), path.end(), [](const TAffineVector& p) { return p.z > 30; })) << "round the wall's end";
