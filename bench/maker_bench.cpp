@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "formats/register_formats.h"
 #include "maker/walkthrough_maker.h"
@@ -11,8 +12,9 @@
 
 // Making a walkthrough from a generated level of n objects of 1000 triangles each: 250, 500
 // and 1000 objects (a million triangles), so that the times show whether the cost grows
-// linearly. Each object is a wavy wall of 25 by 20 quads standing on the floor, laid out on a
-// square grid; the middle of the level is open, so the free-spot search has work to do.
+// linearly. Each object is a wavy wall of 25 by 20 quads standing on a floor slab, laid out on a
+// square grid; the middle of the level is open, so the start's search has work to do. Walking on
+// triangles, the make builds the level's walkable space too.
 
 namespace {
 
@@ -46,18 +48,32 @@ std::string LevelFile(int objects) {
         for (int v : {a, b, d, a, d, c}) group.AddIndex(v);
       }
   }
+  // The floor under them all, a slab whose top is at 0.
+  auto& floor = paseo::TMeshObject::CreateAttached(level.MeshObjects);
+  floor.MeshName = "Suelo";
+  floor.Layout = paseo::mlFaceGroups;
+  const float extent = static_cast<float>(side) * 4;
+  for (const float y : {0.0f, -0.2f})
+    for (const auto& [x, z] : {std::pair{-1.0f, -1.0f}, {-1.0f, extent + 1}, {extent + 1, extent + 1}, {extent + 1, -1.0f}}) {
+      floor.Positions.Add({x, y, z});
+      floor.VertexNormals.Add({0, y == 0 ? 1.0f : -1.0f, 0});
+    }
+  auto& slab = paseo::TFGVertexIndexList::CreateAttached(floor.FaceGroupList);
+  slab.MaterialKey = "Suelo";
+  for (int v : {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6}) slab.AddIndex(v);
   const std::string file = (fs::temp_directory_path() / ("paseo_maker_bench_" + std::to_string(objects) + ".glsm")).string();
   level.SaveModelFile(file);
   return made[objects] = file;
 }
 
-void MakeWalkthrough(benchmark::State& state, paseo::SplitMode split) {
+void MakeWalkthrough(benchmark::State& state, paseo::SplitMode split, paseo::WalkMode walk = paseo::WalkMode::triangles) {
   static const bool registered = (paseo::RegisterModelFormats(), true);
   (void)registered;
   const int objects = static_cast<int>(state.range(0));
   paseo::WalkthroughOptions options;
   options.models = {LevelFile(objects)};
   options.split = split;
+  options.walk = walk;
   const fs::path out = fs::temp_directory_path() / "paseo_maker_bench_out";
   for (auto _ : state) {
     state.PauseTiming();
@@ -72,8 +88,11 @@ void MakeWalkthrough(benchmark::State& state, paseo::SplitMode split) {
 
 void MakeWalkthroughByObjects(benchmark::State& state) { MakeWalkthrough(state, paseo::SplitMode::objects); }
 void MakeWalkthroughByParts(benchmark::State& state) { MakeWalkthrough(state, paseo::SplitMode::parts); }
+void MakeWalkthroughWithBoxes(benchmark::State& state) { MakeWalkthrough(state, paseo::SplitMode::objects, paseo::WalkMode::boxes); }
 
 }  // namespace
 
 BENCHMARK(MakeWalkthroughByObjects)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(MakeWalkthroughByParts)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+// Walking with boxes, the make builds no walkable space: the difference is what it costs.
+BENCHMARK(MakeWalkthroughWithBoxes)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);

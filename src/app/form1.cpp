@@ -165,18 +165,17 @@ void TForm1::OpenDescription(const QString& fileName) {
     const std::string name = QFile::encodeName(file.absoluteFilePath()).toStdString();
     // A model opens as the walkthrough made from it with the default options, kept in the
     // user's cache folder and made again only when the model changes.
-    std::vector<std::string> warnings;
+    std::optional<ModelWalkthrough> made;
     if (IsLevelModelFile(name)) {
       walkthrough_.SetStatusText("Preparando " + QFile::encodeName(file.fileName()).toStdString() + " ...");
-      ModelWalkthrough made = WalkthroughForModel(name, model_up_);
-      file = QFileInfo(QFile::decodeName(made.description.c_str()));
-      warnings = std::move(made.warnings);
+      made = WalkthroughForModel(name, model_opening_);
+      file = QFileInfo(QFile::decodeName(made->description.c_str()));
     }
     // Relative names in the description resolve against its folder; the dialog leaves the
     // working directory there, and so does opening from the command line or a drop.
     QDir::setCurrent(file.absolutePath());
     walkthrough_.LoadDescription(QFile::encodeName(file.absoluteFilePath()).toStdString());
-    if (!warnings.empty()) ShowMakerWarnings(file.absolutePath(), warnings);
+    if (made && (!made->warnings.empty() || made->scaledFromModel)) ShowMakerNotice(file.absolutePath(), *made);
   } catch (...) {
     ShowError(std::current_exception());
     // The stage text would stay under a hidden view as if a load still ran; a visible view
@@ -195,14 +194,18 @@ void TForm1::ShowError(const QString& message) {
   QMessageBox::critical(this, QApplication::applicationName(), message);
 }
 
-void TForm1::ShowMakerWarnings(const QString& folder, const std::vector<std::string>& warnings) {
+void TForm1::ShowMakerNotice(const QString& folder, const ModelWalkthrough& made) {
   // Standard error gets them as the maker words them; the window says what they are about in
   // its own language around those words (a reader's words name files and parts of the model),
   // without the advice for the command line.
-  QString message = QStringLiteral("El modelo se ha preparado con %1 aviso(s) (paseo en \"%2\"):")
-                        .arg(warnings.size())
-                        .arg(QDir::toNativeSeparators(folder));
-  for (const std::string& warning : warnings) {
+  QString message = made.warnings.empty()
+                        ? QStringLiteral("El modelo se ha preparado (paseo en \"%1\"):").arg(QDir::toNativeSeparators(folder))
+                        : QStringLiteral("El modelo se ha preparado con %1 aviso(s) (paseo en \"%2\"):")
+                              .arg(made.warnings.size())
+                              .arg(QDir::toNativeSeparators(folder));
+  for (const std::string& note : made.notes) std::cerr << "paseo: " << note << '\n';
+  for (const std::string& note : made.spanishNotes) message += "\n" + QString::fromStdString(note);
+  for (const std::string& warning : made.warnings) {
     std::cerr << "paseo: warning: " << warning << '\n';
     message += "\n- " + QString::fromStdString(WithoutCommandLineAdvice(warning));
   }

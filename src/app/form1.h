@@ -14,6 +14,7 @@
 
 #include "app/walkthrough.h"
 #include "maker/level_pieces.h"
+#include "maker/model_cache.h"
 
 class QMimeData;
 
@@ -64,8 +65,8 @@ public:
   // .glb, .obj, .glsm) opens the walkthrough made from it (kept in the user's cache folder).
   // Errors go to a message box.
   void OpenDescription(const QString& fileName);
-  // The up axis of the models opened from now on (the command line's --up).
-  void SetModelUpAxis(UpAxis up) { model_up_ = up; }
+  // The up axis and scale of the models opened from now on (the command line's --up, --scale).
+  void SetModelOpening(const ModelOpening& opening) { model_opening_ = opening; }
 
   // One cadencer tick, as the frame loop and the timer run it.
   void Tick();
@@ -82,7 +83,9 @@ private:
   void AddCollisionToggle();
   void ShowError(const QString& message);
   void ShowError(std::exception_ptr error);
-  void ShowMakerWarnings(const QString& folder, const std::vector<std::string>& warnings);
+  // What the maker said of a model it made a walkthrough of: its warnings, and what it decided
+  // that a person should know (the unit it took when it scaled the model).
+  void ShowMakerNotice(const QString& folder, const ModelWalkthrough& made);
   void IdleTick();
   void ViewVisibilityChanged();
   void FrameShown();
@@ -104,7 +107,7 @@ private:
   QElapsedTimer frame_clock_;
   // The frame's margins the window was last sized for (none until a window manager frames it).
   QMargins frame_margins_;
-  UpAxis model_up_ = UpAxis::automatic;
+  ModelOpening model_opening_;
 };
 
 }  // namespace paseo

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -51,8 +52,11 @@ int main(int argc, char** argv) {
   std::string up = "auto";
   auto* sceneOption =
       cli.add_option("scene", scene, "Scene description or model to open")->option_text("SCENE.scn|MODEL");
-  cli.add_option("--up", up, "A model's up axis; auto (default): z for 3D Studio files, y for glTF, OBJ and native meshes")
+  cli.add_option("--up", up, "A model's up axis; auto (default): as glTF declares it, else as the model's shape tells")
       ->option_text("auto|y|z");
+  float scale = 1;
+  auto* scaleOption =
+      cli.add_option("--scale", scale, "Multiplies a model's units; default: metres where the model tells its unit")->option_text("S");
   cli.add_flag("--sample", sample, "Open the bundled sample walkthrough")->excludes(sceneOption);
   cli.add_flag("--headless", headless, "Run without a window");
   cli.add_option("--size", size, "Headless: view size, default 1280x720")->option_text("WxH");
@@ -79,7 +83,15 @@ int main(int argc, char** argv) {
     std::cerr << "paseo: --up must be auto, y or z: \"" << up << "\"\n";
     return paseo::kHeadlessUsageError;
   }
-  const paseo::UpAxis upAxis = up == "y" ? paseo::UpAxis::y : up == "z" ? paseo::UpAxis::z : paseo::UpAxis::automatic;
+  paseo::ModelOpening opening;
+  opening.up = up == "y" ? paseo::UpAxis::y : up == "z" ? paseo::UpAxis::z : paseo::UpAxis::automatic;
+  if (scaleOption->count() > 0) {
+    if (!(scale > 0) || !std::isfinite(scale)) {
+      std::cerr << "paseo: --scale must be a positive number\n";
+      return paseo::kHeadlessUsageError;
+    }
+    opening.scale = scale;
+  }
   if (sample) scene = (paseo::DataFolder() / "samples" / "paseo.scn").string();
   // A description named on the command line must exist: the loading sequence would read a
   // missing one as empty and report only the empty material file name. It is found by the
@@ -116,9 +128,10 @@ int main(int argc, char** argv) {
     options.sceneFile = scene;
     if (paseo::IsLevelModelFile(scene)) {
       try {
-        const paseo::ModelWalkthrough made = paseo::WalkthroughForModel(scene, upAxis);
+        const paseo::ModelWalkthrough made = paseo::WalkthroughForModel(scene, opening);
         options.sceneFile = made.description;
         for (const std::string& warning : made.warnings) std::cerr << "paseo: warning: " << warning << '\n';
+        for (const std::string& note : made.notes) std::cerr << "paseo: " << note << '\n';
       } catch (const std::exception& e) {
         std::cerr << "paseo: " << paseo::MessageToUtf8(e.what()) << '\n';
         return paseo::kHeadlessWalkthroughError;
@@ -152,7 +165,7 @@ int main(int argc, char** argv) {
   paseo::RegisterModelFormats();
   paseo::TForm1 form;
   form.MostrarColisiones1()->setChecked(options.showCollision);
-  form.SetModelUpAxis(upAxis);
+  form.SetModelOpening(opening);
   form.show();
   if (!scene.empty()) {
     const QString file = QString::fromLocal8Bit(scene.c_str());

@@ -29,8 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // What the maker makes of a model changes between versions (models turned upright since 2, the
-// record of what was read since 3): an older walkthrough is not reused.
-constexpr int kMakerVersion = 3;
+// record of what was read since 3, the walkable space, the start on it, the up axis and units
+// from the model since 4): an older walkthrough is not reused.
+constexpr int kMakerVersion = 4;
 // How many walkthroughs the cache keeps: the most recently opened ones. A folder opened in the
 // last minutes is never removed (another window may be loading it).
 constexpr std::size_t kKeptWalkthroughs = 16;
@@ -95,6 +96,9 @@ std::optional<nlohmann::json> CurrentRecord(const fs::path& folder) {
       if (!IsPlainFile(folder / name) || !Matches(file, (folder / name).string())) return std::nullopt;
     }
     record.at("warnings").get<std::vector<std::string>>();
+    record.at("notes").get<std::vector<std::string>>();
+    record.at("spanishNotes").get<std::vector<std::string>>();
+    record.at("scaledFromModel").get<bool>();
   } catch (const std::exception&) {
     return std::nullopt;  // not a record this version wrote
   }
@@ -116,6 +120,11 @@ void WriteRecord(const StagedWalkthrough& staged, const FilesReadRecorder& recor
   }
   // Stored as the maker words them (Paseo's code page), shown the same way when reused.
   for (const std::string& warning : staged.Report().warnings) record["warnings"].push_back(MessageToUtf8(warning));
+  ModelWalkthrough made;
+  NotesOfReport(staged.Report(), made);
+  record["notes"] = made.notes;
+  record["spanishNotes"] = made.spanishNotes;
+  record["scaledFromModel"] = made.scaledFromModel;
   std::ofstream out(staged.StagingFolder() / kModelCacheRecord, std::ios::binary | std::ios::trunc);
   out << record.dump(1);
   out.close();
@@ -127,6 +136,9 @@ ModelWalkthrough FromRecord(const fs::path& folder, const nlohmann::json& record
   made.folder = folder.string();
   made.description = (folder / kDescriptionFile).string();
   made.warnings = record.at("warnings").get<std::vector<std::string>>();
+  made.notes = record.at("notes").get<std::vector<std::string>>();
+  made.spanishNotes = record.at("spanishNotes").get<std::vector<std::string>>();
+  made.scaledFromModel = record.at("scaledFromModel").get<bool>();
   // Opened now: the last to be removed when the cache is pruned.
   ::utime((folder / kModelCacheRecord).c_str(), nullptr);
   return made;
@@ -164,18 +176,56 @@ bool IsLevelModelFile(const std::string& fileName) {
   return false;
 }
 
-std::string ModelCacheFolder(const std::string& modelFile, UpAxis up) {
+void NotesOfReport(const WalkthroughReport& report, ModelWalkthrough& made) {
+  const auto number = [](float v, bool comma) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+    std::string s = text;
+    if (comma) std::replace(s.begin(), s.end(), '.', ',');
+    return s;
+  };
+  const auto spanishUnit = [](const std::string& unit) -> std::string {
+    if (unit == "metres") return "metros";
+    if (unit == "centimetres") return "centímetros";
+    if (unit == "millimetres") return "milímetros";
+    if (unit == "inches") return "pulgadas";
+    return "unidades";
+  };
+  for (const UpChoice& up : report.up) {
+    const std::string name = MessageToUtf8(fs::path(up.model).filename().string());
+    made.notes.push_back("units of " + name + ": " + up.unit + ", scale " + number(up.scale, false) + " (" + up.unitReason + ")");
+    const bool told = up.unit != "units" && up.unitReason.rfind("as asked", 0) != 0;
+    if (told && up.scale != 1) made.scaledFromModel = true;
+    made.spanishNotes.push_back(
+        up.unit == "units" ? "Las medidas de " + name + " se toman tal cual (escala " + number(up.scale, true) + "): el modelo no dice en qué unidades está."
+                           : "El modelo " + name + " está en " + spanishUnit(up.unit) + ": se ha escalado por " + number(up.scale, true) + " (" +
+                                 up.unitReason + ").");
+  }
+  made.notes.push_back("start: " + report.startReason);
+  made.spanishNotes.push_back("El personaje empieza " + MessageToUtf8(report.startSpanish) + ".");
+  if (!report.unreachable.empty()) {
+    made.notes.push_back(std::to_string(report.unreachable.size()) + " walkable region(s) cannot be reached from the start");
+    made.spanishNotes.push_back("Hay " + std::to_string(report.unreachable.size()) + " zona(s) por las que se puede andar a las que no se llega desde el inicio.");
+  }
+}
+
+std::string ModelCacheFolder(const std::string& modelFile, const ModelOpening& opening) {
   const fs::path model = fs::absolute(modelFile).lexically_normal();
   std::string key = model.string();
   key.append("\nmaker ").append(std::to_string(kMakerVersion));
-  key.append(", up ").append(up == UpAxis::z ? "z" : up == UpAxis::y ? "y" : "auto");
+  key.append(", up ").append(opening.up == UpAxis::z ? "z" : opening.up == UpAxis::y ? "y" : "auto");
+  if (opening.scale) {
+    char scale[32];
+    std::snprintf(scale, sizeof scale, "%.9g", static_cast<double>(*opening.scale));
+    key.append(", scale ").append(scale);
+  }
   return (CacheRoot() / Hex(HashBytes(key.data(), key.size()))).string();
 }
 
-ModelWalkthrough WalkthroughForModel(const std::string& modelFile, UpAxis up) {
+ModelWalkthrough WalkthroughForModel(const std::string& modelFile, const ModelOpening& opening) {
   std::error_code error;
   if (!fs::is_regular_file(modelFile, error)) throw EFOpenError("File not found: \"" + modelFile + "\"");
-  const fs::path folder = ModelCacheFolder(modelFile, up);
+  const fs::path folder = ModelCacheFolder(modelFile, opening);
   struct stat status {};
   const bool there = ::lstat(folder.c_str(), &status) == 0;
   if (const auto record = CurrentRecord(folder)) return FromRecord(folder, *record);
@@ -191,7 +241,8 @@ ModelWalkthrough WalkthroughForModel(const std::string& modelFile, UpAxis up) {
   }
   WalkthroughOptions options;
   options.models = {fs::absolute(modelFile).string()};
-  options.up = up;
+  options.up = opening.up;
+  options.scale = opening.scale;
   // Boxes of whole objects that leave the character no room are split into their pieces: a
   // person opening a model has no options to reach for.
   options.split = SplitMode::automatic;
@@ -211,6 +262,7 @@ ModelWalkthrough WalkthroughForModel(const std::string& modelFile, UpAxis up) {
     made.folder = folder.string();
     made.description = (folder / kDescriptionFile).string();
     for (const std::string& warning : staged.Report().warnings) made.warnings.push_back(MessageToUtf8(warning));
+    NotesOfReport(staged.Report(), made);
     return made;
   } catch (const EMakerError&) {
     throw;

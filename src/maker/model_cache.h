@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "maker/level_pieces.h"
+#include "maker/walkthrough_maker.h"
 
 namespace paseo {
 
@@ -16,16 +18,32 @@ bool IsLevelModelFile(const std::string& fileName);
 // file of the walkthrough in the same way, and the maker's warnings.
 inline constexpr const char* kModelCacheRecord = ".paseo-cache.json";
 
+// What a person may ask of a model opened directly: its up axis and the scale of its units
+// (none: the maker tells them from the model).
+struct ModelOpening {
+  UpAxis up = UpAxis::automatic;
+  std::optional<float> scale;
+};
+
 // The folder that holds the walkthrough made from a model file with the default options:
 // $XDG_CACHE_HOME/paseo/<key>, or ~/.cache/paseo/<key>, where the key stands for the model's
-// full path, the up axis asked for and the maker's version.
-std::string ModelCacheFolder(const std::string& modelFile, UpAxis up = UpAxis::automatic);
+// full path, the up axis and scale asked for and the maker's version.
+std::string ModelCacheFolder(const std::string& modelFile, const ModelOpening& opening = {});
 
 struct ModelWalkthrough {
   std::string folder;
   std::string description;            // the scene description to open
   std::vector<std::string> warnings;  // the maker's, in UTF-8
+  // What the maker decided that a person should know (the unit it took, where the character
+  // starts, what it cannot reach), in the maker's words and in the window's; all UTF-8.
+  std::vector<std::string> notes;
+  std::vector<std::string> spanishNotes;
+  // The model's numbers were scaled by what the model told of its unit: the window says so.
+  bool scaledFromModel = false;
 };
+
+// The notes of ModelWalkthrough for a walkthrough made with that report.
+void NotesOfReport(const WalkthroughReport& report, ModelWalkthrough& made);
 
 // The walkthrough made from a model file (ModelCacheFolder): reused while its record still
 // holds (the model, its pictures and other files read have the same contents, the names not
@@ -33,6 +51,6 @@ struct ModelWalkthrough {
 // options, but whole objects split into their pieces when their boxes leave the character no
 // room. Only the most recently opened walkthroughs stay in the cache. The maker's errors
 // propagate; a folder that cannot be written raises EMakerError naming it.
-ModelWalkthrough WalkthroughForModel(const std::string& modelFile, UpAxis up = UpAxis::automatic);
+ModelWalkthrough WalkthroughForModel(const std::string& modelFile, const ModelOpening& opening = {});
 
 }  // namespace paseo

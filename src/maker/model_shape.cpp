@@ -161,6 +161,12 @@ UpGuess GuessUpAxis(const std::vector<std::unique_ptr<TMeshObject>>& meshes) {
     const double ground = footprint[i].Area();
     figures[i].rest = ground > 0 ? std::min(1.0, rest[i].Area() / ground) : 0;
     firm[i] = std::clamp((figures[i].rest - 0.1) / 0.4, 0.0, 1.0);
+    // A thin plate stood on its edge rests on its whole outline, the outline being as thin as
+    // the plate: a base much narrower than the model is tall holds nothing up, and counts for
+    // less (a horse's outline is a third of its height squared, a 30-degree ramp of 0.2 on its
+    // edge a twentieth).
+    const double tall = high[i] - low[i];
+    if (tall > 0) firm[i] *= std::min(1.0, ground / (0.25 * tall * tall));
     figures[i].score = figures[i].flat + firm[i];
   }
   UpGuess guess;
@@ -216,9 +222,9 @@ UnitGuess GuessUnits(const std::vector<std::unique_ptr<TMeshObject>>& meshes) {
   // Floors a few millimetres apart in a storey's height stay apart, and the histogram keeps
   // the same size whatever the model.
   constexpr std::size_t kBins = 2048;
-  // A floor or ceiling covers a good part of the building's outline; a table top, a step or
-  // a horse's back does not.
-  constexpr double kLargeShare = 0.2;
+  // A floor or ceiling covers a fair part of the model's outline, even for a house on a large
+  // site (its roof a tenth of the site); a table top, a step or a horse's back does not.
+  constexpr double kLargeShare = 0.05;
   // A room's height from floor to ceiling, in metres; a gap between two large levels beyond
   // the last is no room in that unit (a house in centimetres read as metres has rooms 280
   // high).

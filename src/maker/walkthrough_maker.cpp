@@ -10,6 +10,8 @@
 #include "collision/collision_manager.h"
 #include "maker/figure.h"
 #include "maker/free_spot.h"
+#include "maker/model_shape.h"
+#include "maker/paint.h"
 #include "maker/walkthrough_output.h"
 #include "maker/walkthrough_scene.h"
 #include "models/actor.h"
@@ -18,6 +20,7 @@
 #include "platform/core/ascii.h"
 #include "platform/core/file_open.h"
 #include "platform/scene/scene.h"
+#include "walk/walkable_space.h"
 #include "walk/walker.h"
 
 namespace paseo {
@@ -269,9 +272,10 @@ std::string NiceScale(float height) {
 void CheckOptions(const std::string& folder, const WalkthroughOptions& options) {
   if (folder.empty()) throw EWalkthroughUsage("no output folder");
   if (options.models.empty()) throw EWalkthroughUsage("no model file");
-  if (!(options.scale > 0) || !std::isfinite(options.scale)) throw EWalkthroughUsage("--scale must be a positive number");
-  if (options.start && !(std::isfinite(options.start->s) && std::isfinite(options.start->t)))
-    throw EWalkthroughUsage("--start must be two numbers X,Z");
+  if (options.scale && (!(*options.scale > 0) || !std::isfinite(*options.scale)))
+    throw EWalkthroughUsage("--scale must be a positive number");
+  if (options.start && !(std::isfinite(options.start->x) && std::isfinite(options.start->z) && (!options.start->y || std::isfinite(*options.start->y))))
+    throw EWalkthroughUsage("--start must be numbers X,Z or X,Y,Z");
   std::error_code error;
   const fs::file_status status = fs::status(folder, error);
   if (fs::exists(status)) {
@@ -285,133 +289,162 @@ void CheckOptions(const std::string& folder, const WalkthroughOptions& options) 
 
 namespace {
 
-// A start for a walkthrough that walks on the level's triangles: the given place, or the grid
-// point nearest the middle of the footprint where the character stands on walkable ground of
-// the lowest floor (at most a step above the level's lowest point) and its body touches
-// nothing; failing that, any point where the body touches nothing, beside the level. Faces
-// the way it can walk furthest.
-void FindWalkingStart(const Walker& walker, const SceneBox& bounds, float floorY, const std::optional<TTexPoint>& given,
-                      WalkthroughReport& report) {
-  const WalkerShape& shape = walker.Shape();
-  // With room, the body could also stand a metre away on every side: the camera behind it then
-  // has room too.
-  const auto standAt = [&](float x, float z, bool room, TAffineVector& feet) {
-    float ground;
-    if (!walker.GroundAt({x, floorY, z}, floorY + shape.step, floorY - 0.01f, ground)) return false;
-    feet = {x, ground, z};
-    std::int32_t mesh;
-    if (walker.Touches(feet, mesh)) return false;
-    if (!room) return true;
-    for (const TAffineVector& side : {TAffineVector{1, 0, 0}, TAffineVector{-1, 0, 0}, TAffineVector{0, 0, 1}, TAffineVector{0, 0, -1}})
-      for (const float reach : {0.5f, 1.0f})
-        if (walker.Touches(feet + side * reach, mesh)) return false;
-    return true;
-  };
-  if (given) {
-    TAffineVector feet{given->s, floorY, given->t};
-    float ground;
-    if (walker.GroundAt(feet, floorY + shape.step, -3.4e38f, ground))
-      feet.y = ground;
-    else
-      report.warnings.push_back("no floor under the start " + Place(feet) + ": the character stands on nothing");
-    std::int32_t mesh;
-    if (walker.Touches(feet, mesh)) report.warnings.push_back("the character starts touching the level: it may not move");
-    report.start = feet;
-  } else {
-    // Points a quarter of the body's width apart, at most about 400 along the longer side,
-    // nearest the middle first; a margin beyond the footprint for a model that fills it.
-    const float margin = 1.5f;
-    const float sizeX = bounds.max.x - bounds.min.x + 2 * margin, sizeZ = bounds.max.z - bounds.min.z + 2 * margin;
-    const float step = std::max(shape.radius * 0.5f, std::max(sizeX, sizeZ) / 400);
-    const int nx = std::max(1, static_cast<int>(sizeX / step) + 1), nz = std::max(1, static_cast<int>(sizeZ / step) + 1);
-    const float midX = (bounds.min.x + bounds.max.x) / 2, midZ = (bounds.min.z + bounds.max.z) / 2;
-    std::vector<std::pair<float, TTexPoint>> points;
-    points.reserve(static_cast<std::size_t>(nx) * static_cast<std::size_t>(nz));
-    for (int k = 0; k < nz; ++k)
-      for (int i = 0; i < nx; ++i) {
-        const float x = bounds.min.x - margin + step * static_cast<float>(i), z = bounds.min.z - margin + step * static_cast<float>(k);
-        points.push_back({(x - midX) * (x - midX) + (z - midZ) * (z - midZ), {x, z}});
-      }
-    std::sort(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    bool found = false;
-    for (const bool room : {true, false}) {
-      for (const auto& [distance, p] : points) {
-        TAffineVector feet;
-        if (standAt(p.s, p.t, room, feet)) {
-          report.start = feet;
-          found = true;
-          break;
-        }
-      }
-      if (found) break;
+// The level's triangles as the walkthrough places them, for the questions the maker asks while
+// it makes it: each piece's mesh in a freeform at the piece's centre, given back at the end.
+class LevelProbe {
+public:
+  explicit LevelProbe(std::vector<Piece>& pieces) : pieces_(pieces) {
+    std::vector<TBaseMesh*> meshes;
+    for (Piece& piece : pieces_) {
+      auto freeform = std::make_unique<TFreeForm>();
+      freeform->SetPosition(piece.centre);
+      freeform->MeshObjects.Attach(std::move(piece.mesh));
+      meshes.push_back(freeform.get());
+      freeforms_.push_back(std::move(freeform));
     }
-    if (!found) {
-      for (const auto& [distance, p] : points) {
-        // Beside the level, not under or inside it.
-        if (p.s >= bounds.min.x && p.s <= bounds.max.x && p.t >= bounds.min.z && p.t <= bounds.max.z) continue;
-        const TAffineVector feet{p.s, floorY, p.t};
-        std::int32_t mesh;
-        if (!walker.Touches(feet, mesh)) {
-          report.start = feet;
-          found = true;
-          report.warnings.push_back("no floor to stand on in the level: the character starts beside it, on nothing");
-          break;
-        }
-      }
-    }
-    if (!found)
-      throw ENoFreeSpot("no free spot for the character: the level leaves its body no room; --start=X,Z says where to stand",
-                        "No hay sitio libre para el personaje: el nivel no le deja sitio", false);
-    report.startFound = true;
+    triangles_.AddMeshes(meshes);
+    triangles_.Build();
   }
-  // The heading along which the body walks furthest, up to a few units.
-  const TAffineVector headings[4] = {{1, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 0, -1}};
-  float furthest = -1;
-  for (const TAffineVector& heading : headings) {
-    WalkState state{report.start, 0, true};
-    walker.Move(state, heading * 4.0f, 0);
-    const float walked = std::hypot(state.feet.x - report.start.x, state.feet.z - report.start.z);
-    if (walked > furthest + 0.01f) {
-      furthest = walked;
-      report.direction = heading;
-    }
+  ~LevelProbe() {
+    for (std::size_t i = 0; i < pieces_.size(); ++i)
+      pieces_[i].mesh = freeforms_[i]->MeshObjects.Detach(*freeforms_[i]->MeshObjects.ItemAt(0));
   }
-}
+  LevelProbe(const LevelProbe&) = delete;
+  LevelProbe& operator=(const LevelProbe&) = delete;
 
-// The reason given for a model's up axis.
-std::string UpReason(const std::string& file, UpAxis asked) {
-  if (asked != UpAxis::automatic) return std::string("as asked (--up=") + (asked == UpAxis::z ? "z" : "y") + ")";
+  const LevelTriangles& Triangles() const { return triangles_; }
+
+private:
+  std::vector<Piece>& pieces_;
+  std::vector<std::unique_ptr<TFreeForm>> freeforms_;
+  LevelTriangles triangles_;
+};
+
+bool DeclaresItsAxes(const std::string& file) {
   const std::string extension = LowerCase(ExtractFileExtension(file));
-  if (extension == "3ds" || extension == "prj") return "3D Studio files are z up";
-  if (extension == "gltf" || extension == "glb") return "glTF files are y up";
-  if (extension == "obj") return "OBJ files are usually exported y up";
-  return "native meshes are y up";
+  return extension == "gltf" || extension == "glb";
 }
 
-StagedWalkthrough StageWith(const std::string& folder, const WalkthroughOptions& options, SplitMode split) {
-  WalkthroughReport report;
-  report.folder = folder;
-  report.split = split;
-  report.walk = options.walk;
-  report.scale = options.scale;
-  report.character = options.character;
+// The up axis of a model: the one asked for; the one its format declares (glTF); else the one
+// its shape tells, or the format's convention when the shape leaves it open.
+UpChoice ChooseUp(const std::string& file, UpAxis asked, const std::vector<std::unique_ptr<TMeshObject>>& meshes,
+                  std::vector<std::string>& warnings) {
+  UpChoice choice;
+  choice.model = file;
+  if (asked != UpAxis::automatic) {
+    choice.axis = asked;
+    choice.reason = std::string("as asked (--up=") + (asked == UpAxis::z ? "z" : "y") + ")";
+    return choice;
+  }
+  if (DeclaresItsAxes(file)) {
+    choice.axis = UpAxis::y;
+    choice.reason = "glTF files are y up";
+    return choice;
+  }
+  const UpGuess guess = GuessUpAxis(meshes);
+  if (!guess.close) {
+    choice.axis = guess.axis;
+    choice.reason = guess.reason;
+    return choice;
+  }
+  const std::string extension = LowerCase(ExtractFileExtension(file));
+  choice.axis = ModelUpAxis(file, UpAxis::automatic);
+  const std::string convention = extension == "3ds" || extension == "prj" ? "3D Studio files are z up"
+                                 : extension == "obj"                      ? "OBJ files are usually exported y up"
+                                                                           : "native meshes are y up";
+  const char* taken = choice.axis == UpAxis::z ? "z" : "y";
+  const char* other = choice.axis == UpAxis::z ? "y" : "z";
+  choice.reason = convention + " (its shape fits y up and z up alike)";
+  // Where the shape leans the convention's way, however little, nothing is in doubt.
+  if (guess.axis != choice.axis) {
+    char figures[96];
+    std::snprintf(figures, sizeof figures, "y up %.2f, z up %.2f", guess.y.score, guess.z.score);
+    warnings.push_back(file + ": its shape fits y up and z up alike (" + figures + "); " + taken + " was taken, as " + convention +
+                       ": it may lie on its side; try --up=" + other);
+  }
+  return choice;
+}
 
-  // The level: every mesh object, or every connected piece of one, centred on itself.
-  TMaterialLibrary library;
+// The unit of a model's numbers: as asked, as its format declares (glTF: metres), or as its
+// storeys, doors and stairs tell; left as they are when nothing tells.
+void ChooseUnits(const std::string& file, const std::optional<float>& asked, const std::vector<std::unique_ptr<TMeshObject>>& meshes,
+                 UpChoice& choice) {
+  if (asked) {
+    char text[48];
+    std::snprintf(text, sizeof text, "as asked (--scale=%g)", static_cast<double>(*asked));
+    choice.scale = *asked;
+    choice.unit = "units";
+    choice.unitReason = text;
+    return;
+  }
+  if (DeclaresItsAxes(file)) {
+    choice.scale = 1;
+    choice.unit = "metres";
+    choice.unitReason = "glTF files are in metres";
+    return;
+  }
+  const UnitGuess guess = GuessUnits(meshes);
+  choice.scale = static_cast<float>(guess.scale);
+  choice.unit = guess.unit;
+  choice.unitReason = guess.reason;
+}
+
+// A ground under an object, so that the character can walk round it: a square about three
+// times the object's size (a room's width at least) at its lowest point, of stone tiles.
+Piece GroundPiece(const SceneBox& object, TMaterialLibrary& library, TakenNames& taken) {
+  const TAffineVector size = object.max - object.min;
+  const float half = std::max(1.5f * std::max(size.x, size.z), 6.0f);
+  Piece piece;
+  piece.centre = {object.min.x * 0.5f + object.max.x * 0.5f, object.min.y, object.min.z * 0.5f + object.max.z * 0.5f};
+  piece.min = piece.centre - TAffineVector{half, 0, half};
+  piece.max = piece.centre + TAffineVector{half, 0, half};
+  piece.object = ObjectName("Suelo", taken);
+  auto mesh = std::make_unique<TMeshObject>();
+  mesh->MeshName = piece.object;
+  mesh->Layout = mlFaceGroups;
+  // A tile of the picture every two units.
+  const float tiles = half;
+  for (const auto& [x, z] : {std::pair{-1.0f, -1.0f}, {-1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}}) {
+    mesh->Positions.Add({x * half, 0, z * half});
+    mesh->VertexNormals.Add({0, 1, 0});
+    mesh->TexturePoints.Add({(x + 1) * tiles / 2, (z + 1) * tiles / 2, 0});
+  }
+  auto& group = TFGVertexIndexList::CreateAttached(mesh->FaceGroupList);
+  group.MaterialKey = library.AddTextureMaterial("Suelo", FloorPicture()).Name();
+  for (const int i : {0, 1, 2, 0, 2, 3}) group.AddIndex(i);
+  piece.mesh = std::move(mesh);
+  return piece;
+}
+
+SceneBox BoundsOf(const std::vector<Piece>& pieces) {
+  SceneBox bounds{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
+  for (const Piece& piece : pieces) {
+    bounds.min = MinVector(bounds.min, piece.min);
+    bounds.max = MaxVector(bounds.max, piece.max);
+  }
+  return bounds;
+}
+
+float LargestRegion(const WalkableSpace& space) { return space.Regions().empty() ? 0.0f : space.Regions().front().area; }
+
+// The models' meshes as level pieces: every mesh object, or every connected piece of one,
+// turned upright, in metres where the model tells its unit, centred on itself.
+std::vector<Piece> LoadPieces(const WalkthroughOptions& options, SplitMode split, TMaterialLibrary& library, TakenNames& taken,
+                              WalkthroughReport& report) {
   std::vector<Piece> pieces;
-  TakenNames taken;
-  for (const char* name : kReservedNames) taken.names.insert(LowerCase(name));
   for (const std::string& file : options.models) {
     LoadedModel model = LoadLevelModel(file);
     report.warnings.insert(report.warnings.end(), model.warnings.begin(), model.warnings.end());
-    const UpAxis up = ModelUpAxis(file, options.up);
-    report.up.push_back({file, up, UpReason(file, options.up)});
-    if (up == UpAxis::z)
-      for (auto& loaded : model.meshes) TurnZUpToYUp(*loaded);
-    MergeMaterials(*model.materials, library, model.meshes);
-    for (auto& loaded : model.meshes) {
-      std::unique_ptr<TMeshObject> mesh = AsIndexedTriangles(std::move(loaded));
-      ScalePositions(*mesh, options.scale);
+    std::vector<std::unique_ptr<TMeshObject>> meshes;
+    for (auto& loaded : model.meshes) meshes.push_back(AsIndexedTriangles(std::move(loaded)));
+    UpChoice choice = ChooseUp(file, options.up, meshes, report.warnings);
+    if (choice.axis == UpAxis::z)
+      for (auto& mesh : meshes) TurnZUpToYUp(*mesh);
+    ChooseUnits(file, options.scale, meshes, choice);
+    report.up.push_back(choice);
+    MergeMaterials(*model.materials, library, meshes);
+    for (auto& mesh : meshes) {
+      ScalePositions(*mesh, choice.scale);
       std::vector<std::unique_ptr<TMeshObject>> parts;
       if (split == SplitMode::parts)
         parts = SplitIntoParts(*mesh);
@@ -437,32 +470,163 @@ StagedWalkthrough StageWith(const std::string& folder, const WalkthroughOptions&
   }
   if (pieces.empty())
     throw EModelError(options.models.front() + ": the models hold no triangles", "El modelo \"" + options.models.front() + "\" no tiene triángulos");
+  return pieces;
+}
 
-  SceneBox bounds{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
-  std::vector<SceneBox> boxes;
-  for (const Piece& piece : pieces) {
-    boxes.push_back({piece.min, piece.max});
-    bounds.min = MinVector(bounds.min, piece.min);
-    bounds.max = MaxVector(bounds.max, piece.max);
-  }
-  const float floorY = bounds.min.y;
+// The shape of the level as a person would be warned about it: flat, of an odd size for its
+// units, or standing on its side.
+void WarnAboutShape(const SceneBox& bounds, const WalkthroughReport& report, bool walkable, std::vector<std::string>& warnings) {
   const float height = bounds.max.y - bounds.min.y;
   const TAffineVector size = bounds.max - bounds.min;
-  // In double and bounded: a stray vertex far away must not make the numbers infinite.
-  const float reach = static_cast<float>(std::clamp(std::hypot(static_cast<double>(size.x), static_cast<double>(size.z)), 20.0, 1e6));
-  if (!(height > 0) || !std::isfinite(height))
-    report.warnings.push_back("the level is flat (no height): is it a floor plan, or does it lie on its side?");
-  else if (height < kLowestLevel || height > kHighestLevel)
-    report.warnings.push_back("the level is " + std::to_string(height) + " units high and the character " +
-                              "1.83: for a building, try --scale=" + NiceScale(height));
-  // A level much taller than it is wide is more likely a building on its side than a tower.
-  if (height > 2 * std::min(size.x, size.z)) {
+  const bool unitsTold = std::all_of(report.up.begin(), report.up.end(), [](const UpChoice& c) { return c.unit != "units"; });
+  const bool askedScale = std::any_of(report.up.begin(), report.up.end(), [](const UpChoice& c) { return c.unitReason.rfind("as asked", 0) == 0; });
+  // A flat level with ground to walk on is a floor; without, a floor plan or a wall laid down.
+  if (!(height > 0) || !std::isfinite(height)) {
+    if (!walkable) warnings.push_back("the level is flat (no height): is it a floor plan, or does it lie on its side?");
+  }
+  else if ((height < kLowestLevel || height > kHighestLevel) && !unitsTold && !askedScale)
+    warnings.push_back("the level is " + std::to_string(height) + " units high and the character " +
+                       "1.83: for a building, try --scale=" + NiceScale(height));
+  // A level much taller than it is wide is more likely a building on its side than a tower;
+  // where the shape chose the axis, or the level has ground to walk on, it does not lie so.
+  const bool shapeChose = std::any_of(report.up.begin(), report.up.end(), [](const UpChoice& c) {
+    return c.reason.rfind("as asked", 0) != 0 && c.reason.rfind("glTF", 0) != 0;
+  });
+  if (height > 2 * std::min(size.x, size.z) && !shapeChose && !walkable) {
     const bool zWasUp = !report.up.empty() && report.up.front().axis == UpAxis::z;
     char text[160];
     std::snprintf(text, sizeof text, "the level is %g units high and only %g wide: it may lie on its side; try --up=%s",
                   static_cast<double>(height), static_cast<double>(std::min(size.x, size.z)), zWasUp ? "y" : "z");
-    report.warnings.push_back(text);
+    warnings.push_back(text);
   }
+}
+
+// Walking on triangles: the walkable space of the level (with a ground laid under an object),
+// the start on it, and the regions the start cannot reach.
+WalkableSpace PlaceOnTriangles(const WalkthroughOptions& options, std::vector<Piece>& pieces, TMaterialLibrary& library,
+                               TakenNames& taken, WalkthroughReport& report) {
+  const SceneBox model = BoundsOf(pieces);
+  WalkableSpace space;
+  {
+    const LevelProbe probe(pieces);
+    space = WalkableSpace::Build(probe.Triangles());
+  }
+  std::optional<SceneBox> object;
+  if (LargestRegion(space) < kSmallestWalkablePlace) {
+    object = model;
+    pieces.push_back(GroundPiece(model, library, taken));
+    report.groundAdded = true;
+  }
+  const LevelProbe probe(pieces);
+  if (object) space = WalkableSpace::Build(probe.Triangles());
+  const Walker walker(probe.Triangles());
+  const WalkingStart start = options.start ? GivenWalkingStart(space, walker, probe.Triangles(), *options.start)
+                                           : ChosenWalkingStart(space, walker, probe.Triangles(), BoundsOf(pieces), object);
+  report.start = start.feet;
+  report.direction = start.direction;
+  report.startFound = !options.start;
+  report.startReason = start.reason;
+  report.startSpanish = start.spanish;
+  if (start.touching) report.warnings.push_back("the character starts touching the level: it may not move");
+  for (const WalkableRegion& region : space.Regions()) report.walkableArea += region.area;
+  report.walkableRegions = static_cast<int>(space.Regions().size());
+  report.unreachable = UnreachableRegions(space, probe.Triangles(), start.region);
+  return space;
+}
+
+// Walking with boxes: a free spot for the character's sphere among the level meshes' boxes, as
+// the collision engine finds it.
+void PlaceOnBoxes(const WalkthroughOptions& options, SplitMode split, const std::vector<Piece>& pieces, TScene& scene,
+                  const SceneBox& bounds, WalkthroughReport& report) {
+  const TBaseSceneObject& level = *scene.FindSceneObject("Nivel");
+  const float floorY = bounds.min.y;
+  const TAffineVector size = bounds.max - bounds.min;
+  std::vector<SceneBox> boxes;
+  for (const Piece& piece : pieces) boxes.push_back({piece.min, piece.max});
+  CollisionProbe probe(scene, level);
+  FreeSpotGrid grid(bounds, floorY, kBesideMargin, boxes);
+  const auto isFree = [&](const TAffineVector& p) { return probe.TouchedAt(p).empty(); };
+
+  std::string covering;
+  for (const Piece& piece : pieces) {
+    const SceneBox box{piece.min, piece.max};
+    if (ReachesCharacter(box, floorY) && FootprintArea(box) > kCoveringShare * FootprintArea(bounds)) {
+      covering += (covering.empty() ? "" : ", ") + piece.object;
+      report.warnings.push_back("the box of " + piece.object + " covers " +
+                                std::to_string(static_cast<int>(100 * FootprintArea(box) / FootprintArea(bounds))) +
+                                "% of the level's footprint: the character cannot walk inside it");
+    }
+  }
+
+  if (options.start) {
+    report.start = {options.start->x, floorY, options.start->z};
+    const std::set<std::string>& touched = probe.TouchedAt(report.start);
+    std::string names;
+    for (const std::string& n : touched) names += (names.empty() ? "" : ", ") + n;
+    if (!names.empty()) report.warnings.push_back("the character starts touching " + names + ": it cannot move");
+    report.startReason = "as given";
+    report.startSpanish = "donde se pidió";
+  } else {
+    std::optional<TAffineVector> spot = grid.Nearest(false, isFree);
+    report.startReason = "the free spot nearest the middle";
+    report.startSpanish = "el sitio libre más cercano al centro";
+    if (!spot && split != SplitMode::parts && std::min(size.x, size.z) >= kRoomSize) {
+      // Boxes of whole objects swallow a level large enough to walk in; would its connected
+      // pieces leave room? Then splitting is what the person wants, not a start outside.
+      std::vector<SceneBox> partBoxes;
+      for (std::size_t i = 0; i < pieces.size(); ++i)
+        for (const PartBox& part : PartBoxes(*static_cast<const TFreeForm&>(level.Children(static_cast<int>(i))).MeshObjects.ItemAt(0)))
+          partBoxes.push_back({part.min + pieces[i].centre, part.max + pieces[i].centre});
+      if (FreeSpotGrid(bounds, floorY, 0, partBoxes).Nearest(false, [](const TAffineVector&) { return true; }))
+        throw ENoFreeSpot("no free spot for the character: the boxes of " + (covering.empty() ? std::string("the level meshes") : covering) +
+                              " cover the level; --split=parts makes a level mesh of each connected piece, or --start=X,Z "
+                              "says where to stand",
+                          "No hay sitio libre para el personaje: las cajas de " + (covering.empty() ? std::string("las mallas del nivel") : covering) +
+                              " cubren el nivel",
+                          true);
+    }
+    if (!spot) {
+      spot = grid.Nearest(true, isFree);
+      if (spot) report.warnings.push_back("the model fills its footprint: the character starts beside it");
+      report.startReason = "beside the model, which fills its footprint";
+      report.startSpanish = "junto al modelo, que ocupa todo su sitio";
+    }
+    if (!spot)
+      throw ENoFreeSpot("no free spot for the character: the boxes of " + (covering.empty() ? std::string("the level meshes") : covering) +
+                            " cover the level; try --split=parts or --start=X,Z",
+                        "No hay sitio libre para el personaje: las cajas de " + (covering.empty() ? std::string("las mallas del nivel") : covering) +
+                            " cubren el nivel",
+                        false);
+    report.start = *spot;
+    report.startFound = true;
+  }
+  report.direction = grid.OpenHeading(report.start);
+}
+
+StagedWalkthrough StageWith(const std::string& folder, const WalkthroughOptions& options, SplitMode split) {
+  WalkthroughReport report;
+  report.folder = folder;
+  report.split = split;
+  report.walk = options.walk;
+  report.character = options.character;
+
+  TMaterialLibrary library;
+  TakenNames taken;
+  for (const char* name : kReservedNames) taken.names.insert(LowerCase(name));
+  std::vector<Piece> pieces = LoadPieces(options, split, library, taken, report);
+  report.scale = report.up.front().scale;
+  const SceneBox model = BoundsOf(pieces);
+
+  std::optional<WalkableSpace> space;
+  if (options.walk == WalkMode::triangles) space = PlaceOnTriangles(options, pieces, library, taken, report);
+  WarnAboutShape(model, report, space && LargestRegion(*space) >= kSmallestWalkablePlace && !report.groundAdded, report.warnings);
+
+  // The level as the walkthrough shows it, the ground under an object included.
+  const SceneBox bounds = BoundsOf(pieces);
+  const float height = bounds.max.y - bounds.min.y;
+  const TAffineVector size = bounds.max - bounds.min;
+  // In double and bounded: a stray vertex far away must not make the numbers infinite.
+  const float reach = static_cast<float>(std::clamp(std::hypot(static_cast<double>(size.x), static_cast<double>(size.z)), 20.0, 1e6));
 
   const Character character = AddCharacter(options, library, report.warnings);
   std::vector<LevelPiece> placed;
@@ -486,86 +650,21 @@ StagedWalkthrough StageWith(const std::string& folder, const WalkthroughOptions&
     return SceneFileText(std::move(objects));
   };
 
-  // The walkthrough's own scene, with the level meshes in their freeforms, probes the start.
-  TScene scene;
-  scene.LoadSceneText(sceneText({0, floorY, 0}, {1, 0, 0}), kSceneFile);
-  // "Nivel" holds the freeforms in the pieces' order (a search by name for each would make
-  // this quadratic).
-  const TBaseSceneObject& level = *scene.FindSceneObject("Nivel");
-  const auto freeformOf = [&](std::size_t i) -> TFreeForm& { return static_cast<TFreeForm&>(level.Children(static_cast<int>(i))); };
-  for (std::size_t i = 0; i < pieces.size(); ++i) freeformOf(i).MeshObjects.Attach(std::move(pieces[i].mesh));
-  const auto restore = [&] {
+  if (options.walk == WalkMode::boxes) {
+    // The walkthrough's own scene, with the level meshes in their freeforms, probes the start.
+    TScene scene;
+    scene.LoadSceneText(sceneText({0, bounds.min.y, 0}, {1, 0, 0}), kSceneFile);
+    // "Nivel" holds the freeforms in the pieces' order (a search by name for each would make
+    // this quadratic).
+    const TBaseSceneObject& level = *scene.FindSceneObject("Nivel");
+    const auto freeformOf = [&](std::size_t i) -> TFreeForm& { return static_cast<TFreeForm&>(level.Children(static_cast<int>(i))); };
+    for (std::size_t i = 0; i < pieces.size(); ++i) freeformOf(i).MeshObjects.Attach(std::move(pieces[i].mesh));
+    PlaceOnBoxes(options, split, pieces, scene, bounds, report);
     for (std::size_t i = 0; i < pieces.size(); ++i)
       pieces[i].mesh = freeformOf(i).MeshObjects.Detach(*freeformOf(i).MeshObjects.ItemAt(0));
-  };
-  if (options.walk == WalkMode::triangles) {
-    // The walkthrough walks on the triangles: the start follows the walker's own rules.
-    LevelTriangles triangles;
-    std::vector<TBaseMesh*> meshes;
-    for (std::size_t i = 0; i < pieces.size(); ++i) meshes.push_back(&freeformOf(i));
-    triangles.AddMeshes(meshes);
-    triangles.Build();
-    const Walker walker(triangles);
-    FindWalkingStart(walker, bounds, floorY, options.start, report);
-  } else {
-    CollisionProbe probe(scene, level);
-    FreeSpotGrid grid(bounds, floorY, kBesideMargin, boxes);
-    const auto isFree = [&](const TAffineVector& p) { return probe.TouchedAt(p).empty(); };
-
-    std::string covering;
-    for (const Piece& piece : pieces) {
-      const SceneBox box{piece.min, piece.max};
-      if (ReachesCharacter(box, floorY) && FootprintArea(box) > kCoveringShare * FootprintArea(bounds)) {
-        covering += (covering.empty() ? "" : ", ") + piece.object;
-        report.warnings.push_back("the box of " + piece.object + " covers " +
-                                  std::to_string(static_cast<int>(100 * FootprintArea(box) / FootprintArea(bounds))) +
-                                  "% of the level's footprint: the character cannot walk inside it");
-      }
-    }
-
-    if (options.start) {
-      report.start = {options.start->s, floorY, options.start->t};
-      const std::set<std::string>& touched = probe.TouchedAt(report.start);
-      std::string names;
-      for (const std::string& n : touched) names += (names.empty() ? "" : ", ") + n;
-      if (!names.empty()) report.warnings.push_back("the character starts touching " + names + ": it cannot move");
-    } else {
-      std::optional<TAffineVector> spot = grid.Nearest(false, isFree);
-      if (!spot && split != SplitMode::parts && std::min(size.x, size.z) >= kRoomSize) {
-        // Boxes of whole objects swallow a level large enough to walk in; would its connected
-        // pieces leave room? Then splitting is what the person wants, not a start outside.
-        std::vector<SceneBox> partBoxes;
-        for (std::size_t i = 0; i < pieces.size(); ++i)
-          for (const PartBox& part : PartBoxes(*freeformOf(i).MeshObjects.ItemAt(0)))
-            partBoxes.push_back({part.min + pieces[i].centre, part.max + pieces[i].centre});
-        if (FreeSpotGrid(bounds, floorY, 0, partBoxes).Nearest(false, [](const TAffineVector&) { return true; }))
-          throw ENoFreeSpot("no free spot for the character: the boxes of " + (covering.empty() ? std::string("the level meshes") : covering) +
-                                " cover the level; --split=parts makes a level mesh of each connected piece, or --start=X,Z "
-                                "says where to stand",
-                            "No hay sitio libre para el personaje: las cajas de " + (covering.empty() ? std::string("las mallas del nivel") : covering) +
-                                " cubren el nivel",
-                            true);
-      }
-      if (!spot) {
-        spot = grid.Nearest(true, isFree);
-        if (spot) report.warnings.push_back("the model fills its footprint: the character starts beside it");
-      }
-      if (!spot)
-        throw ENoFreeSpot("no free spot for the character: the boxes of " + (covering.empty() ? std::string("the level meshes") : covering) +
-                              " cover the level; try --split=parts or --start=X,Z",
-                          "No hay sitio libre para el personaje: las cajas de " + (covering.empty() ? std::string("las mallas del nivel") : covering) +
-                              " cubren el nivel",
-                          false);
-      report.start = *spot;
-      report.startFound = true;
-    }
-    report.direction = grid.OpenHeading(report.start);
-  }
-  restore();
-  // The feet stand on the top of the floor there (a slab's top, a step), not at the level's
-  // lowest point. (Walking on triangles, the walker has stood them there already.)
-  if (options.walk == WalkMode::boxes) {
-    if (const std::optional<float> ground = GroundUnder(pieces, report.start, floorY)) {
+    // The feet stand on the top of the floor there (a slab's top, a step), not at the level's
+    // lowest point.
+    if (const std::optional<float> ground = GroundUnder(pieces, report.start, bounds.min.y)) {
       if (*ground > report.start.y) report.start.y = *ground;
     } else {
       report.warnings.push_back("no floor under the start " + Place(report.start) + ": the character stands on nothing");
@@ -585,6 +684,7 @@ StagedWalkthrough StageWith(const std::string& folder, const WalkthroughOptions&
   writer.Write(kMaterialsFile, [&](TStream& stream) { WriteLibraryStream(library, stream); });
   writer.Write(kCharacterFile, character.modelFile);
   writer.Write(kAnimationsFile, AnimationListFile(QuakeAnimations()));
+  if (space) writer.Write(kWalkableSpaceFile, space->Save());
   writer.Write(kSceneFile, sceneText(report.start, report.direction));
   writer.Write(kDescriptionFile, DescriptionText(kSceneFile, kMaterialsFile, kCharacterFile, placed, options.walk == WalkMode::triangles));
   return writer.Finish(std::move(report));

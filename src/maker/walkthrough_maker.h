@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "maker/level_pieces.h"
+#include "maker/walking_start.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/vector_types.h"
 
@@ -32,10 +33,12 @@ struct WalkthroughOptions {
   SplitMode split = SplitMode::objects;
   std::string character;  // an MD2 file; empty: the bundled figure
   std::string skin;       // the character's picture; empty: none (the figure brings its own)
-  float scale = 1;        // multiplies the models' units
+  // Multiplies the models' units; none: each model's units as the model tells them (metres
+  // when it does not).
+  std::optional<float> scale;
   UpAxis up = UpAxis::automatic;
   WalkMode walk = WalkMode::triangles;
-  std::optional<TTexPoint> start;  // x and z where the character stands; none: a free spot
+  std::optional<StartPlace> start;  // where the character stands; none: where a person would begin
   bool force = false;              // write into a folder that is not empty
 };
 
@@ -65,11 +68,14 @@ struct MadeLevelMesh {
   TAffineVector boxMin, boxMax;  // its collision box in the scene
 };
 
-// Which axis of a model was taken as up, and why.
+// Which axis of a model was taken as up, and why; the unit its numbers were taken in, and why.
 struct UpChoice {
   std::string model;
   UpAxis axis = UpAxis::y;
   std::string reason;
+  float scale = 1;           // what made the model's units metres
+  std::string unit = "units";  // "metres", "centimetres", ..., or "units" when nothing told
+  std::string unitReason;
 };
 
 struct WalkthroughReport {
@@ -81,7 +87,15 @@ struct WalkthroughReport {
   TAffineVector start{0, 0, 0};
   TAffineVector direction{1, 0, 0};
   bool startFound = false;  // picked by the maker rather than given
-  float scale = 1;
+  std::string startReason;  // where and why, in the report's words and the window's
+  std::string startSpanish;
+  // Walking on triangles: the walkable ground (square units), its regions, those of them the
+  // start cannot reach, and whether the maker laid a ground under an object.
+  float walkableArea = 0;
+  int walkableRegions = 0;
+  std::vector<UnreachableRegion> unreachable;
+  bool groundAdded = false;
+  float scale = 1;  // the first model's
   std::string character;  // the MD2 file, or "" for the bundled figure
   std::vector<std::string> warnings;
 };

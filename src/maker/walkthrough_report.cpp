@@ -33,8 +33,10 @@ std::string WithoutCommandLineAdvice(const std::string& warning) {
 
 std::string ReportText(const WalkthroughReport& report) {
   std::string text = "Walkthrough in " + report.folder + " (open " + report.folder + "/paseo.scn)\n";
-  for (const UpChoice& up : report.up)
+  for (const UpChoice& up : report.up) {
     text += std::string("Up axis: ") + (up.axis == UpAxis::z ? "z" : "y") + " for " + up.model + " (" + up.reason + ")\n";
+    text += "Units: " + up.unit + ", scale " + Number(up.scale) + " for " + up.model + " (" + up.unitReason + ")\n";
+  }
   text += std::string("Walk: ") +
           (report.walk == WalkMode::triangles ? "on the level's triangles (floors, stairs, walls)\n" : "one box per level mesh, on a flat floor\n");
   text += "Level meshes: " + std::to_string(report.meshes.size()) +
@@ -42,9 +44,16 @@ std::string ReportText(const WalkthroughReport& report) {
   for (const MadeLevelMesh& mesh : report.meshes)
     text += "  " + mesh.object + "  " + mesh.file + "  " + std::to_string(mesh.triangles) + " triangles  box " +
             Triple(mesh.boxMin) + " - " + Triple(mesh.boxMax) + "\n";
-  text += "Start: " + Triple(report.start) + " facing " + Triple(report.direction) +
-          (report.startFound ? " (the free spot nearest the middle)\n" : " (as given)\n");
-  text += "Scale: " + Number(report.scale) + "\n";
+  text += "Start: " + Triple(report.start) + " facing " + Triple(report.direction) + " (" + report.startReason + ")\n";
+  if (report.groundAdded) text += "Ground: laid under the model, which has no walkable place of its own\n";
+  if (report.walk == WalkMode::triangles) {
+    text += "Walkable ground: " + Number(report.walkableArea) + " square units in " + std::to_string(report.walkableRegions) +
+            (report.walkableRegions == 1 ? " region\n" : " regions\n");
+    if (!report.unreachable.empty()) text += "Not reachable from the start:\n";
+    for (const UnreachableRegion& region : report.unreachable)
+      text += "  " + Number(region.area) + " square units at height " + Number(region.height) + " around " + Triple(region.centre) +
+              (region.why.empty() ? std::string() : ": " + region.why) + "\n";
+  }
   text += "Character: " + (report.character.empty() ? std::string("the bundled figure") : report.character) + "\n";
   for (const std::string& warning : report.warnings) text += "Warning: " + warning + "\n";
   return MessageToUtf8(text);
@@ -59,7 +68,15 @@ nlohmann::ordered_json ReportJson(const WalkthroughReport& report) {
                       {"box", {{"min", JsonVector(mesh.boxMin)}, {"max", JsonVector(mesh.boxMax)}}}});
   nlohmann::ordered_json up = nlohmann::ordered_json::array();
   for (const UpChoice& choice : report.up)
-    up.push_back({{"model", MessageToUtf8(choice.model)}, {"axis", choice.axis == UpAxis::z ? "z" : "y"}, {"reason", choice.reason}});
+    up.push_back({{"model", MessageToUtf8(choice.model)},
+                  {"axis", choice.axis == UpAxis::z ? "z" : "y"},
+                  {"reason", choice.reason},
+                  {"unit", choice.unit},
+                  {"scale", JsonNumber(choice.scale)},
+                  {"unitReason", choice.unitReason}});
+  nlohmann::ordered_json unreachable = nlohmann::ordered_json::array();
+  for (const UnreachableRegion& region : report.unreachable)
+    unreachable.push_back({{"area", JsonNumber(region.area)}, {"height", JsonNumber(region.height)}, {"centre", JsonVector(region.centre)}, {"why", region.why}});
   nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
   for (const std::string& warning : report.warnings) warnings.push_back(MessageToUtf8(warning));
   return {{"folder", MessageToUtf8(report.folder)},
@@ -68,7 +85,10 @@ nlohmann::ordered_json ReportJson(const WalkthroughReport& report) {
           {"split", report.split == SplitMode::parts ? "parts" : "objects"},
           {"walk", report.walk == WalkMode::triangles ? "triangles" : "boxes"},
           {"meshes", std::move(meshes)},
-          {"start", {{"position", JsonVector(report.start)}, {"direction", JsonVector(report.direction)}, {"chosen", report.startFound}}},
+          {"start",
+           {{"position", JsonVector(report.start)}, {"direction", JsonVector(report.direction)}, {"chosen", report.startFound}, {"reason", report.startReason}}},
+          {"walkable",
+           {{"area", JsonNumber(report.walkableArea)}, {"regions", report.walkableRegions}, {"unreachable", std::move(unreachable)}, {"groundAdded", report.groundAdded}}},
           {"scale", JsonNumber(report.scale)},
           {"character", report.character.empty() ? nlohmann::ordered_json("figure") : nlohmann::ordered_json(MessageToUtf8(report.character))},
           {"warnings", std::move(warnings)}};

@@ -18,6 +18,8 @@ inline constexpr const char* kSceneFile = "escena.json";
 inline constexpr const char* kMaterialsFile = "materiales.mat";
 inline constexpr const char* kCharacterFile = "personaje.md2";
 inline constexpr const char* kAnimationsFile = "Quake2Animations.aaf";
+// The level's walkable space (navigation mesh) in walkthroughs that walk on triangles.
+inline constexpr const char* kWalkableSpaceFile = "navegacion.nav";
 
 // The library material that dresses the character (an MD2 model names no material).
 inline constexpr const char* kCharacterMaterial = "Personaje";

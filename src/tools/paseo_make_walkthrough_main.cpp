@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -17,25 +18,42 @@ constexpr const char* kDescription =
     "Writes into OUT_DIR everything `paseo OUT_DIR/paseo.scn` opens: one level mesh per mesh object of "
     "each MODEL (.3ds, .prj, .gltf, .glb, .obj, .glsm), turned upright and centred on itself so that its "
     "collision box is its own bounds, the materials and pictures, a walking character, the scene file and "
-    "the description. The character starts on a free spot of the lowest floor, nearest the middle of the "
-    "level, its feet on the floor's top. See docs/making-walkthroughs.md.\n"
+    "the description, and the level's walkable space. The up axis and the units come from the model where "
+    "it tells them. The character starts where a person would begin: inside a building on its lowest storey, "
+    "on open ground near the middle, beside an object (on a ground laid under it). See docs/making-walkthroughs.md.\n"
     "Exit status: 0 made, 1 a model cannot be made into a walkthrough (or a file cannot be written), 2 usage.";
 
 constexpr int kMade = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
-bool ParseStart(const std::string& text, paseo::TTexPoint& start) {
-  const std::size_t comma = text.find(',');
-  if (comma == std::string::npos) return false;
-  try {
-    std::size_t xEnd = 0, zEnd = 0;
-    start.s = std::stof(text.substr(0, comma), &xEnd);
-    start.t = std::stof(text.substr(comma + 1), &zEnd);
-    return xEnd == comma && zEnd == text.size() - comma - 1 && std::isfinite(start.s) && std::isfinite(start.t);
-  } catch (const std::exception&) {
-    return false;
+// X,Z or X,Y,Z: each a finite number.
+bool ParseStart(const std::string& text, paseo::StartPlace& start) {
+  std::vector<float> numbers;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', from);
+    const std::string part = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    try {
+      std::size_t end = 0;
+      const float v = std::stof(part, &end);
+      if (end != part.size() || !std::isfinite(v)) return false;
+      numbers.push_back(v);
+    } catch (const std::exception&) {
+      return false;
+    }
+    if (comma == std::string::npos || numbers.size() > 3) break;
+    from = comma + 1;
   }
+  if (numbers.size() == 2) {
+    start = {numbers[0], numbers[1], std::nullopt};
+    return true;
+  }
+  if (numbers.size() == 3) {
+    start = {numbers[0], numbers[2], numbers[1]};
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -61,9 +79,15 @@ int main(int argc, char** argv) {
   cli.add_option("--character", options.character, "The walking character (Quake II model); default: the bundled figure")
       ->option_text("FILE.md2");
   cli.add_option("--skin", options.skin, "The character's picture (BMP, JPEG, PNG, TGA)")->option_text("PICTURE");
-  cli.add_option("--scale", options.scale, "Multiplies the models' units (the figure is 1.83 units tall)")->option_text("S");
-  cli.add_option("--start", start, "Where the character stands; default: the free spot nearest the middle")
-      ->option_text("X,Z");
+  float scale = 1;
+  auto* scaleOption = cli.add_option("--scale", scale,
+                                     "Multiplies the models' units (the figure is 1.83 units tall); default: metres where the "
+                                     "model tells its unit (storeys, doors, stairs), else as they are")
+                          ->option_text("S");
+  cli.add_option("--start", start,
+                 "Where the character stands: on the walkable ground at X,Z (the lowest there) or X,Y,Z (the nearest below Y); "
+                 "default: where a person would begin (inside a building on its lowest storey, on open ground near the middle)")
+      ->option_text("X,Z|X,Y,Z");
   cli.add_flag("--force", options.force, "Write into OUT_DIR even when it holds files (files of the same name are replaced)");
   cli.add_option("--report", reportFile, "Write what was made as JSON, - for standard output")->option_text("FILE|-");
   try {
@@ -92,10 +116,11 @@ int main(int argc, char** argv) {
     std::cerr << "paseo-make-walkthrough: --up must be auto, y or z: \"" << up << "\"\n";
     return kUsage;
   }
+  if (scaleOption->count() > 0) options.scale = scale;
   if (!start.empty()) {
-    paseo::TTexPoint at;
+    paseo::StartPlace at;
     if (!ParseStart(start, at)) {
-      std::cerr << "paseo-make-walkthrough: --start must be X,Z (two numbers): \"" << start << "\"\n";
+      std::cerr << "paseo-make-walkthrough: --start must be X,Z or X,Y,Z (numbers): \"" << start << "\"\n";
       return kUsage;
     }
     options.start = at;

@@ -399,8 +399,11 @@ private slots:
     floor.positions = {-5, 0, -5, -5, 0, 5, 5, 0, 5, 5, 0, -5};
     floor.normals = {0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0};
     floor.indices = {0, 1, 2, 0, 2, 3};
+    GltfOutPrimitive dots = floor;
+    dots.mode = 0;
     GltfOutModel model;
-    model.meshes = {{"Suelo", {floor}}};
+    // The points are left out, with a warning.
+    model.meshes = {{"Suelo", {floor}}, {"Puntos", {dots}}};
     const QString good = dir.filePath("suelo.glb");
     {
       QFile out(good);
@@ -411,10 +414,11 @@ private slots:
     form_->OpenDescription(good);
     QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join("\n")));
     QTRY_VERIFY(Core().SceneLoaded);
-    // The maker's warning (a flat level) is shown, headed in Spanish.
+    // The maker's warning (the points left out) is shown, headed in Spanish, with what it decided.
     QCOMPARE(notices_.size(), 1);
-    QVERIFY2(notices_[0].startsWith("El modelo se ha preparado con 1 aviso") && notices_[0].contains("flat"),
-             qPrintable(notices_[0]));
+    QVERIFY2(notices_[0].startsWith("El modelo se ha preparado con 1 aviso") && notices_[0].contains("point"), qPrintable(notices_[0]));
+    QVERIFY2(notices_[0].contains(QString::fromUtf8("El personaje empieza en terreno abierto")), qPrintable(notices_[0]));
+    QVERIFY2(notices_[0].contains(QString::fromUtf8("está en metros")), qPrintable(notices_[0]));
     // Made walkthroughs walk on the model; F4 puts the camera at the character's eyes and back.
     QVERIFY(Core().WalksOnTriangles());
     const TCamera* camera = Core().SceneViewer1.Camera();

@@ -111,7 +111,7 @@ TEST_F(MadeWalkthroughTest, TheHouseIsWalkedWithTheCameraInside) {
   fs::create_directories(folder);
   WalkthroughOptions options;
   options.models = {test::WriteHouseGlb(folder)};
-  options.start = TTexPoint{2.5f, 3.45f};
+  options.start = StartPlace{2.5f, 3.45f, std::nullopt};
   const WalkthroughReport made = MakeWalkthrough(out_.File("casa"), options);
   EXPECT_EQ(made.direction, (TAffineVector{1, 0, 0}));
   const Json report = Run(out_.File("casa"), "snapshot " + out_.File("start.png") + "\npress Up 1.6\nsnapshot " + out_.File("door.png") + "\n",
@@ -142,7 +142,7 @@ TEST_F(MadeWalkthroughTest, AStallRunningAtAWallGoesThroughNothing) {
   fs::create_directories(folder);
   WalkthroughOptions options;
   options.models = {test::WriteHouseGlb(folder)};
-  options.start = TTexPoint{2.5f, 1.0f};
+  options.start = StartPlace{2.5f, 1.0f, std::nullopt};
   MakeWalkthrough(out_.File("casa"), options);
   double now = 0;
   Walkthrough walkthrough(MakeWalkthroughModules(), [&now] { return now; });

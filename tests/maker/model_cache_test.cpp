@@ -73,6 +73,33 @@ TEST_F(ModelCacheTest, AWalkthroughIsReusedWhileWhatItWasMadeFromStaysTheSame) {
   EXPECT_NE(ReadWholeFile(WalkthroughForModel(model_).folder + "/materiales.mat"), materials);
 }
 
+// A room modelled in centimetres opens in metres, and says so, made or reused; a scale asked
+// for has a walkthrough of its own.
+TEST_F(ModelCacheTest, TheUnitTakenIsToldAndAScaleAskedForIsKeptApart) {
+  const std::string room = dir_.Write("sala/sala.obj",
+                                      "o Suelo\nv -500 0 -500\nv -500 0 500\nv 500 0 500\nv 500 0 -500\nf 1 2 3 4\n"
+                                      "o Techo\nv -500 280 -500\nv 500 280 -500\nv 500 280 500\nv -500 280 500\nf 5 6 7 8\n");
+  const ModelWalkthrough made = WalkthroughForModel(room);
+  EXPECT_TRUE(made.scaledFromModel);
+  ASSERT_FALSE(made.spanishNotes.empty());
+  EXPECT_NE(made.spanishNotes[0].find("centímetros"), std::string::npos) << made.spanishNotes[0];
+  EXPECT_NE(made.notes[0].find("centimetres, scale 0.01"), std::string::npos) << made.notes[0];
+  const ModelWalkthrough again = WalkthroughForModel(room);
+  EXPECT_EQ(again.folder, made.folder);
+  EXPECT_EQ(again.notes, made.notes);
+  EXPECT_EQ(again.spanishNotes, made.spanishNotes);
+  EXPECT_TRUE(again.scaledFromModel);
+
+  ModelOpening asked;
+  asked.scale = 0.02f;
+  const ModelWalkthrough doubled = WalkthroughForModel(room, asked);
+  EXPECT_NE(doubled.folder, made.folder);
+  EXPECT_FALSE(doubled.scaledFromModel);
+  EXPECT_NE(doubled.notes[0].find("as asked (--scale=0.02)"), std::string::npos) << doubled.notes[0];
+  EXPECT_NE(ModelCacheFolder(room, asked), ModelCacheFolder(room));
+  EXPECT_EQ(ModelCacheFolder(room, asked), doubled.folder);
+}
+
 TEST_F(ModelCacheTest, ADamagedOrRedirectedCacheFolderIsMadeAgain) {
   const ModelWalkthrough made = WalkthroughForModel(model_);
   const std::string mesh = FloorMesh(made);

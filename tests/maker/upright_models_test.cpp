@@ -90,7 +90,9 @@ TEST_F(UprightModelsTest, AModelLyingOnItsSideIsToldOf) {
   options.models = {file};
   options.up = UpAxis::y;
   options.split = SplitMode::automatic;
-  options.start = TTexPoint{-20, -20};
+  // Beside the model, with boxes: lying down, it has no floor to start on.
+  options.walk = WalkMode::boxes;
+  options.start = StartPlace{-20, -20, std::nullopt};
   const WalkthroughReport report = MakeWalkthrough(dir_.File("tumbada"), options);
   EXPECT_EQ(report.up[0].axis, UpAxis::y);
   EXPECT_EQ(report.up[0].reason, "as asked (--up=y)");
@@ -124,7 +126,8 @@ TEST_F(UprightModelsTest, AModelLyingOnItsSideIsToldOf) {
   options.start.reset();
   const WalkthroughReport upright = MakeWalkthrough(dir_.File("terreno"), options);
   EXPECT_FALSE(HasWarning(upright, "on its side"));
-  EXPECT_EQ(upright.up[0].reason, "3D Studio files are z up");
+  EXPECT_EQ(upright.up[0].axis, UpAxis::z);
+  EXPECT_EQ(upright.up[0].reason, "most of its surface lies flat with z up");
   // On the ground's top, not its underside.
   EXPECT_NEAR(upright.start.y, 0, 1e-4);
 }

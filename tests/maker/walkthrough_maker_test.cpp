@@ -68,13 +68,15 @@ TEST_F(WalkthroughMakerTest, TheBundledLevelAsOneModelWalksLikeTheBundledWalkthr
   EXPECT_EQ(report.warnings, std::vector<std::string>{});
 
   test::LoadedWalkthrough walkthrough(dir_.File("paseo"), kDescriptionFile);
-  // The maker's start: free, on the floor, and near the middle of the level (the corridor).
+  // The maker's start: free, on the floor, and the place nearest the middle of the level with
+  // room around it (the corridor is too narrow for that: a room beside it).
   EXPECT_TRUE(report.startFound);
   EXPECT_EQ(walkthrough.Actor().Position(), report.start);
   EXPECT_EQ(report.start.y, 0);
   EXPECT_EQ(walkthrough.Check(), std::set<std::string>{});
-  EXPECT_LT(std::abs(report.start.x - 1), 3.0f);
-  EXPECT_LT(std::abs(report.start.z), 1.5f);
+  EXPECT_LT(std::abs(report.start.x - 1), 5.0f);
+  EXPECT_LT(std::abs(report.start.z), 3.0f);
+  EXPECT_EQ(report.startReason, "on open ground near the middle of the level");
   // Each level mesh's box is its own bounds: every wall, pillar and crate stops the figure
   // where it does in the bundled walkthrough.
   ExpectEveryPieceStops(walkthrough, layout);
@@ -110,7 +112,7 @@ TEST_F(WalkthroughMakerTest, OneMergedMeshHasNoFreeSpotUntilSplitIntoParts) {
 TEST_F(WalkthroughMakerTest, AGivenStartAndScaleAreKept) {
   WalkthroughOptions options;
   options.models = {WriteWholeLevel(dir_, false)};
-  options.start = TTexPoint{-7, 0};
+  options.start = StartPlace{-7, 0, std::nullopt};
   options.scale = 2;
   const WalkthroughReport report = MakeWalkthrough(dir_.File("paseo"), options);
   EXPECT_FALSE(report.startFound);
@@ -164,7 +166,7 @@ TEST_F(WalkthroughMakerTest, AModelsPersonajeMaterialLeavesTheCharactersAlone) {
   model.meshes.push_back(box);
   WalkthroughOptions options;
   options.models = {dir_.Write("caja.3ds", LevelModelFile(model))};
-  options.start = TTexPoint{5, 5};
+  options.start = StartPlace{5, 5, std::nullopt};
   MakeWalkthrough(dir_.File("paseo"), options);
   test::LoadedWalkthrough walkthrough(dir_.File("paseo"), kDescriptionFile);
   const TLibMaterial* character = walkthrough.Library().MaterialByName("Personaje");
@@ -205,7 +207,9 @@ TEST_F(WalkthroughMakerTest, ModelsAtTheEdgesAreMadeAndToldPlainly) {
     model.meshes.push_back(mesh);
     WalkthroughOptions options;
     options.models = {dir_.Write("borde.3ds", LevelModelFile(model))};
-    options.start = TTexPoint{c.at - 5, -5};
+    // Beside the quad, in the void: what matters here is the names and numbers.
+    options.walk = WalkMode::boxes;
+    options.start = StartPlace{c.at - 5, -5, std::nullopt};
     const std::string folder = dir_.File("paseo" + std::to_string(made++));
     WalkthroughReport report;
     ASSERT_NO_THROW(report = MakeWalkthrough(folder, options));
@@ -234,7 +238,8 @@ TEST_F(WalkthroughMakerTest, ObjectsOfOneNameAreNumbered) {
   }
   WalkthroughOptions options;
   options.models = {dir_.Write("cajas.3ds", LevelModelFile(model))};
-  options.start = TTexPoint{-5, -5};
+  options.walk = WalkMode::boxes;
+  options.start = StartPlace{-5, -5, std::nullopt};
   const WalkthroughReport report = MakeWalkthrough(dir_.File("paseo"), options);
   ASSERT_EQ(report.meshes.size(), 300u);
   std::set<std::string> names;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/core/vector_types.h"
+
+namespace paseo::test {
+
+// Small levels shaped like the ones people make, each with the traits that used to put a
+// walkthrough's start in the wrong place (the lowest point of a level is rarely a floor).
+// Metres, y up; quads counter-clockwise seen from outside.
+using ShapeQuad = std::array<TAffineVector, 4>;
+
+struct ShapeObject {
+  std::string name;
+  std::vector<ShapeQuad> quads;
+};
+
+struct LevelShape {
+  std::string name;
+  std::vector<ShapeObject> objects;
+  // Where a person would begin: the start's feet must fall in this box.
+  TAffineVector startMin, startMax;
+};
+
+// The six faces of a box.
+void AddShapeBox(ShapeObject& object, TAffineVector lo, TAffineVector hi);
+
+LevelShape ThickSlab();            // a slab 20 x 20, a metre thick
+LevelShape FloorWithSkirt();       // a 30 x 30 floor whose edges hang 5 m down
+LevelShape RaisedTerrace();        // a floor with a terrace a metre up in a corner, no stair
+LevelShape HouseOnSiteSlab();      // a roofed house with a front door, on a 1 m site slab
+LevelShape WallsBelowTheFloor();   // an arena whose walls reach 3 m below its floor
+LevelShape Ball();                 // a sphere a metre across: an object, not a level
+LevelShape Slope();                // a 30 degree ramp plate
+LevelShape TwoRoomsNarrowDoor();   // two rooms joined by a door 0.45 wide only
+
+// The shape as an OBJ file (one object each) in dir, its coordinates multiplied by scale and,
+// with zUp, stored z up ((x, y, z) as (x, -z, y)); answers the file's path.
+std::string WriteShapeObj(const std::string& dir, const LevelShape& shape, float scale = 1, bool zUp = false);
+
+}  // namespace paseo::test
