@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <numbers>
+#include <vector>
 
 namespace paseo {
 
@@ -46,53 +46,78 @@ void ForEachTriangle(const std::vector<std::unique_ptr<TMeshObject>>& meshes, Vi
   }
 }
 
-// The outline of points in a plane, as the polygon of their extreme points in evenly spread
-// directions: inscribed in their convex hull and, with 64 directions, within a fraction of a
-// percent of its area, in one pass and with no storage that grows with the points.
+// The outline of points in a plane: the convex hull of the lowest and highest point in each of
+// kBuckets strips across u (of the range given), which lies within a strip's width of the
+// points' own hull. Adding a point is a couple of comparisons; the hull is made once, of at
+// most twice kBuckets points.
 class Outline {
 public:
+  Outline(double u0, double u1) : u0_(u0), scale_(u1 > u0 ? static_cast<double>(kBuckets) / (u1 - u0) : 0) {}
+
   void Add(double u, double v) {
-    for (std::size_t k = 0; k < kDirections; ++k) {
-      const double reach = u * Directions()[k][0] + v * Directions()[k][1];
-      if (!any_ || reach > reach_[k]) {
-        reach_[k] = reach;
-        at_[k] = {u, v};
-      }
+    const auto b = static_cast<std::size_t>(std::clamp((u - u0_) * scale_, 0.0, static_cast<double>(kBuckets - 1)));
+    Bucket& k = buckets_[b];
+    if (!k.any) {
+      k = {true, {u, v}, {u, v}};
+      return;
     }
-    any_ = true;
+    if (v < k.low[1]) k.low = {u, v};
+    if (v > k.high[1]) k.high = {u, v};
   }
 
-  // The extreme points follow each other counter-clockwise round the hull as the direction
-  // turns, so the shoelace formula over them in that order gives the polygon's area.
+  // The hull by Andrew's monotone chain, its area by the shoelace formula.
   double Area() const {
-    if (!any_) return 0;
-    double twice = 0;
-    for (std::size_t k = 0; k < kDirections; ++k) {
-      const auto& a = at_[k];
-      const auto& b = at_[(k + 1) % kDirections];
-      twice += a[0] * b[1] - b[0] * a[1];
+    std::vector<std::array<double, 2>> points;
+    for (const Bucket& k : buckets_)
+      if (k.any) {
+        points.push_back(k.low);
+        points.push_back(k.high);
+      }
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    if (points.size() < 3) return 0;
+    const auto cross = [](const std::array<double, 2>& o, const std::array<double, 2>& a, const std::array<double, 2>& b) {
+      return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
+    };
+    std::vector<std::array<double, 2>> hull(2 * points.size());
+    std::size_t n = 0;
+    for (const auto& p : points) {
+      while (n >= 2 && cross(hull[n - 2], hull[n - 1], p) <= 0) --n;
+      hull[n++] = p;
     }
+    for (std::size_t i = points.size() - 1, lower = n + 1; i-- > 0;) {
+      while (n >= lower && cross(hull[n - 2], hull[n - 1], points[i]) <= 0) --n;
+      hull[n++] = points[i];
+    }
+    double twice = 0;
+    for (std::size_t i = 0; i + 1 < n; ++i) twice += hull[i][0] * hull[i + 1][1] - hull[i + 1][0] * hull[i][1];
     return std::max(0.0, twice / 2);
   }
 
 private:
-  static constexpr std::size_t kDirections = 64;
-  using Directions_ = std::array<std::array<double, 2>, kDirections>;
-  static const Directions_& Directions() {
-    static const Directions_ table = [] {
-      Directions_ t{};
-      for (std::size_t k = 0; k < kDirections; ++k) {
-        const double angle = 2 * std::numbers::pi * static_cast<double>(k) / kDirections;
-        t[k] = {std::cos(angle), std::sin(angle)};
-      }
-      return t;
-    }();
-    return table;
-  }
-  bool any_ = false;
-  std::array<double, kDirections> reach_{};
-  std::array<std::array<double, 2>, kDirections> at_{};
+  static constexpr std::size_t kBuckets = 512;
+  struct Bucket {
+    bool any = false;
+    std::array<double, 2> low{}, high{};
+  };
+  double u0_, scale_;
+  std::array<Bucket, kBuckets> buckets_{};
 };
+
+// The range of x over the models' finite positions (every candidate's u is x).
+std::array<double, 2> RangeOfX(const std::vector<std::unique_ptr<TMeshObject>>& meshes) {
+  std::array<double, 2> range{HUGE_VAL, -HUGE_VAL};
+  for (const auto& mesh : meshes) {
+    if (mesh == nullptr) continue;
+    for (int i = 0; i < mesh->Positions.Count(); ++i) {
+      const TAffineVector& p = mesh->Positions[i];
+      if (!Finite(p)) continue;
+      range[0] = std::min(range[0], static_cast<double>(p.x));
+      range[1] = std::max(range[1], static_cast<double>(p.x));
+    }
+  }
+  return range;
+}
 
 // The candidates as (height, ground u, ground v) of a file's point.
 struct Candidate {
@@ -115,7 +140,8 @@ UpGuess GuessUpAxis(const std::vector<std::unique_ptr<TMeshObject>>& meshes) {
   double area = 0;
   std::array<double, 2> level{};
   std::array<double, 2> low{HUGE_VAL, HUGE_VAL}, high{-HUGE_VAL, -HUGE_VAL};
-  std::array<Outline, 2> footprint, rest;
+  const std::array<double, 2> xs = RangeOfX(meshes);
+  std::array<Outline, 2> footprint{Outline(xs[0], xs[1]), Outline(xs[0], xs[1])}, rest = footprint;
   bool any = false;
   ForEachTriangle(meshes, [&](const Point& a, const Point& b, const Point& c) {
     const Point e = b - a, f = c - a;
@@ -231,7 +257,8 @@ UnitGuess GuessUnits(const std::vector<std::unique_ptr<TMeshObject>>& meshes) {
   constexpr double kRoomLow = 2.2, kRoomHigh = 3.6, kNoRoom = 10;
 
   double low = HUGE_VAL, high = -HUGE_VAL;
-  Outline footprint;
+  const std::array<double, 2> xs = RangeOfX(meshes);
+  Outline footprint(xs[0], xs[1]);
   ForEachTriangle(meshes, [&](const Point& a, const Point& b, const Point& c) {
     for (const Point& p : {a, b, c}) {
       low = std::min(low, p.y);

@@ -9,6 +9,8 @@ namespace paseo {
 
 namespace {
 
+bool InsideField(const rcCompactHeightfield& chf, int x, int z) { return x >= 0 && z >= 0 && x < chf.width && z < chf.height; }
+
 float SquareToSquare(int ax, int az, int bx, int bz) {
   const float gx = static_cast<float>(std::max({0, bx - (ax + 1), ax - (bx + 1)}));
   const float gz = static_cast<float>(std::max({0, bz - (az + 1), az - (bz + 1)}));
@@ -46,7 +48,8 @@ void ErodeWalkableArea(rcCompactHeightfield& chf, const rcHeightfield& solid, co
   for (std::size_t i = 0; i < spans; ++i) {
     if (chf.areas[i] == RC_NULL_AREA) continue;
     for (int dir = 0; dir < 4; ++dir)
-      if (neighbour(i, dir) < 0) blocked[i] |= static_cast<std::uint8_t>(1u << dir);
+      if (neighbour(i, dir) < 0 && InsideField(chf, spanX[i] + rcGetDirOffsetX(dir), spanZ[i] + rcGetDirOffsetY(dir)))
+        blocked[i] |= static_cast<std::uint8_t>(1u << dir);
   }
   // Recast's chamfer distance (2 a side, 3 a diagonal) from the spans with a blocked side, in
   // two sweeps. It never falls short of the distance between the cells' centres and overshoots
@@ -94,6 +97,9 @@ void ErodeWalkableArea(rcCompactHeightfield& chf, const rcHeightfield& solid, co
   std::vector<std::uint8_t> eroded(spans, 0);
   for (std::size_t s = 0; s < spans; ++s) {
     if (chf.areas[s] == RC_NULL_AREA || chamfer[s] >= surelyClear) continue;
+    // Spans this near the field's edge lie in the tile's border, which no polygon takes (the
+    // border is wider than the reach): what lies beyond is another tile's to judge.
+    if (spanX[s] < reach || spanZ[s] < reach || spanX[s] >= w - reach || spanZ[s] >= h - reach) continue;
     // The feet keep back from an edge (a drop), so a wall's top is no path.
     if (chamfer[s] < 2 * edge) {
       eroded[s] = 1;
@@ -128,8 +134,6 @@ void ErodeWalkableArea(rcCompactHeightfield& chf, const rcHeightfield& solid, co
             if (gap < across + body.margin) tooNear = true;
           }
       }
-    // The field's edge stands for what lies beyond it (tiles overlap by their border).
-    if (sx < reach || sz < reach || sx >= w - reach || sz >= h - reach) tooNear = true;
     eroded[s] = tooNear ? 1 : 0;
   }
   for (std::size_t i = 0; i < spans; ++i)
