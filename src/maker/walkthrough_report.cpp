@@ -50,9 +50,15 @@ std::string ReportText(const WalkthroughReport& report) {
     text += "Walkable ground: " + Number(report.walkableArea) + " square units in " + std::to_string(report.walkableRegions) +
             (report.walkableRegions == 1 ? " region\n" : " regions\n");
     if (!report.unreachable.empty()) text += "Not reachable from the start:\n";
-    for (const UnreachableRegion& region : report.unreachable)
+    // The largest first (the regions come so); a level of many ledges lists the first few.
+    constexpr std::size_t kListed = 10;
+    for (std::size_t i = 0; i < report.unreachable.size() && i < kListed; ++i) {
+      const UnreachableRegion& region = report.unreachable[i];
       text += "  " + Number(region.area) + " square units at height " + Number(region.height) + " around " + Triple(region.centre) +
               (region.why.empty() ? std::string() : ": " + region.why) + "\n";
+    }
+    if (report.unreachable.size() > kListed)
+      text += "  and " + std::to_string(report.unreachable.size() - kListed) + " smaller ones (--report lists them all)\n";
   }
   text += "Character: " + (report.character.empty() ? std::string("the bundled figure") : report.character) + "\n";
   for (const std::string& warning : report.warnings) text += "Warning: " + warning + "\n";
