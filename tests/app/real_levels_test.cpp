@@ -18,15 +18,24 @@
 #include "maker/walkthrough_scene.h"
 #include "platform/core/file_open.h"
 #include "render/image.h"
+#include "models/base_mesh.h"
 #include "support/level_shapes.h"
+#include "support/loaded_walkthrough.h"
 #include "support/temp_dir.h"
 #include "walk/walkable_space.h"
+#include "walk/walker.h"
 
 namespace paseo {
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
+
+std::string Text(const TAffineVector& p) {
+  char text[96];
+  std::snprintf(text, sizeof text, "(%g, %g, %g)", static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z));
+  return text;
+}
 
 // Levels shaped as people make them, and real ones from Debian's packages, made into
 // walkthroughs with the defaults: the character starts where a person would begin, standing on
@@ -82,6 +91,41 @@ protected:
     const WalkableSpace space = WalkableSpace::Load(ReadWholeFile(folder + "/" + kWalkableSpaceFile), kWalkableSpaceFile);
     WalkablePlace place;
     EXPECT_TRUE(space.Nearest(made.start, 0.3f, 0.5f, place)) << "the start is not on the walkable space";
+    ExpectTheWalkerStandsEverywhereOnIt(folder, space);
+  }
+
+  // Every place of the walkthrough's walkable space (each polygon's centre and points towards its
+  // corners) is one where the walker, on the level meshes as the walkthrough loads them, stands
+  // on ground touching nothing.
+  static void ExpectTheWalkerStandsEverywhereOnIt(const std::string& folder, const WalkableSpace& space) {
+    test::LoadedWalkthrough walkthrough(folder, kDescriptionFile);
+    LevelTriangles level;
+    std::vector<TBaseMesh*> meshes;
+    const TBaseSceneObject& nivel = *walkthrough.Scene().FindSceneObject("Nivel");
+    for (int i = 0; i < nivel.Count(); ++i) meshes.push_back(dynamic_cast<TBaseMesh*>(&nivel.Children(i)));
+    level.AddMeshes(meshes);
+    level.Build();
+    const Walker walker(level);
+    int checked = 0, failures = 0;
+    for (const WalkablePolygon& polygon : space.Polygons()) {
+      std::vector<TAffineVector> samples{polygon.centre.point};
+      for (const TAffineVector& corner : polygon.corners) samples.push_back(Lerp(polygon.centre.point, corner, 0.9f));
+      for (const TAffineVector& s : samples) {
+        WalkablePlace on;
+        if (!space.Nearest(s, 0.01f, 0.5f, on)) continue;
+        float ground = 0;
+        std::int32_t mesh = -1;
+        // The mesh's height is within a step of the ground under it (its detail heights pass
+        // over a step's edge).
+        const bool stands = walker.GroundAt(on.point, on.point.y + 0.35f, on.point.y - 0.35f, ground);
+        const bool touches = stands && walker.Touches({on.point.x, ground, on.point.z}, mesh);
+        ++checked;
+        if ((!stands || touches) && ++failures <= 5)
+          ADD_FAILURE() << (stands ? "touches the level" : "no ground") << " at " << Text(on.point);
+      }
+    }
+    EXPECT_GT(checked, 0);
+    EXPECT_EQ(failures, 0) << "of " << checked;
   }
 
   WalkthroughReport Make(const std::string& model, const std::string& name, WalkthroughOptions options = {}) {
@@ -102,11 +146,6 @@ bool Inside(const TAffineVector& p, const TAffineVector& lo, const TAffineVector
   return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
 }
 
-std::string Text(const TAffineVector& p) {
-  char text[96];
-  std::snprintf(text, sizeof text, "(%g, %g, %g)", static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z));
-  return text;
-}
 
 TEST_F(RealLevelsTest, EachShapeStartsWhereAPersonWouldBegin) {
   const test::LevelShape shapes[] = {test::ThickSlab(),          test::FloorWithSkirt(), test::RaisedTerrace(), test::HouseOnSiteSlab(),
