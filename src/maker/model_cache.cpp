@@ -196,10 +196,16 @@ void NotesOfReport(const WalkthroughReport& report, ModelWalkthrough& made) {
     made.notes.push_back("units of " + name + ": " + up.unit + ", scale " + number(up.scale, false) + " (" + up.unitReason + ")");
     const bool told = up.unit != "units" && up.unitReason.rfind("as asked", 0) != 0;
     if (told && up.scale != 1) made.scaledFromModel = true;
-    made.spanishNotes.push_back(
-        up.unit == "units" ? "Las medidas de " + name + " se toman tal cual (escala " + number(up.scale, true) + "): el modelo no dice en qué unidades está."
-                           : "El modelo " + name + " está en " + spanishUnit(up.unit) + ": se ha escalado por " + number(up.scale, true) + " (" +
-                                 up.unitReason + ").");
+    const std::string scale = number(up.scale, true);
+    if (up.unitReason.rfind("as asked", 0) == 0)
+      made.spanishNotes.push_back("Las medidas de " + name + " se han escalado por " + scale + ", como se pidió.");
+    else if (up.unit == "units")
+      made.spanishNotes.push_back("Las medidas de " + name + " se toman tal cual: el modelo no dice en qué unidades está.");
+    else
+      // Why, in the window's words: the storeys' height that told it, or the format's rule.
+      made.spanishNotes.push_back("El modelo " + name + " está en " + spanishUnit(up.unit) + (up.scale != 1 ? ": se ha escalado por " + scale : "") +
+                                  " (" + (up.storey > 0 ? "sus plantas están a " + number(up.storey, true) + " unidades una de otra" : "los ficheros glTF están en metros") +
+                                  ").");
   }
   made.notes.push_back("start: " + report.startReason);
   made.spanishNotes.push_back("El personaje empieza " + MessageToUtf8(report.startSpanish) + ".");

@@ -387,6 +387,7 @@ void ChooseUnits(const std::string& file, const std::optional<float>& asked, con
   choice.scale = static_cast<float>(guess.scale);
   choice.unit = guess.unit;
   choice.unitReason = guess.reason;
+  choice.storey = static_cast<float>(guess.storey);
 }
 
 // A ground under an object, so that the character can walk round it: a square about three

@@ -76,6 +76,7 @@ struct UpChoice {
   float scale = 1;           // what made the model's units metres
   std::string unit = "units";  // "metres", "centimetres", ..., or "units" when nothing told
   std::string unitReason;
+  float storey = 0;  // the storey's height in the model's own numbers that told the unit; 0: none
 };
 
 struct WalkthroughReport {
