@@ -73,61 +73,33 @@ void FindRegions(WalkableSpaceData& data, const LevelTriangles& level) {
   // outline's corners come out at other heights than its neighbours', which would part a stair
   // from the floors it joins.
   const float cell = data.grid.cellSize;
-  for (std::size_t t = 0; t < tiles; ++t) {
-    const dtMeshTile& tile = *nav.getTile(static_cast<int>(t));
-    const dtPolyRef ref0 = nav.getPolyRefBase(&tile);
-    for (int p = 0; p < tile.header->polyCount; ++p) {
-      const dtPoly& poly = tile.polys[p];
-      const dtPolyRef self = ref0 | static_cast<dtPolyRef>(p);
-      unsigned linked = 0;
-      for (unsigned k = poly.firstLink; k != DT_NULL_LINK; k = tile.links[k].next) linked |= 1u << tile.links[k].edge;
-      float cx = 0, cz = 0;
-      for (int i = 0; i < poly.vertCount; ++i) {
-        cx += tile.verts[poly.verts[i] * 3];
-        cz += tile.verts[poly.verts[i] * 3 + 2];
-      }
-      cx /= static_cast<float>(poly.vertCount);
-      cz /= static_cast<float>(poly.vertCount);
-      for (int j = 0; j < poly.vertCount; ++j) {
-        if ((linked & (1u << j)) != 0) continue;
-        const float* va = &tile.verts[poly.verts[j] * 3];
-        const float* vb = &tile.verts[poly.verts[(j + 1) % poly.vertCount] * 3];
-        const float dx = vb[0] - va[0], dz = vb[2] - va[2];
-        const float length = std::sqrt(dx * dx + dz * dz);
-        if (!(length > 1e-5f)) continue;
-        float ox = dz / length, oz = -dx / length;
-        if (ox * ((va[0] + vb[0]) * 0.5f - cx) + oz * ((va[2] + vb[2]) * 0.5f - cz) < 0) {
-          ox = -ox;
-          oz = -oz;
-        }
-        // Probes every couple of cells along the edge, a cell out.
-        const int probes = std::clamp(static_cast<int>(length / (2 * cell)), 1, 64);
-        for (int k = 0; k < probes; ++k) {
-          const float f = (static_cast<float>(k) + 0.5f) / static_cast<float>(probes);
-          const float y = va[1] + (vb[1] - va[1]) * f;
-          const float probe[3] = {va[0] + dx * f + ox * cell, y, va[2] + dz * f + oz * cell};
-          const float extents[3] = {0.5f * cell, data.shape.step, 0.5f * cell};
-          // Every polygon there but this one (the nearest to the probe is often this one).
-          dtPolyRef found[8];
-          int count = 0;
-          if (dtStatusFailed(data.query->queryPolygons(probe, extents, &data.filter, found, &count, 8))) continue;
-          for (int q = 0; q < count; ++q) {
-            const dtPolyRef ref = found[q];
-            if (ref == self) continue;
-            float nearest[3];
-            bool over = false;
-            if (dtStatusFailed(data.query->closestPointOnPoly(ref, probe, nearest, &over))) continue;
-            if (std::fabs(nearest[1] - y) > data.shape.step || std::hypot(nearest[0] - probe[0], nearest[2] - probe[2]) > cell) continue;
-            std::size_t otherTile, otherPolygon;
-            if (!data.Locate(ref, otherTile, otherPolygon)) continue;
-            const std::uint32_t a = Root(parent, base[t] + static_cast<std::uint32_t>(p));
-            const std::uint32_t b = Root(parent, base[otherTile] + static_cast<std::uint32_t>(otherPolygon));
-            if (a != b) parent[std::max(a, b)] = std::min(a, b);
-          }
-        }
+  ForEachBoundaryEdge(data, [&](const BoundaryEdge& e) {
+    const dtPolyRef self = nav.getPolyRefBase(nav.getTile(static_cast<int>(e.tile))) | static_cast<dtPolyRef>(e.polygon);
+    const float length = std::hypot(e.b.x - e.a.x, e.b.z - e.a.z);
+    // Probes every couple of cells along the edge, a cell out.
+    const int probes = std::clamp(static_cast<int>(length / (2 * cell)), 1, 64);
+    for (int k = 0; k < probes; ++k) {
+      const TAffineVector at = Lerp(e.a, e.b, (static_cast<float>(k) + 0.5f) / static_cast<float>(probes));
+      const float probe[3] = {at.x + e.out.x * cell, at.y, at.z + e.out.z * cell};
+      const float extents[3] = {0.5f * cell, data.shape.step, 0.5f * cell};
+      // Every polygon there but this one (the nearest to the probe is often this one).
+      dtPolyRef found[8];
+      int count = 0;
+      if (dtStatusFailed(data.query->queryPolygons(probe, extents, &data.filter, found, &count, 8))) continue;
+      for (int q = 0; q < count; ++q) {
+        if (found[q] == self) continue;
+        float nearest[3];
+        bool over = false;
+        if (dtStatusFailed(data.query->closestPointOnPoly(found[q], probe, nearest, &over))) continue;
+        if (std::fabs(nearest[1] - at.y) > data.shape.step || std::hypot(nearest[0] - probe[0], nearest[2] - probe[2]) > cell) continue;
+        std::size_t otherTile, otherPolygon;
+        if (!data.Locate(found[q], otherTile, otherPolygon)) continue;
+        const std::uint32_t a = Root(parent, base[e.tile] + static_cast<std::uint32_t>(e.polygon));
+        const std::uint32_t b = Root(parent, base[otherTile] + static_cast<std::uint32_t>(otherPolygon));
+        if (a != b) parent[std::max(a, b)] = std::min(a, b);
       }
     }
-  }
+  });
 
   // Each polygon's centre, area and cover.
   struct PolygonFacts {

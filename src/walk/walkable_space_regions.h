@@ -12,7 +12,9 @@ namespace paseo {
 // and the level direction pointing out of its polygon.
 struct BoundaryEdge {
   TAffineVector a, b, out;
-  std::int32_t region;
+  std::int32_t region;  // -1 before the regions are found
+  std::size_t tile;
+  int polygon;  // in its tile
 };
 
 // Calls f(edge) for every boundary edge of the mesh, once each.
@@ -41,7 +43,7 @@ void ForEachBoundaryEdge(const WalkableSpaceData& data, F&& f) {
         if (!(length > 1e-5f)) continue;
         TAffineVector out{dz / length, 0, -dx / length};
         if (out.x * ((va[0] + vb[0]) * 0.5f - cx) + out.z * ((va[2] + vb[2]) * 0.5f - cz) < 0) out = out * -1.0f;
-        f(BoundaryEdge{{va[0], va[1], va[2]}, {vb[0], vb[1], vb[2]}, out, data.tiles[t].region[static_cast<std::size_t>(p)]});
+        f(BoundaryEdge{{va[0], va[1], va[2]}, {vb[0], vb[1], vb[2]}, out, data.tiles[t].region[static_cast<std::size_t>(p)], t, p});
       }
     }
   }
