@@ -187,7 +187,8 @@ WalkingStart ChosenWalkingStart(const WalkableSpace& space, const Walker& walker
                                 const std::optional<SceneBox>& object) {
   const std::vector<WalkableRegion>& regions = space.Regions();
   if (space.Empty() || regions.empty())
-    throw ENoFreeSpot("no walkable ground for the character: the level has no floor its body fits on; --start=X,Z says where to stand",
+    throw ENoFreeSpot("no walkable ground for the character: the level has no floor its body fits on, not even the ground laid under it "
+                      "(coordinates this large or this far apart lose the precision to walk on); --walk=boxes walks it on a flat floor",
                       "No hay suelo por el que pueda andar el personaje", false);
   const TAffineVector middle = bounds.min * 0.5f + bounds.max * 0.5f;
   std::vector<WalkablePolygon> polygons = space.Polygons();
@@ -270,7 +271,7 @@ WalkingStart ChosenWalkingStart(const WalkableSpace& space, const Walker& walker
     if (space.DistanceToEdge(nearMiddle[i], kRoomAround) >= kRoomAround) roomy.push_back(nearMiddle[i]);
   if (FirstStanding(walker, roomy, place, feet) || FirstStanding(walker, nearMiddle, place, feet))
     return Finish(space, level, place, feet, middle, "on open ground near the middle of the level", "en terreno abierto cerca del centro del nivel");
-  throw ENoFreeSpot("no free spot for the character: its body touches the level wherever it stands; --start=X,Z says where to stand",
+  throw ENoFreeSpot("no free spot for the character: its body touches the level wherever it stands; --walk=boxes walks it on a flat floor",
                     "No hay sitio libre para el personaje: el nivel no le deja sitio", false);
 }
 

@@ -276,6 +276,19 @@ TEST_F(RealLevelsTest, AGivenStartStandsOnTheGroundThere) {
   EXPECT_FALSE(fs::exists(dir_.File("lejos")));
 }
 
+// Coordinates so large that nothing can be walked on at their precision: a plain error that
+// points at walking with boxes, nothing written, no hang.
+TEST_F(RealLevelsTest, AModelTooFarOutToWalkOnIsToldPlainly) {
+  const std::string model = dir_.Write("lejos.obj", "v 2e38 0 0\nv 2.0000001e38 0 0\nv 2.0000001e38 0 1\nv 2e38 0 1\nf 1 2 3 4\n");
+  try {
+    Make(model, "lejos");
+    FAIL() << "a walkthrough was made";
+  } catch (const ENoFreeSpot& e) {
+    EXPECT_NE(std::string(e.what()).find("--walk=boxes"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fs::exists(dir_.File("lejos")));
+}
+
 // Real levels made by other people: a racing terrain with a skirt, a horse (an object), the
 // bundled floor opened as a model.
 TEST_F(RealLevelsTest, RealFilesStartOnTheirGround) {
