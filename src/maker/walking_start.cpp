@@ -183,14 +183,13 @@ WalkingStart GivenWalkingStart(const WalkableSpace& space, const Walker& walker,
   return start;
 }
 
-WalkingStart ChosenWalkingStart(const WalkableSpace& space, const Walker& walker, const LevelTriangles& level, const SceneBox& bounds,
+WalkingStart ChosenWalkingStart(const WalkableSpace& space, const Walker& walker, const LevelTriangles& level,
                                 const std::optional<SceneBox>& object) {
   const std::vector<WalkableRegion>& regions = space.Regions();
   if (space.Empty() || regions.empty())
     throw ENoFreeSpot("no walkable ground for the character: the level has no floor its body fits on, not even the ground laid under it "
                       "(coordinates this large or this far apart lose the precision to walk on); --walk=boxes walks it on a flat floor",
                       "No hay suelo por el que pueda andar el personaje", false);
-  const TAffineVector middle = bounds.min * 0.5f + bounds.max * 0.5f;
   std::vector<WalkablePolygon> polygons = space.Polygons();
   // The largest region is where a person walks; the others are ledges, roofs and pits.
   std::erase_if(polygons, [](const WalkablePolygon& p) { return p.centre.region != 0; });
@@ -255,7 +254,9 @@ WalkingStart ChosenWalkingStart(const WalkableSpace& space, const Walker& walker
   }
 
   // Open ground: nearest the level's middle, with room around for the camera; a place under
-  // cover only when there is no other.
+  // cover only when there is no other. The middle of the ground, not of the level's bounds: a
+  // stray vertex far out would pull the start to the ground's edge.
+  const TAffineVector middle = main.min * 0.5f + main.max * 0.5f;
   std::vector<WalkablePolygon> open;
   for (const WalkablePolygon& p : polygons)
     if (!p.covered) open.push_back(p);

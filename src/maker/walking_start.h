@@ -43,11 +43,11 @@ WalkingStart GivenWalkingStart(const WalkableSpace& space, const Walker& walker,
 
 // The start a person would choose, on the largest walkable region: in a building (a region
 // largely under roofs and ceilings), inside on its lowest storey, where it is most open (the
-// middle of its widest room); on open ground, the place nearest the level's middle with room
-// around it; beside an object (a model with no walkable place of its own, given a ground),
+// middle of its widest room); on open ground, the place nearest the middle of that region's
+// ground with room around it; beside an object (a model with no walkable place of its own, given a ground),
 // facing it. Otherwise it faces the longest open view across the ground. Raises ENoFreeSpot
 // when the space has no walkable ground at all.
-WalkingStart ChosenWalkingStart(const WalkableSpace& space, const Walker& walker, const LevelTriangles& level, const SceneBox& bounds,
+WalkingStart ChosenWalkingStart(const WalkableSpace& space, const Walker& walker, const LevelTriangles& level,
                                 const std::optional<SceneBox>& object);
 
 // A walkable region the start cannot reach (walking, or walking off an edge and falling), at

@@ -522,7 +522,7 @@ WalkableSpace PlaceOnTriangles(const WalkthroughOptions& options, std::vector<Pi
   if (object) space = WalkableSpace::Build(probe.Triangles());
   const Walker walker(probe.Triangles());
   const WalkingStart start = options.start ? GivenWalkingStart(space, walker, probe.Triangles(), *options.start)
-                                           : ChosenWalkingStart(space, walker, probe.Triangles(), BoundsOf(pieces), object);
+                                           : ChosenWalkingStart(space, walker, probe.Triangles(), object);
   report.start = start.feet;
   report.direction = start.direction;
   report.startFound = !options.start;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 
 #include "walk/walkable_space.h"
 #include "walk/walkable_space_data.h"
@@ -26,6 +27,8 @@ constexpr double kMaxColumns = 16.0 * 1024 * 1024;
 // references leave to a tile's polygons stay at 12 or more (4,096 polygons for 16,384 cells).
 constexpr int kTileCells = 128;
 constexpr int kMaxGridTiles = 1024;
+// Tiles the grid may span, built or empty (what the file form takes).
+constexpr double kMaxAddressedTiles = 1 << 20;
 // Cells up are half the cells across, and no coarser than 5 cm while the level's height fits
 // in Recast's spans (13 bits), with room to spare.
 constexpr double kFinestCellHeight = 0.05;
@@ -64,21 +67,44 @@ LevelBounds BoundsOf(const LevelTriangles& level) {
 // stray outwards, and a centimetre for the arithmetic. Cells round it up by up to one more.
 float Clearance(const WalkerShape& shape, float cell) { return shape.radius + kOutlineError * cell + 0.01f; }
 
-WalkableGrid PlanGrid(const LevelBounds& bounds, const WalkerShape& shape) {
+// How many tiles of that cell size the triangles touch (their bounds and a tile's border), or
+// more than limit: only those are built.
+std::size_t OccupiedTiles(const LevelTriangles& level, const LevelBounds& bounds, const WalkerShape& shape, double cell, std::size_t limit) {
+  const double span = cell * kTileCells, margin = (std::ceil(Clearance(shape, static_cast<float>(cell)) / cell) + 4) * cell;
+  std::unordered_set<std::uint64_t> tiles;
+  for (std::size_t i = 0; i < level.Count(); ++i) {
+    const WalkTriangle& t = level.Triangle(i);
+    const auto first = [&](float lo, float origin) { return static_cast<std::int64_t>(std::floor((lo - margin - origin) / span)); };
+    const auto last = [&](float hi, float origin) { return static_cast<std::int64_t>(std::floor((hi + margin - origin) / span)); };
+    const std::int64_t x0 = first(std::min({t.a.x, t.b.x, t.c.x}), bounds.lo.x), x1 = last(std::max({t.a.x, t.b.x, t.c.x}), bounds.lo.x);
+    const std::int64_t z0 = first(std::min({t.a.z, t.b.z, t.c.z}), bounds.lo.z), z1 = last(std::max({t.a.z, t.b.z, t.c.z}), bounds.lo.z);
+    for (std::int64_t z = z0; z <= z1; ++z)
+      for (std::int64_t x = x0; x <= x1; ++x) {
+        tiles.insert(static_cast<std::uint64_t>(z + 1) << 32 | static_cast<std::uint64_t>(x + 1));
+        if (tiles.size() > limit) return tiles.size();
+      }
+  }
+  return tiles.size();
+}
+
+WalkableGrid PlanGrid(const LevelTriangles& level, const LevelBounds& bounds, const WalkerShape& shape) {
   WalkableGrid g;
   const double width = std::max(static_cast<double>(bounds.hi.x) - bounds.lo.x, kFineCell);
   const double depth = std::max(static_cast<double>(bounds.hi.z) - bounds.lo.z, kFineCell);
+  const auto gridTiles = [&](double cell) { return std::ceil(width / (cell * kTileCells)) * std::ceil(depth / (cell * kTileCells)); };
+  // Cells fine enough for the whole footprint to stay within the bound on columns; a long thin
+  // level has few columns but many tiles along it.
   double cell = std::max(kFineCell, std::sqrt(width * depth / kMaxColumns));
-  // A long thin level has few columns but many tiles along it.
-  for (;;) {
-    const double tilesX = std::ceil(width / (cell * kTileCells)), tilesZ = std::ceil(depth / (cell * kTileCells));
-    if (tilesX * tilesZ <= kMaxGridTiles) {
-      g.tilesX = std::max(1, static_cast<int>(tilesX));
-      g.tilesZ = std::max(1, static_cast<int>(tilesZ));
-      break;
-    }
-    cell *= 1.25;
+  while (gridTiles(cell) > kMaxGridTiles) cell *= 1.25;
+  // Finer where the triangles leave most tiles empty (rooms far apart, a stray vertex far
+  // out): the bound is on the tiles built, and the grid itself only needs to be addressable.
+  for (double finer = cell / 1.5; cell > kFineCell; finer = cell / 1.5) {
+    finer = std::max(finer, kFineCell);
+    if (gridTiles(finer) > kMaxAddressedTiles || OccupiedTiles(level, bounds, shape, finer, kMaxGridTiles) > kMaxGridTiles) break;
+    cell = finer;
   }
+  g.tilesX = std::max(1, static_cast<int>(std::ceil(width / (cell * kTileCells))));
+  g.tilesZ = std::max(1, static_cast<int>(std::ceil(depth / (cell * kTileCells))));
   const double height = static_cast<double>(bounds.hi.y) - bounds.lo.y + 2.0 * shape.height;
   const double cellHeight = std::max(std::min(cell * 0.5, kFinestCellHeight), height / kSpanLevels);
   g.cellSize = static_cast<float>(cell);
@@ -258,26 +284,31 @@ WalkableSpace WalkableSpace::Build(const LevelTriangles& level, const WalkerShap
   data.shape = shape;
   if (level.Count() == 0) return space;
   const LevelBounds bounds = BoundsOf(level);
-  data.grid = PlanGrid(bounds, shape);
+  data.grid = PlanGrid(level, bounds, shape);
   const WalkableGrid& g = data.grid;
   const TileBins bins = BinTriangles(level, g);
   const std::size_t tileCount = static_cast<std::size_t>(g.tilesX) * static_cast<std::size_t>(g.tilesZ);
 
   // The feet keep half the body's radius from a drop, as far as the walker's ground probes reach.
   const ErosionBody body{shape.radius, shape.step, shape.height, Clearance(shape, g.cellSize) - shape.radius, 0.5f * shape.radius, 0.5f * shape.radius};
-  std::vector<std::optional<WalkableTile>> built(tileCount);
+  // Only tiles that triangles reach are built (a sparse level's grid is mostly empty).
+  std::vector<std::size_t> todo;
+  for (std::size_t t = 0; t < tileCount; ++t)
+    if (bins.starts[t + 1] > bins.starts[t]) todo.push_back(t);
+  std::vector<std::optional<WalkableTile>> built(todo.size());
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     Scratch scratch;
-    for (std::size_t t = next++; t < tileCount; t = next++) {
+    for (std::size_t k = next++; k < todo.size(); k = next++) {
+      const std::size_t t = todo[k];
       const std::uint32_t first = bins.starts[t], last = bins.starts[t + 1];
-      built[t] = BuildTile(level, g, shape.walkableCosine, body, static_cast<int>(t % static_cast<std::size_t>(g.tilesX)),
+      built[k] = BuildTile(level, g, shape.walkableCosine, body, static_cast<int>(t % static_cast<std::size_t>(g.tilesX)),
                            static_cast<int>(t / static_cast<std::size_t>(g.tilesX)), bins.entries.data() + first, last - first, scratch);
     }
   };
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
   std::vector<std::thread> pool;
-  for (unsigned i = 1; i < std::min<std::size_t>(threads, tileCount); ++i) pool.emplace_back(work);
+  for (unsigned i = 1; i < std::min<std::size_t>(threads, todo.size()); ++i) pool.emplace_back(work);
   work();
   for (std::thread& thread : pool) thread.join();
 

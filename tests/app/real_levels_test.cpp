@@ -149,7 +149,7 @@ bool Inside(const TAffineVector& p, const TAffineVector& lo, const TAffineVector
 
 TEST_F(RealLevelsTest, EachShapeStartsWhereAPersonWouldBegin) {
   const test::LevelShape shapes[] = {test::ThickSlab(),          test::FloorWithSkirt(), test::RaisedTerrace(), test::HouseOnSiteSlab(),
-                                     test::WallsBelowTheFloor(), test::Slope(),          test::TwoRoomsNarrowDoor()};
+                                     test::WallsBelowTheFloor(), test::Slope(),          test::TwoRoomsNarrowDoor(), test::StrayFarOut()};
   for (const test::LevelShape& shape : shapes) {
     SCOPED_TRACE(shape.name);
     const WalkthroughReport made = Make(test::WriteShapeObj(ModelFolder("modelos"), shape), shape.name);

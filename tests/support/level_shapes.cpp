@@ -121,6 +121,12 @@ LevelShape TwoRoomsNarrowDoor() {
   return {"puerta_estrecha", {Box("Suelo", {-8, -0.2f, -4}, {8, 0, 4}), walls}, {-7.8f, -0.01f, -3.8f}, {1.4f, 0.01f, 3.8f}};
 }
 
+LevelShape StrayFarOut() {
+  ShapeObject stray{"Suelto", {}};
+  stray.quads.push_back({{{10000, 0, 0}, {10000, 1, 0}, {10000, 1, 1}, {10000, 1, 1}}});
+  return {"suelto_lejos", {Box("Suelo", {-5, -0.2f, -5}, {5, 0, 5}), stray}, {-2, -0.01f, -2}, {2, 0.01f, 2}};
+}
+
 std::string WriteShapeObj(const std::string& dir, const LevelShape& shape, float scale, bool zUp) {
   // Appended piece by piece: GCC 12 warns wrongly of overlapping copies in a chain of +.
   std::string obj = "# ";

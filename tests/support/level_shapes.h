@@ -36,6 +36,7 @@ LevelShape WallsBelowTheFloor();   // an arena whose walls reach 3 m below its f
 LevelShape Ball();                 // a sphere a metre across: an object, not a level
 LevelShape Slope();                // a 30 degree ramp plate
 LevelShape TwoRoomsNarrowDoor();   // two rooms joined by a door 0.45 wide only
+LevelShape StrayFarOut();          // a floor, and a stray triangle 10 km away
 
 // The shape as an OBJ file (one object each) in dir, its coordinates multiplied by scale and,
 // with zUp, stored z up ((x, y, z) as (x, -z, y)); answers the file's path.
