@@ -1,13 +1,16 @@
 #include "maker/model_cache.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -240,10 +243,22 @@ ModelWalkthrough WalkthroughForModel(const std::string& modelFile, const ModelOp
   // never followed). One that was not there is left alone: another Paseo opening the same model
   // may have made it since.
   if (there) {
-    fs::remove_all(folder, error);
+    // Other Paseos may be opening the same model at this moment: the old folder is taken away
+    // in one rename, so that only one of them removes it (the others find it gone), and a
+    // folder one of them made meanwhile serves the rest.
+    if (const auto record = CurrentRecord(folder)) return FromRecord(folder, *record);
+    static int removals = 0;
+    const fs::path old = folder.parent_path() / (".paseo-old-" + std::to_string(::getpid()) + "-" + std::to_string(++removals));
+    if (::rename(folder.c_str(), old.c_str()) == 0) {
+      fs::remove_all(old, error);
+    } else if (errno != ENOENT) {
+      const std::string reason = std::strerror(errno);
+      throw EMakerError("Cannot remove the old walkthrough \"" + folder.string() + "\": " + reason,
+                        "No se puede quitar el paseo anterior \"" + folder.string() + "\": " + reason);
+    }
     if (error)
-      throw EMakerError("Cannot remove the old walkthrough \"" + folder.string() + "\": " + error.message(),
-                        "No se puede quitar el paseo anterior \"" + folder.string() + "\": " + error.message());
+      throw EMakerError("Cannot remove the old walkthrough \"" + old.string() + "\": " + error.message(),
+                        "No se puede quitar el paseo anterior \"" + old.string() + "\": " + error.message());
   }
   WalkthroughOptions options;
   options.models = {fs::absolute(modelFile).string()};

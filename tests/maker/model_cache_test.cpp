@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "formats/register_formats.h"
 #include "maker/model_cache.h"
@@ -98,6 +102,40 @@ TEST_F(ModelCacheTest, TheUnitTakenIsToldAndAScaleAskedForIsKeptApart) {
   EXPECT_NE(doubled.notes[0].find("as asked (--scale=0.02)"), std::string::npos) << doubled.notes[0];
   EXPECT_NE(ModelCacheFolder(room, asked), ModelCacheFolder(room));
   EXPECT_EQ(ModelCacheFolder(room, asked), doubled.folder);
+}
+
+// Several Paseos opening at once a model whose walkthrough is out of date all open it: one
+// takes the old folder away, the others find it gone or made anew.
+TEST_F(ModelCacheTest, PaseosOpeningAnOutOfDateModelAtOnceAllOpenIt) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    WalkthroughForModel(model_);
+    dir_.Write("modelo/suelo.obj", FloorObj(static_cast<char>('1' + round)));
+    std::vector<pid_t> children;
+    for (int i = 0; i < 4; ++i) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        int status = 0;
+        try {
+          WalkthroughForModel(model_);
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "%s\n", e.what());
+          status = 1;
+        }
+        ::_exit(status);
+      }
+      children.push_back(child);
+    }
+    for (const pid_t child : children) {
+      int status = -1;
+      ::waitpid(child, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a Paseo could not open it";
+    }
+    EXPECT_TRUE(fs::exists(WalkthroughForModel(model_).description));
+  }
+  // Nothing of the old folders stays behind.
+  for (const auto& entry : fs::directory_iterator(dir_.File("cache/paseo")))
+    EXPECT_EQ(entry.path().filename().string().rfind(".paseo-old-", 0), std::string::npos) << entry.path();
 }
 
 TEST_F(ModelCacheTest, ADamagedOrRedirectedCacheFolderIsMadeAgain) {
