@@ -16,6 +16,7 @@
 #include "app/scene_viewer_widget.h"
 #include "formats/register_formats.h"
 #include "maker/model_cache.h"
+#include "maker/walkthrough_maker.h"
 #include "platform/core/code_page.h"
 #include "platform/core/file_open.h"
 #include "platform/core/heap_settings.h"
@@ -41,6 +42,9 @@ int main(int argc, char** argv) {
   paseo::KeepLargeBlocksInTheHeap();
   // Qt's own options (-platform, -style, ...) go to the application, the rest to our parser.
   paseo::SplitCommandLine split = paseo::SplitQtArguments(argc, argv);
+  // Stopped while it makes the walkthrough of a model (SIGINT, SIGTERM), it leaves no hidden
+  // staging folder in the cache.
+  paseo::RemoveStagingFoldersOnSignals();
   CLI::App cli(kDescription, "paseo");
   cli.allow_extras();
   cli.set_version_flag("--version", std::string("paseo ") + PASEO_VERSION);
