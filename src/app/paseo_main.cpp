@@ -18,6 +18,7 @@
 #include "maker/model_cache.h"
 #include "maker/walkthrough_maker.h"
 #include "platform/core/code_page.h"
+#include "platform/core/driver_cache.h"
 #include "platform/core/file_open.h"
 #include "platform/core/heap_settings.h"
 #include "platform/core/install_layout.h"
@@ -40,6 +41,8 @@ constexpr const char* kDescription =
 int main(int argc, char** argv) {
   // Before any thread (Qt's, Mesa's) starts: the heap keeps the renderer's large blocks.
   paseo::KeepLargeBlocksInTheHeap();
+  // Before any OpenGL context: the driver's shader cache stays off a disk that is full.
+  paseo::KeepDriverCacheOffAFullDisk();
   // Qt's own options (-platform, -style, ...) go to the application, the rest to our parser.
   paseo::SplitCommandLine split = paseo::SplitQtArguments(argc, argv);
   // Stopped while it makes the walkthrough of a model (SIGINT, SIGTERM), it leaves no hidden

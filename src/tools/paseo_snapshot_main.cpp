@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "formats/register_formats.h"
+#include "platform/core/driver_cache.h"
 #include "platform/core/heap_settings.h"
 #include "tools/snapshot.h"
 #include "tools/tool_output.h"
@@ -15,6 +16,8 @@
 int main(int argc, char** argv) {
   // Before any thread (Mesa's) starts: the heap keeps the renderer's large blocks.
   paseo::KeepLargeBlocksInTheHeap();
+  // Before any OpenGL context: the driver's shader cache stays off a disk that is full.
+  paseo::KeepDriverCacheOffAFullDisk();
   CLI::App app{"Draws what a camera of a scene file sees into a PNG file", "paseo-snapshot"};
   app.set_version_flag("--version", std::string("paseo-snapshot ") + PASEO_VERSION);
   paseo::SnapshotOptions options;
