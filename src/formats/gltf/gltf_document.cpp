@@ -654,6 +654,24 @@ bool DecodeBase64(std::string_view text, std::string& out) {
   return held < 6;  // a lone sixth of a byte is no base64
 }
 
+namespace {
+
+// Whether the file's name ends in .glb, letter case ignored.
+bool NamesABinaryFile(const std::string& fileName) {
+  if (fileName.size() < 4) return false;
+  std::string tail = fileName.substr(fileName.size() - 4);
+  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return tail == ".glb";
+}
+
+// Whether the text starts, after blanks, as a JSON object does.
+bool LooksLikeJson(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  return first != std::string_view::npos && text[first] == '{';
+}
+
+}  // namespace
+
 GltfDocument ReadGltfDocument(std::string_view bytes, const std::string& fileName) {
   GltfDocument doc;
   doc.fileName = fileName;
@@ -691,6 +709,10 @@ GltfDocument ReadGltfDocument(std::string_view bytes, const std::string& fileNam
     if (!hasJson) reader.Fail("the binary glTF has no JSON chunk");
   } else if (jsonText.size() >= 3 && jsonText.substr(0, 3) == "\xEF\xBB\xBF") {
     jsonText.remove_prefix(3);
+  } else if (NamesABinaryFile(fileName) && !LooksLikeJson(jsonText)) {
+    // A .glb that is neither a binary glTF nor JSON (a misnamed .gltf still reads): saying
+    // "malformed JSON" of random bytes would send a person looking in the wrong place.
+    reader.Fail("this is not a binary glTF file: it does not begin with \"glTF\"");
   }
   json root;
   try {

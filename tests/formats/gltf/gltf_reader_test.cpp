@@ -356,6 +356,29 @@ TEST_F(GltfReaderTest, BrokenFilesAreRefusedWithAReason) {
   }
 }
 
+// Bytes that are no glTF at all, named .glb, are told as not a binary glTF file, not as bad
+// JSON; a .gltf's text named .glb still reads.
+TEST_F(GltfReaderTest, RandomBytesNamedGlbAreNoBinaryGltf) {
+  std::string noise(64, '\0');
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 37 + 11) % 256);
+  for (const char* name : {"ruido.glb", "RUIDO.GLB"}) {
+    try {
+      Load(name, noise);
+      ADD_FAILURE() << "loaded";
+    } catch (const EGLTFError& e) {
+      EXPECT_NE(std::string(e.what()).find("not a binary glTF file"), std::string::npos) << e.what();
+    }
+  }
+  try {
+    Load("ruido.gltf", noise);
+    ADD_FAILURE() << "loaded";
+  } catch (const EGLTFError& e) {
+    EXPECT_EQ(std::string(e.what()).find("not a binary glTF file"), std::string::npos) << e.what();
+  }
+  Load("texto.glb", GltfEmbeddedFile(SmallScene()));
+  EXPECT_GT(mesh.MeshObjects.CountTriangles(), 0);
+}
+
 // Accessors of no items (a primitive left empty by an exporter) give no triangles and read
 // nothing.
 TEST_F(GltfReaderTest, EmptyAccessorsGiveNoTriangles) {
