@@ -12,6 +12,8 @@ function(paseo_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} paseo_test_support GTest::gmock GTest::gtest_main)
+  # Where the tests find the source tree's files when run on their own, not by ctest.
+  target_compile_definitions(${name} PRIVATE PASEO_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ENVIRONMENT "PASEO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")

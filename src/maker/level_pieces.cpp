@@ -151,8 +151,16 @@ LoadedModel LoadLevelModel(const std::string& fileName) {
     throw EModelError("File not found: \"" + fileName + "\"", "No se encuentra el modelo \"" + fileName + "\"");
   // A file no reader knows is told with the formats Paseo does read.
   if (ModelFormats().FindByExtension(ExtractFileExtension(fileName)) == nullptr) {
+    // Each extension once, in the order first registered (a program that registered the readers
+    // twice has each in the list twice).
     std::string formats;
-    for (int i = 0; i < ModelFormats().Count(); ++i) formats += (i == 0 ? "." : ", .") + ModelFormats().Items(i).Extension;
+    std::vector<std::string> listed;
+    for (int i = 0; i < ModelFormats().Count(); ++i) {
+      const std::string& extension = ModelFormats().Items(i).Extension;
+      if (std::find(listed.begin(), listed.end(), extension) != listed.end()) continue;
+      formats += (listed.empty() ? "." : ", .") + extension;
+      listed.push_back(extension);
+    }
     throw EModelError(fileName + ": not a model Paseo reads (" + formats + ")",
                       "\"" + fileName + "\" no es un modelo que Paseo lea (" + formats + ")");
   }

@@ -12,10 +12,11 @@
 
 namespace paseo {
 
-// The bundled walkthrough in the source tree.
+// The bundled walkthrough in the source tree: where ctest says it is, else where the test was
+// built from (a test run from its own folder finds it too).
 inline std::filesystem::path SamplesDir() {
   const char* source = std::getenv("PASEO_SOURCE_DIR");
-  return std::filesystem::path(source != nullptr ? source : ".") / "samples";
+  return std::filesystem::path(source != nullptr ? source : PASEO_TEST_SOURCE_DIR) / "samples";
 }
 
 // The bundled level's walks, for the bundled walkthrough and for walkthroughs made from the
