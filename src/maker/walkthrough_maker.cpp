@@ -418,7 +418,8 @@ Piece GroundPiece(const SceneBox& object, TMaterialLibrary& library, TakenNames&
 }
 
 SceneBox BoundsOf(const std::vector<Piece>& pieces) {
-  SceneBox bounds{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
+  if (pieces.empty()) return {{0, 0, 0}, {0, 0, 0}};
+  SceneBox bounds{pieces.front().min, pieces.front().max};
   for (const Piece& piece : pieces) {
     bounds.min = MinVector(bounds.min, piece.min);
     bounds.max = MaxVector(bounds.max, piece.max);
@@ -472,6 +473,37 @@ std::vector<Piece> LoadPieces(const WalkthroughOptions& options, SplitMode split
   if (pieces.empty())
     throw EModelError(options.models.front() + ": the models hold no triangles", "El modelo \"" + options.models.front() + "\" no tiene triángulos");
   return pieces;
+}
+
+// Far from the origin a float leaves the character's small steps no room (at two million units
+// it does not move at all), and a level too large has no walking to be done in it: such a level
+// is moved to the origin, and one too large refused, each with a word to the person.
+constexpr double kFarOut = 1e4, kLargestLevel = 1e6;
+
+void BringNearTheOrigin(std::vector<Piece>& pieces, const std::vector<std::string>& models, WalkthroughReport& report) {
+  const SceneBox b = BoundsOf(pieces);
+  const double size = std::max({static_cast<double>(b.max.x) - b.min.x, static_cast<double>(b.max.y) - b.min.y,
+                                static_cast<double>(b.max.z) - b.min.z});
+  if (!(size <= kLargestLevel)) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3g", size);
+    throw EModelError(models.front() + ": the level is " + text + " units across, too large to walk in (1e+06 at most); is it in "
+                          "millimetres? --scale=0.001 makes it metres",
+                      "El modelo \"" + models.front() + "\" mide " + text + " unidades: es demasiado grande para recorrerlo");
+  }
+  const double middleX = 0.5 * b.min.x + 0.5 * b.max.x, middleZ = 0.5 * b.min.z + 0.5 * b.max.z;
+  const bool far = std::max(std::fabs(middleX), std::fabs(middleZ)) > kFarOut, deep = std::fabs(b.min.y) > kFarOut;
+  if (!far && !deep) return;
+  const TAffineVector shift{far ? static_cast<float>(-middleX) : 0.0f, deep ? -b.min.y : 0.0f, far ? static_cast<float>(-middleZ) : 0.0f};
+  for (Piece& piece : pieces) {
+    piece.centre = piece.centre + shift;
+    piece.min = piece.min + shift;
+    piece.max = piece.max + shift;
+  }
+  char text[160];
+  std::snprintf(text, sizeof text, "the level lies far from the origin: it was moved by (%g, %g, %g), where the character can walk it",
+                static_cast<double>(shift.x), static_cast<double>(shift.y), static_cast<double>(shift.z));
+  report.warnings.push_back(text);
 }
 
 // The shape of the level as a person would be warned about it: flat, of an odd size for its
@@ -615,6 +647,7 @@ StagedWalkthrough StageWith(const std::string& folder, const WalkthroughOptions&
   TakenNames taken;
   for (const char* name : kReservedNames) taken.names.insert(LowerCase(name));
   std::vector<Piece> pieces = LoadPieces(options, split, library, taken, report);
+  BringNearTheOrigin(pieces, options.models, report);
   report.scale = report.up.front().scale;
   const SceneBox model = BoundsOf(pieces);
 

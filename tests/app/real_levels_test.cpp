@@ -276,17 +276,43 @@ TEST_F(RealLevelsTest, AGivenStartStandsOnTheGroundThere) {
   EXPECT_FALSE(fs::exists(dir_.File("lejos")));
 }
 
-// Coordinates so large that nothing can be walked on at their precision: a plain error that
-// points at walking with boxes, nothing written, no hang.
-TEST_F(RealLevelsTest, AModelTooFarOutToWalkOnIsToldPlainly) {
-  const std::string model = dir_.Write("lejos.obj", "v 2e38 0 0\nv 2.0000001e38 0 0\nv 2.0000001e38 0 1\nv 2e38 0 1\nf 1 2 3 4\n");
-  try {
-    Make(model, "lejos");
-    FAIL() << "a walkthrough was made";
-  } catch (const ENoFreeSpot& e) {
-    EXPECT_NE(std::string(e.what()).find("--walk=boxes"), std::string::npos) << e.what();
-  }
-  EXPECT_FALSE(fs::exists(dir_.File("lejos")));
+// A level two million units from the origin is moved to it, and says so, so that the character
+// walks (float steps there would not move it); one of ±3.4e38 is refused in either way of
+// walking, with no numbers that are not numbers anywhere.
+TEST_F(RealLevelsTest, ALevelFarOutIsMovedAndOneTooLargeRefused) {
+  const std::string far = dir_.Write("lejos.obj", "v 2000000 0 0\nv 2000000 0 10\nv 2000010 0 10\nv 2000010 0 0\nf 1 2 3 4\n");
+  const WalkthroughReport made = Make(far, "lejos");
+  EXPECT_LT(std::hypot(made.start.x, made.start.z), 10.0f);
+  EXPECT_TRUE(std::any_of(made.warnings.begin(), made.warnings.end(), [](const std::string& w) { return w.find("moved by (-2e+06") != std::string::npos; }));
+  HeadlessOptions options;
+  options.sceneFile = dir_.File("lejos/paseo.scn");
+  options.scriptFile = dir_.Write("anda.walk", "press Up 1\n");
+  options.reportFile = dir_.File("lejos.json");
+  options.width = 32;
+  options.height = 24;
+  std::ostringstream out, err;
+  ASSERT_EQ(RunHeadless(options, out, err), kHeadlessOk) << err.str();
+  const Json report = Json::parse(ReadWholeFile(dir_.File("lejos.json")));
+  const Json& at = report["actor"]["position"];
+  EXPECT_GT(std::hypot(at[0].get<float>() - made.start.x, at[2].get<float>() - made.start.z), 1.0f) << "the character did not walk";
+
+  // A triangle across the float range, and a quad of one unit at 2e38 (floats there are 2e31
+  // apart, so its width is no unit).
+  const std::string models[] = {dir_.Write("enorme.obj", "v -3.4e38 0 -3.4e38\nv 3.4e38 0 3.4e38\nv 3.4e38 0 -3.4e38\nf 1 2 3\n"),
+                                dir_.Write("lejisimos.obj", "v 2e38 0 0\nv 2e38 0 1\nv 2.0000001e38 0 1\nv 2.0000001e38 0 0\nf 1 2 3 4\n")};
+  for (const std::string& model : models)
+    for (const WalkMode walk : {WalkMode::triangles, WalkMode::boxes}) {
+      SCOPED_TRACE(model);
+      WalkthroughOptions options;
+      options.walk = walk;
+      try {
+        Make(model, "enorme", options);
+        ADD_FAILURE() << "made";
+      } catch (const EModelError& e) {
+        EXPECT_NE(std::string(e.what()).find("too large to walk in"), std::string::npos) << e.what();
+      }
+      EXPECT_FALSE(fs::exists(dir_.File("enorme")));
+    }
 }
 
 // Real levels made by other people: a racing terrain with a skirt, a horse (an object), the
