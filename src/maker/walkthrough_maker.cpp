@@ -68,6 +68,16 @@ std::string ObjectName(const std::string& meshName, TakenNames& taken) {
   std::string base;
   for (char c : meshName) base += letter(c) || (c >= '0' && c <= '9') || c == '_' ? c : '_';
   if (base.empty() || !letter(base.front())) base = "Malla" + base;
+  // A description's values stop at 2,047 characters, so a long name is cut, a hash of the whole
+  // one keeping cut names apart.
+  constexpr std::size_t kLongestName = 200;
+  if (base.size() > kLongestName) {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const char c : base) hash = (hash ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, "_%016llx", static_cast<unsigned long long>(hash));
+    base = base.substr(0, kLongestName) + suffix;
+  }
   std::string name = base;
   int& n = taken.next.try_emplace(LowerCase(base), 2).first->second;
   while (taken.names.count(LowerCase(name)) > 0) name = base + "_" + std::to_string(n++);

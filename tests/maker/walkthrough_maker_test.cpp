@@ -225,6 +225,29 @@ TEST_F(WalkthroughMakerTest, ModelsAtTheEdgesAreMadeAndToldPlainly) {
   }
 }
 
+// Names longer than a description's values may be (2,047 characters) are cut, and cut apart:
+// the walkthrough loads, each mesh in its own freeform.
+TEST_F(WalkthroughMakerTest, LongObjectNamesAreCutAndTheWalkthroughLoads) {
+  LevelModel model{"largos.3ds", {LevelMaterial()}, {}};
+  model.materials[0].name = "Gris";
+  for (int i = 0; i < 2; ++i) {
+    LevelMesh mesh;
+    mesh.name = std::string(3000, 'N') + std::to_string(i);
+    const float x = static_cast<float>(i) * 3;
+    mesh.AddQuad({{{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 0, 1}, {x, 0, 1}}}, {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}}, 0, "Gris");
+    model.meshes.push_back(mesh);
+  }
+  WalkthroughOptions options;
+  options.models = {dir_.Write("largos.3ds", LevelModelFile(model))};
+  const WalkthroughReport report = MakeWalkthrough(dir_.File("paseo"), options);
+  ASSERT_GE(report.meshes.size(), 2u);
+  EXPECT_LT(report.meshes[0].object.size(), 2047u);
+  EXPECT_NE(report.meshes[0].object, report.meshes[1].object);
+  test::LoadedWalkthrough walkthrough(dir_.File("paseo"), kDescriptionFile);
+  EXPECT_EQ(walkthrough.MeshCount(), static_cast<std::int32_t>(report.meshes.size()));
+  EXPECT_NE(walkthrough.Scene().FindSceneObject(report.meshes[1].object), nullptr);
+}
+
 // Objects of one name get names of their own, numbered after the name, past names taken.
 TEST_F(WalkthroughMakerTest, ObjectsOfOneNameAreNumbered) {
   LevelModel model{"cajas.3ds", {LevelMaterial()}, {}};
