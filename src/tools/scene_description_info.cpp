@@ -65,6 +65,7 @@ struct DescriptionValues {
   std::string actorFile;
   std::int32_t meshCount = 0;
   std::vector<MeshEntry> meshes;
+  std::string walk;  // "triangles": the character walks on the level's own triangles
 };
 
 DescriptionValues ReadValues(const TIniFile& ini) {
@@ -73,6 +74,7 @@ DescriptionValues ReadValues(const TIniFile& ini) {
   values.materialsFile = ini.ReadString("General", "Materials", "");
   values.actorFile = ini.ReadString("General", "Actor_File", "");
   values.meshCount = ini.ReadInteger("General", "Number_of_Mallas", 0);
+  values.walk = ini.ReadString("General", "Walk", "");
   for (std::int32_t i = 0; i < std::min(values.meshCount, kMaxListedMeshes); ++i) {
     const std::string section = "Malla" + std::to_string(i);
     values.meshes.push_back({ini.ReadString(section, "File", ""), ini.ReadString(section, "Name", "")});
@@ -174,6 +176,7 @@ void DescribeSceneDescription(const std::string& fileName, const TInfoOptions&, 
   read["Materials"] = Cp1252ToUtf8(values.materialsFile);
   read["Actor_File"] = Cp1252ToUtf8(values.actorFile);
   read["Number_of_Mallas"] = values.meshCount;
+  if (!values.walk.empty()) read["Walk"] = Cp1252ToUtf8(values.walk);
   ordered_json mallas = ordered_json::array();
   for (const MeshEntry& mesh : values.meshes)
     mallas.push_back({{"File", Cp1252ToUtf8(mesh.file)}, {"Name", Cp1252ToUtf8(mesh.name)}});
@@ -255,7 +258,9 @@ void DescribeSceneDescription(const std::string& fileName, const TInfoOptions&, 
 
   if (sceneLoaded) {
     TBaseSceneObject* sphere = values.actorFile.empty() ? nullptr : scene.FindSceneObject("col_personaje");
-    out["walkWarnings"] = WalkWarnings(collisions, levelMeshes, sphere);
+    // A walkthrough that walks on the level's triangles is judged by that walk, not by boxes.
+    out["walkWarnings"] = values.walk == "triangles" ? TriangleWalkWarnings(levelMeshes, scene.FindSceneObject("Actor"))
+                                                     : WalkWarnings(collisions, levelMeshes, sphere);
   }
   scene.SetComponentResolver(nullptr);
 }

@@ -12,6 +12,8 @@
 #include "models/base_mesh.h"
 #include "platform/core/code_page.h"
 #include "tools/info_kinds.h"
+#include "walk/level_triangles.h"
+#include "walk/walker.h"
 
 namespace paseo {
 
@@ -122,6 +124,33 @@ ordered_json WalkWarnings(TCollisionManager& manager, const std::vector<WalkLeve
                          "position, or the box blocks open space round it"},
          {"boxToBounds", ratio},
          {"middle", JsonVector(middle)}});
+  }
+  return warnings;
+}
+
+ordered_json TriangleWalkWarnings(const std::vector<WalkLevelMesh>& levelMeshes, const TBaseSceneObject* actor) {
+  ordered_json warnings = ordered_json::array();
+  if (actor == nullptr) return warnings;
+  LevelTriangles level;
+  std::vector<TBaseMesh*> meshes;
+  for (const WalkLevelMesh& mesh : levelMeshes) meshes.push_back(mesh.mesh);
+  level.AddMeshes(meshes);
+  level.Build();
+  const Walker walker(level);
+  // Where the walkthrough puts the feet at its start: on the ground under the Actor.
+  WalkState state{actor->Position(), 0, false};
+  if (!walker.Settle(state)) {
+    warnings.push_back({{"warning", "noGroundAtStart"},
+                        {"objects", ordered_json::array()},
+                        {"message", "there is no ground under the character's start: it falls into the void"}});
+    return warnings;
+  }
+  std::int32_t mesh = -1;
+  if (walker.Touches(state.feet, mesh) && mesh >= 0 && static_cast<std::size_t>(mesh) < levelMeshes.size()) {
+    const std::string name = Cp1252ToUtf8(levelMeshes[static_cast<std::size_t>(mesh)].name);
+    std::string message = "at its start the character's body touches level mesh ";
+    message.append(name).append(": it may not move");
+    warnings.push_back({{"warning", "touchingAtStart"}, {"objects", ordered_json::array({name})}, {"message", message}});
   }
   return warnings;
 }

@@ -41,4 +41,12 @@ double BoxToBoundsVolume(const TFreeForm& mesh);
 nlohmann::ordered_json WalkWarnings(TCollisionManager& manager, const std::vector<WalkLevelMesh>& levelMeshes,
                                     TBaseSceneObject* characterSphere);
 
+// The same for a walkthrough that walks on the level's own triangles (Walk=triangles), judged
+// by the walker that walks it:
+// - "touchingAtStart": the character's body, its feet where "Actor" stands (settled on the
+//   ground under them), touches a level mesh ("objects": that mesh); it may not move.
+// - "noGroundAtStart": there is no ground under the feet within any depth: the character falls
+//   into the void.
+nlohmann::ordered_json TriangleWalkWarnings(const std::vector<WalkLevelMesh>& levelMeshes, const TBaseSceneObject* actor);
+
 }  // namespace paseo

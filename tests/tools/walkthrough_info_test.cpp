@@ -2,9 +2,12 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
+#include "maker/walkthrough_maker.h"
+#include "platform/core/file_open.h"
 #include "models/base_mesh.h"
 #include "models/mesh_fixtures.h"
 #include "support/material_file_writer.h"
@@ -269,6 +272,46 @@ TEST_F(WalkthroughInfoTest, SceneDescriptionFailuresAreReportedPerFile) {
 
   const std::string missing = dir_.File("nada.scn");
   EXPECT_EQ(DescribeFile(missing, {})["error"], "File not found: \"" + missing + "\"");
+}
+
+// A walkthrough that walks on the level's triangles is judged by that walk: a body that stands
+// free warns of nothing (its level meshes' boxes would have), one inside a wall or over the void
+// is told so; the description's Walk value is listed.
+TEST_F(WalkthroughInfoTest, ATriangleWalkthroughIsJudgedByItsOwnWalk) {
+  RegisterModelFormats();
+  const std::string model = dir_.Write("modelo/sala.obj",
+                                       "o Suelo\nv -5 0 -5\nv -5 0 5\nv 5 0 5\nv 5 0 -5\nf 1 2 3 4\n"
+                                       "o Poste\nv 2 0 2\nv 2 2 2\nv 2.4 2 2\nv 2.4 0 2\nv 2 0 2.4\nv 2 2 2.4\nv 2.4 2 2.4\nv 2.4 0 2.4\n"
+                                       "f 5 6 7 8\nf 9 12 11 10\nf 5 9 10 6\nf 8 7 11 12\nf 6 10 11 7\n");
+  WalkthroughOptions options;
+  options.models = {model};
+  MakeWalkthrough(dir_.File("paseo"), options);
+  const std::string scene = dir_.File("paseo/escena.json");
+  const std::string original = ReadWholeFile(scene);
+  struct Case {
+    const char* what;
+    std::optional<TAffineVector> at;
+    const char* warning;  // "" for none
+  };
+  const Case cases[] = {{"where the maker put it", std::nullopt, ""},
+                        {"inside a post", TAffineVector{2.2f, 0, 2.2f}, "touchingAtStart"},
+                        {"over the void", TAffineVector{40, 0, 40}, "noGroundAtStart"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ordered_json doc = ordered_json::parse(original);
+    if (c.at)
+      for (auto& object : doc["objects"])
+        if (object["name"] == "Actor") object["position"] = {c.at->x, c.at->y, c.at->z};
+    dir_.Write("paseo/escena.json", doc.dump());
+    const ordered_json report = DescribeFile(dir_.File("paseo/paseo.scn"), {});
+    EXPECT_EQ(report["values"]["Walk"], "triangles");
+    if (*c.warning == '\0') {
+      EXPECT_EQ(report["walkWarnings"], ordered_json::array()) << report["walkWarnings"].dump(2);
+    } else {
+      ASSERT_EQ(report["walkWarnings"].size(), 1u) << report["walkWarnings"].dump(2);
+      EXPECT_EQ(report["walkWarnings"][0]["warning"], c.warning);
+    }
+  }
 }
 
 }  // namespace
