@@ -135,6 +135,7 @@ private:
   }
 
   GltfDocument& doc_;
+  std::uint64_t decoded_ = 0;  // bytes decoded from meshopt-compressed views so far
 };
 
 // The first URI component when it names a scheme ("data", "http"), else empty.
@@ -304,6 +305,13 @@ void Reader::ReadBufferViews(const json& root) {
       const std::uint64_t size = count * stride;  // both below 2^32: no overflow
       if (stride == 0 || size > kMaxViewBytes || size > length * kMeshoptMaxRatio + 65536)
         Fail(where + ": EXT_meshopt_compression claims " + std::to_string(count) + " items of " + std::to_string(stride) + " bytes");
+      // All views together, too: several views may decode the same compressed range, each
+      // within the bound, and ask for gigabytes between them.
+      const std::uint64_t read = doc_.inputBytes - decoded_;
+      if (decoded_ + size > read * kMeshoptMaxRatio + 65536)
+        Fail(where + ": the views compressed with EXT_meshopt_compression decode to more than " + std::to_string(kMeshoptMaxRatio) +
+             " times the file's bytes");
+      decoded_ += size;
       std::string decoded(static_cast<std::size_t>(size), '\0');
       const auto* data = reinterpret_cast<const unsigned char*>(compressedBuffer.data() + offset);
       int status = -1;

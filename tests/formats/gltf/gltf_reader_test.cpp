@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <meshoptimizer.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -352,6 +353,38 @@ TEST_F(GltfReaderTest, BrokenFilesAreRefusedWithAReason) {
       const std::string message = e.what();
       EXPECT_EQ(message.rfind("broken.glb: ", 0), 0u) << message;
       EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    }
+  }
+}
+
+// Many views decoding one meshopt-compressed range, each within its own bound, are refused
+// together before they ask for more than a bounded multiple of the file; one such view reads.
+TEST_F(GltfReaderTest, ViewsDecodingOneCompressedRangeAreBoundedTogether) {
+  constexpr std::size_t kVertices = 16384, kStride = 12;
+  const std::vector<float> zeros(kVertices * 3, 0.0f);
+  std::vector<unsigned char> packed(meshopt_encodeVertexBufferBound(kVertices, kStride));
+  packed.resize(meshopt_encodeVertexBuffer(packed.data(), packed.size(), zeros.data(), kVertices, kStride));
+  std::string bin(reinterpret_cast<const char*>(packed.data()), packed.size());
+  while (bin.size() % 4 != 0) bin += '\0';
+  for (const int views : {1, 64}) {
+    SCOPED_TRACE(views);
+    json doc = {{"asset", {{"version", "2.0"}}}, {"buffers", {{{"byteLength", bin.size()}}}}, {"bufferViews", json::array()}};
+    for (int v = 0; v < views; ++v)
+      doc["bufferViews"].push_back({{"buffer", 0},
+                                    {"byteLength", kVertices * kStride},
+                                    {"extensions",
+                                     {{"EXT_meshopt_compression",
+                                       {{"buffer", 0}, {"byteLength", packed.size()}, {"byteStride", kStride}, {"count", kVertices}, {"mode", "ATTRIBUTES"}}}}}});
+    doc["extensionsUsed"] = {"EXT_meshopt_compression"};
+    if (views == 1) {
+      EXPECT_NO_THROW(Load("una.glb", GlbFromParts(doc.dump(), bin)));
+      continue;
+    }
+    try {
+      Load("muchas.glb", GlbFromParts(doc.dump(), bin));
+      ADD_FAILURE() << "loaded";
+    } catch (const EGLTFError& e) {
+      EXPECT_NE(std::string(e.what()).find("decode to more than"), std::string::npos) << e.what();
     }
   }
 }
