@@ -131,7 +131,19 @@ private:
   std::string ExternalFile(const std::string& uri, std::uint64_t wanted, const std::string& where) const;
   // The byte range [offset, offset + length) of a view, checked against it.
   void CheckRange(std::uint64_t offset, std::uint64_t length, std::uint64_t within, const std::string& where) const {
-    if (offset > within || length > within - offset) Fail(where + " reaches past the end of its data");
+    if (!InRange(offset, length, within)) Fail(where + " reaches past the end of its data");
+  }
+  static bool InRange(std::uint64_t offset, std::uint64_t length, std::uint64_t within) { return offset <= within && length <= within - offset; }
+  // The accessor a primitive names for an attribute, when its bytes can be read; a damaged one
+  // fails the file when the model needs it (positions, indices), and is left out with a
+  // warning otherwise.
+  std::int32_t Usable(std::int32_t accessor, const char* attribute, bool needed, const std::string& where) {
+    if (accessor < 0) return accessor;
+    const std::string& damage = doc_.accessors[static_cast<std::size_t>(accessor)].damage;
+    if (damage.empty()) return accessor;
+    if (needed) Fail(damage);
+    doc_.warnings.push_back(doc_.fileName + ": " + where + ": its " + attribute + " is left out (" + damage + ")");
+    return -1;
   }
 
   GltfDocument& doc_;
@@ -345,8 +357,8 @@ void Reader::ReadBufferViews(const json& root) {
       view.byteOffset = 0;
       view.byteLength = size;
       if (view.byteStride == 0 && mode == "ATTRIBUTES") view.byteStride = static_cast<std::uint32_t>(stride);
-    } else {
-      CheckRange(view.byteOffset, view.byteLength, doc_.buffers[view.buffer].size(), where);
+    } else if (!InRange(view.byteOffset, view.byteLength, doc_.buffers[view.buffer].size())) {
+      view.damage = where + " reaches past the end of its data";
     }
     doc_.bufferViews.push_back(view);
   }
@@ -378,12 +390,15 @@ void Reader::ReadAccessors(const json& root) {
     if (accessor.bufferView >= 0) {
       const GltfBufferView& view = doc_.bufferViews[static_cast<std::size_t>(accessor.bufferView)];
       const std::uint64_t stride = view.byteStride != 0 ? view.byteStride : element;
-      if (accessor.count > 0) {
+      accessor.damage = view.damage;
+      if (accessor.count > 0 && accessor.damage.empty()) {
         // The last element ends at offset + stride * (count - 1) + element; each term is below
         // 2^40, so the sum cannot overflow.
-        if (accessor.byteOffset > view.byteLength) Fail(where + " starts past the end of its bufferView");
-        const std::uint64_t end = accessor.byteOffset + stride * (accessor.count - 1) + element;
-        if (end > view.byteLength) Fail(where + " reaches past the end of its bufferView");
+        if (accessor.byteOffset > view.byteLength) {
+          accessor.damage = where + " starts past the end of its bufferView";
+        } else if (accessor.byteOffset + stride * (accessor.count - 1) + element > view.byteLength) {
+          accessor.damage = where + " reaches past the end of its bufferView";
+        }
       }
       if (accessor.byteOffset % componentSize != 0 || stride % componentSize != 0) Fail(where + " is not aligned to its component size");
     } else if (accessor.count > (std::uint64_t{1} << 24) && std::uint64_t{accessor.count} > doc_.inputBytes) {
@@ -411,8 +426,12 @@ void Reader::ReadAccessors(const json& root) {
       if (s.indicesComponent != gcUnsignedByte && s.indicesComponent != gcUnsignedShort && s.indicesComponent != gcUnsignedInt)
         Fail(where + ": sparse indices must be unsigned integers");
       const std::uint64_t indexBytes = std::uint64_t{s.count} * GltfComponentSize(s.indicesComponent);
-      CheckRange(s.indicesOffset, indexBytes, doc_.bufferViews[s.indicesView].byteLength, where + "'s sparse indices");
-      CheckRange(s.valuesOffset, std::uint64_t{s.count} * element, doc_.bufferViews[s.valuesView].byteLength, where + "'s sparse values");
+      for (const std::uint32_t used : {s.indicesView, s.valuesView})
+        if (accessor.damage.empty()) accessor.damage = doc_.bufferViews[used].damage;
+      if (accessor.damage.empty() && !InRange(s.indicesOffset, indexBytes, doc_.bufferViews[s.indicesView].byteLength))
+        accessor.damage = where + "'s sparse indices reach past the end of their data";
+      if (accessor.damage.empty() && !InRange(s.valuesOffset, std::uint64_t{s.count} * element, doc_.bufferViews[s.valuesView].byteLength))
+        accessor.damage = where + "'s sparse values reach past the end of their data";
     }
     doc_.accessors.push_back(accessor);
   }
@@ -425,6 +444,8 @@ void Reader::ReadImages(const json& root) {
     GltfImage image;
     image.name = Text(images[i], "name", where);
     image.bufferView = Index(images[i], "bufferView", where, doc_.bufferViews.size());
+    if (image.bufferView >= 0 && !doc_.bufferViews[static_cast<std::size_t>(image.bufferView)].damage.empty())
+      Fail(doc_.bufferViews[static_cast<std::size_t>(image.bufferView)].damage);
     const std::string uri = Text(images[i], "uri", where);
     image.uri = UriScheme(uri) == "data" ? uri : PercentDecoded(uri);
     doc_.images.push_back(std::move(image));
@@ -507,6 +528,7 @@ void Reader::ReadMeshes(const json& root) {
         primitive.hasDraco = true;
         const std::int32_t view = Index(*draco, "bufferView", at + " draco", doc_.bufferViews.size());
         if (view < 0) Fail(at + ": KHR_draco_mesh_compression names no bufferView");
+        if (!doc_.bufferViews[static_cast<std::size_t>(view)].damage.empty()) Fail(doc_.bufferViews[static_cast<std::size_t>(view)].damage);
         primitive.draco.bufferView = static_cast<std::uint32_t>(view);
         const json* ids = Field(*draco, "attributes");
         if (ids == nullptr || !ids->is_object()) Fail(at + ": KHR_draco_mesh_compression has no \"attributes\"");
@@ -527,6 +549,10 @@ void Reader::ReadMeshes(const json& root) {
           if (a.components != components || a.componentType == gcUnsignedInt) Fail(at + ": the " + std::string(what) + " accessor has the wrong type");
         };
         if (primitive.position < 0) Fail(at + ": POSITION is missing");
+        primitive.position = Usable(primitive.position, "POSITION", true, at);
+        primitive.indices = Usable(primitive.indices, "indices", true, at);
+        primitive.normal = Usable(primitive.normal, "NORMAL", false, at);
+        for (int set = 0; set < 2; ++set) primitive.texCoord[set] = Usable(primitive.texCoord[set], set == 0 ? "TEXCOORD_0" : "TEXCOORD_1", false, at);
         check(primitive.position, 3, "POSITION");
         check(primitive.normal, 3, "NORMAL");
         check(primitive.texCoord[0], 2, "TEXCOORD_0");

@@ -42,6 +42,9 @@ struct GltfBufferView {
   std::uint64_t byteOffset = 0;
   std::uint64_t byteLength = 0;
   std::uint32_t byteStride = 0;  // 0: elements are packed
+  // Why its bytes cannot be read ("bufferView 2 reaches past the end of its data"); empty when
+  // they can. Only what a model needs makes this an error: an optional attribute is left out.
+  std::string damage;
 };
 
 struct GltfSparse {
@@ -62,6 +65,7 @@ struct GltfAccessor {
   std::uint32_t components = 1;  // SCALAR 1, VEC2 2, VEC3 3, VEC4 4, MAT2 4, MAT3 9, MAT4 16
   bool hasSparse = false;
   GltfSparse sparse;
+  std::string damage;  // as a bufferView's: its own, or its view's
 };
 
 struct GltfImage {

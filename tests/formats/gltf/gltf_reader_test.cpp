@@ -357,6 +357,29 @@ TEST_F(GltfReaderTest, BrokenFilesAreRefusedWithAReason) {
   }
 }
 
+// An optional attribute whose data is damaged (out of its buffer) is left out with a warning
+// naming it, and the geometry stays; damaged positions still refuse the file.
+TEST_F(GltfReaderTest, ADamagedOptionalAttributeIsLeftOut) {
+  const GltfOutFiles parts = GltfParts(SmallScene(), "", false);
+  for (const char* attribute : {"NORMAL", "POSITION"}) {
+    SCOPED_TRACE(attribute);
+    json doc = json::parse(parts.json);
+    const std::size_t accessor = doc["meshes"][0]["primitives"][0]["attributes"][attribute].get<std::size_t>();
+    doc["accessors"][accessor]["count"] = 100000;
+    TFreeForm loaded;
+    loaded.SetMaterialLibrary(&library);
+    TMemoryStream stream(GlbFromParts(doc.dump(), parts.buffer));
+    if (std::string(attribute) == "POSITION") {
+      EXPECT_THROW(loaded.LoadModelStream("roto.glb", stream), EGLTFError);
+      continue;
+    }
+    loaded.LoadModelStream("roto.glb", stream);
+    EXPECT_GT(loaded.MeshObjects.CountTriangles(), 0);
+    ASSERT_FALSE(loaded.LoadWarnings().empty());
+    EXPECT_NE(loaded.LoadWarnings()[0].find("its NORMAL is left out"), std::string::npos) << loaded.LoadWarnings()[0];
+  }
+}
+
 // Many views decoding one meshopt-compressed range, each within its own bound, are refused
 // together before they ask for more than a bounded multiple of the file; one such view reads.
 TEST_F(GltfReaderTest, ViewsDecodingOneCompressedRangeAreBoundedTogether) {
