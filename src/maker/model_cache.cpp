@@ -233,7 +233,8 @@ std::string ModelCacheFolder(const std::string& modelFile, const ModelOpening& o
 
 ModelWalkthrough WalkthroughForModel(const std::string& modelFile, const ModelOpening& opening) {
   std::error_code error;
-  if (!fs::is_regular_file(modelFile, error)) throw EFOpenError("File not found: \"" + modelFile + "\"");
+  if (!fs::is_regular_file(modelFile, error))
+    throw EModelError("File not found: \"" + modelFile + "\"", "No se encuentra el modelo \"" + modelFile + "\"");
   const fs::path folder = ModelCacheFolder(modelFile, opening);
   struct stat status {};
   const bool there = ::lstat(folder.c_str(), &status) == 0;

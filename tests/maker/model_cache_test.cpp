@@ -138,6 +138,17 @@ TEST_F(ModelCacheTest, PaseosOpeningAnOutOfDateModelAtOnceAllOpenIt) {
     EXPECT_EQ(entry.path().filename().string().rfind(".paseo-old-", 0), std::string::npos) << entry.path();
 }
 
+// A model that is not there is told in the window's words too.
+TEST_F(ModelCacheTest, AMissingModelIsToldInSpanish) {
+  try {
+    WalkthroughForModel(dir_.File("modelo/falta.obj"));
+    FAIL() << "made";
+  } catch (const EMakerError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("File not found: \"", 0), 0u) << e.what();
+    EXPECT_EQ(e.Spanish().rfind("No se encuentra el modelo \"", 0), 0u) << e.Spanish();
+  }
+}
+
 TEST_F(ModelCacheTest, ADamagedOrRedirectedCacheFolderIsMadeAgain) {
   const ModelWalkthrough made = WalkthroughForModel(model_);
   const std::string mesh = FloorMesh(made);
