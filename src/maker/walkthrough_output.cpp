@@ -315,6 +315,21 @@ void StagedWalkthrough::MoveFilesIn() {
       if (move->movedAside) ::rename((replaced / move->name).c_str(), (destination_ / move->name).c_str());
     }
   };
+  // The old description goes aside first: killed part way (SIGKILL, a power cut), the folder
+  // then holds no description and refuses to load, rather than an old description over a mix of
+  // old and new files; the next make into it puts a whole walkthrough there.
+  if (force_) {
+    struct stat status {};
+    const fs::path description = destination_ / kDescriptionFile;
+    if (Exists(description, status)) {
+      if (!fs::exists(replaced)) ::mkdir(replaced.c_str(), 0700);
+      if (::rename(description.c_str(), (replaced / kDescriptionFile).c_str()) != 0) {
+        const int failure = errno;
+        throw EStreamError("Cannot move " + Quoted(description) + " aside: " + WriteFailureReason(failure) + "; the folder is as it was");
+      }
+      moves.push_back(Move{kDescriptionFile, true, false});
+    }
+  }
   for (const std::string& name : names) {
     Move& move = moves.emplace_back(Move{name});
     const fs::path target = destination_ / name;

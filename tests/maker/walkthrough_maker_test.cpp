@@ -6,6 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+#include <csignal>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -381,16 +385,18 @@ TEST_F(WalkthroughMakerTest, AForcedMoveThatFailsPutsBackWhatItReplaced) {
   const auto before = Entries(dir_.File("paseo"));
   options.scale = 2;  // every file of the new walkthrough differs
   options.force = true;
-  {
+  // The old description moves aside first (killed part way, the folder then holds none and
+  // refuses to load, rather than an old description over a mix), the other files one by one
+  // after it. When the description cannot move aside, or a file after it cannot, every file
+  // moved in goes back out and every old one back in, the description too.
+  for (const char* blocked : {"paseo.scn", "Suelo.glsm"}) {
+    SCOPED_TRACE(blocked);
     StagedWalkthrough staged = StageWalkthrough(dir_.File("paseo"), options);
-    // The old description, which moves aside last, cannot: a folder of its name is in the
-    // staging folder's place for replaced files. Every file moved in before goes back out,
-    // every old one back in.
     int staging = 0;
     for (const auto& entry : fs::directory_iterator(dir_.File("paseo")))
       if (entry.path().filename().string().rfind(".paseo-make-", 0) == 0) {
         ++staging;
-        fs::create_directories(entry.path() / ".reemplazados" / "paseo.scn" / "x");
+        fs::create_directories(entry.path() / ".reemplazados" / blocked / "x");
       }
     ASSERT_EQ(staging, 1);
     try {
