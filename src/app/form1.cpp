@@ -70,7 +70,7 @@ TForm1::TForm1(TForm1Setup setup, QWidget* parent)
   connect(viewer_, &SceneViewerWidget::renderFailed, this, qOverload<const QString&>(&TForm1::ShowError));
   connect(viewer_, &SceneViewerWidget::handlerFailed, this, qOverload<const QString&>(&TForm1::ShowError));
   connect(viewer_, &QOpenGLWidget::frameSwapped, this, &TForm1::FrameShown);
-  AddCollisionToggle();
+  AddViewToggles();
 
   if (!setup_.keyState) keyboard_ = new KeyboardState(this);
   walkthrough_.KeyState = [this](std::int32_t key) {
@@ -110,9 +110,10 @@ TForm1::~TForm1() {
   walkthrough_.ProcessMessages = nullptr;
 }
 
-// The window's own action rather than a menu item, so that the menu keeps its one item
-// "Abrir"; F3 works wherever the focus is in the window.
-void TForm1::AddCollisionToggle() {
+// The window's own actions rather than menu items, so that the menu keeps its one item
+// "Abrir": F3 (the collision volumes) and F4 (the view from the eyes) work wherever the focus
+// is in the window.
+void TForm1::AddViewToggles() {
   mostrar_colisiones1_ = new QAction("Mostrar colisiones", this);
   mostrar_colisiones1_->setObjectName("MostrarColisiones1");
   mostrar_colisiones1_->setCheckable(true);

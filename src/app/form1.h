@@ -80,7 +80,7 @@ protected:
   void dropEvent(QDropEvent* event) override;
 
 private:
-  void AddCollisionToggle();
+  void AddViewToggles();
   void ShowError(const QString& message);
   void ShowError(std::exception_ptr error);
   // What the maker said of a model it made a walkthrough of: its warnings, and what it decided

@@ -134,7 +134,6 @@ public:
       walkthrough_.LoadDescription(fileName);
     } catch (...) {
       Record(std::current_exception());
-      load_failed_ = true;
     }
     Frame();
   }
@@ -191,7 +190,6 @@ public:
     WritePng((output_base_ / fileName).string(), context_.ReadPixels());
   }
 
-  bool LoadFailed() const { return load_failed_; }
   bool AnyError() const { return !errors_.empty(); }
   // As raised: each goes out through MessageToUtf8 (the report) or MessageToUtf8Lines.
   const std::vector<std::string>& Errors() const { return errors_; }
@@ -297,7 +295,6 @@ private:
   Json commands_ = Json::array();
   TimeFigures tick_times_;
   TimeFigures frame_times_;
-  bool load_failed_ = false;
 };
 
 }  // namespace
