@@ -290,7 +290,8 @@ WalkableSpace WalkableSpace::Build(const LevelTriangles& level, const WalkerShap
   const std::size_t tileCount = static_cast<std::size_t>(g.tilesX) * static_cast<std::size_t>(g.tilesZ);
 
   // The feet keep half the body's radius from a drop, as far as the walker's ground probes reach.
-  const ErosionBody body{shape.radius, shape.step, shape.height, Clearance(shape, g.cellSize) - shape.radius, 0.5f * shape.radius, 0.5f * shape.radius};
+  const ErosionBody body{shape.radius, shape.step, shape.height, Clearance(shape, g.cellSize) - shape.radius, 0.5f * shape.radius, 0.5f * shape.radius,
+                         g.borderCells};
   // Only tiles that triangles reach are built (a sparse level's grid is mostly empty).
   std::vector<std::size_t> todo;
   for (std::size_t t = 0; t < tileCount; ++t)

@@ -22,6 +22,8 @@ float SquareToSquare(int ax, int az, int bx, int bz) {
 void ErodeWalkableArea(rcCompactHeightfield& chf, const rcHeightfield& solid, const ErosionBody& body) {
   const float cs = chf.cs, ch = chf.ch;
   const float clearance = (body.radius + body.margin) / cs, edge = body.edge / cs;
+  // Cells of the border this far from the field's edge reach no cell of the tile itself.
+  const int outer = std::max(0, body.border - static_cast<int>(std::ceil(clearance)) - 1);
   const int w = chf.width, h = chf.height;
   const auto spans = static_cast<std::size_t>(chf.spanCount);
   std::vector<std::uint16_t> spanX(spans), spanZ(spans);
@@ -50,6 +52,10 @@ void ErodeWalkableArea(rcCompactHeightfield& chf, const rcHeightfield& solid, co
     for (int dir = 0; dir < 4; ++dir)
       if (neighbour(i, dir) < 0 && InsideField(chf, spanX[i] + rcGetDirOffsetX(dir), spanZ[i] + rcGetDirOffsetY(dir)))
         blocked[i] |= static_cast<std::uint8_t>(1u << dir);
+    // The tile's border is rasterised only as far as the triangles filed with it reach, so its
+    // outer cells are ragged: their sides are nobody's concern but this border's, and marking
+    // them would make the whole border a band of exact checks.
+    if (spanX[i] < outer || spanZ[i] < outer || spanX[i] >= w - outer || spanZ[i] >= h - outer) blocked[i] = 0;
   }
   // Recast's chamfer distance (2 a side, 3 a diagonal) from the spans with a blocked side, in
   // two sweeps. It never falls short of the distance between the cells' centres and overshoots

@@ -9,9 +9,11 @@ namespace paseo {
 // The body the ground is eroded for, in the level's units: the capsule (its bottom a step
 // above the feet), the margin kept beyond its radius (what rasterising and simplifying may give
 // away), how far the feet keep from an edge with nothing beyond, and how far round the feet
-// the walker looks for the ground it stands on (the highest within a step).
+// the walker looks for the ground it stands on (the highest within a step); and the tile's
+// border.
 struct ErosionBody {
   float radius, step, height, margin, edge, probe;
+  int border;  // the tile's border, in cells: the cells of the field no polygon takes
 };
 
 // Makes unwalkable every walkable span from which the body would touch solid of the level (the
