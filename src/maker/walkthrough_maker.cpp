@@ -61,6 +61,17 @@ struct TakenNames {
   std::map<std::string, int> next;
 };
 
+// The name, or when longer than longest its first longest characters and a hash of the whole
+// (FNV-1a), which keeps cut names apart.
+std::string CutWithHash(const std::string& name, std::size_t longest) {
+  if (name.size() <= longest) return name;
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : name) hash = (hash ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, "_%016llx", static_cast<unsigned long long>(hash));
+  return name.substr(0, longest) + suffix;
+}
+
 // A scene object name from a mesh name: ASCII letters, digits and '_' (the rest become '_'),
 // unique among the names taken.
 std::string ObjectName(const std::string& meshName, TakenNames& taken) {
@@ -68,16 +79,8 @@ std::string ObjectName(const std::string& meshName, TakenNames& taken) {
   std::string base;
   for (char c : meshName) base += letter(c) || (c >= '0' && c <= '9') || c == '_' ? c : '_';
   if (base.empty() || !letter(base.front())) base = "Malla" + base;
-  // A description's values stop at 2,047 characters, so a long name is cut, a hash of the whole
-  // one keeping cut names apart.
-  constexpr std::size_t kLongestName = 200;
-  if (base.size() > kLongestName) {
-    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    for (const char c : base) hash = (hash ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, "_%016llx", static_cast<unsigned long long>(hash));
-    base = base.substr(0, kLongestName) + suffix;
-  }
+  // A description's values stop at 2,047 characters, so a long name is cut.
+  base = CutWithHash(base, 200);
   std::string name = base;
   int& n = taken.next.try_emplace(LowerCase(base), 2).first->second;
   while (taken.names.count(LowerCase(name)) > 0) name = base + "_" + std::to_string(n++);
@@ -261,15 +264,7 @@ std::optional<float> GroundUnder(const std::vector<Piece>& pieces, const TAffine
 // The level mesh's file name: its object's name, shortened when long, so that the name fits
 // any file system (255 bytes) with room to spare; a hash of the whole name keeps shortened
 // names apart.
-std::string MeshFileName(const std::string& object) {
-  constexpr std::size_t kLongest = 100;
-  if (object.size() <= kLongest) return object + ".glsm";
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (const char c : object) hash = (hash ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
-  char suffix[24];
-  std::snprintf(suffix, sizeof suffix, "_%016llx", static_cast<unsigned long long>(hash));
-  return object.substr(0, kLongest) + suffix + ".glsm";
-}
+std::string MeshFileName(const std::string& object) { return CutWithHash(object, 100) + ".glsm"; }
 
 std::string NiceScale(float height) {
   const float wanted = kBuildingHeight / height;
