@@ -289,8 +289,9 @@ WalkableSpace WalkableSpace::Build(const LevelTriangles& level, const WalkerShap
   const TileBins bins = BinTriangles(level, g);
   const std::size_t tileCount = static_cast<std::size_t>(g.tilesX) * static_cast<std::size_t>(g.tilesZ);
 
-  // The feet keep half the body's radius from a drop, as far as the walker's ground probes reach.
-  const ErosionBody body{shape.radius, shape.step, shape.height, Clearance(shape, g.cellSize) - shape.radius, 0.5f * shape.radius, 0.5f * shape.radius,
+  // The feet keep half the body's radius from a drop; the walker's lower sphere, of the body's
+  // radius, finds the ground it rests on.
+  const ErosionBody body{shape.radius, shape.step, shape.height, Clearance(shape, g.cellSize) - shape.radius, 0.5f * shape.radius, shape.radius,
                          g.borderCells};
   // Only tiles that triangles reach are built (a sparse level's grid is mostly empty).
   std::vector<std::size_t> todo;

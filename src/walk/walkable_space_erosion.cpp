@@ -112,16 +112,21 @@ void ErodeWalkableArea(rcCompactHeightfield& chf, const rcHeightfield& solid, co
       continue;
     }
     const int sx = spanX[s], sz = spanZ[s];
-    // The walker stands on the highest ground its probes meet within a step (on a stair, the
-    // next step's edge), so the body may rise from the span's floor or from that: both must
-    // be clear.
+    // The walker's lower sphere rests on the highest ground it touches within a step (on a
+    // stair, the next step's edge, as a ramp up to it), so the body may rise from the span's
+    // floor or from there: both must be clear. Cells are taken at their nearest, so the rise
+    // is never underestimated.
     const int own = chf.spans[s].y, climb = static_cast<int>(std::floor(body.step / ch)), probe = static_cast<int>(std::ceil(body.probe / cs));
-    int raised = own;
+    float raised = 0;
     for (int z = std::max(0, sz - probe); z <= std::min(h - 1, sz + probe); ++z)
       for (int x = std::max(0, sx - probe); x <= std::min(w - 1, sx + probe); ++x) {
+        const float gap2 = SquareToSquare(sx, sz, x, z) * cs * cs;
+        if (gap2 >= body.probe * body.probe) continue;
+        const float sink = body.probe - std::sqrt(body.probe * body.probe - gap2);
         const rcCompactCell& c = chf.cells[x + z * w];
         for (unsigned i = c.index; i < c.index + static_cast<unsigned>(c.count); ++i)
-          if (chf.spans[i].y > raised && chf.spans[i].y <= own + climb) raised = chf.spans[i].y;
+          if (chf.spans[i].y > own && chf.spans[i].y <= own + climb)
+            raised = std::max(raised, static_cast<float>(chf.spans[i].y - own) * ch - sink);
       }
     bool tooNear = false;
     for (int z = std::max(0, sz - reach); z <= std::min(h - 1, sz + reach) && !tooNear; ++z)
@@ -130,10 +135,10 @@ void ErodeWalkableArea(rcCompactHeightfield& chf, const rcHeightfield& solid, co
         if (gap2 >= limit) continue;
         const float gap = std::sqrt(gap2) * cs;
         for (const rcSpan* piece = solid.spans[x + z * solid.width]; piece != nullptr && !tooNear; piece = piece->next)
-          for (const int floor : {own, raised}) {
+          for (const float rise : {0.0f, raised}) {
             // The solid's part within the body's height, above the feet.
-            const float lo = std::max(static_cast<float>(static_cast<int>(piece->smin) - floor) * ch, body.step);
-            const float hi = std::min(static_cast<float>(static_cast<int>(piece->smax) - floor) * ch, body.height);
+            const float lo = std::max(static_cast<float>(static_cast<int>(piece->smin) - own) * ch - rise, body.step);
+            const float hi = std::min(static_cast<float>(static_cast<int>(piece->smax) - own) * ch - rise, body.height);
             if (!(hi > lo)) continue;
             const float dy = hi < bottom ? bottom - hi : lo > top ? lo - top : 0.0f;
             const float across = std::sqrt(std::max(0.0f, r * r - dy * dy));

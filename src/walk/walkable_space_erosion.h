@@ -8,8 +8,8 @@ namespace paseo {
 
 // The body the ground is eroded for, in the level's units: the capsule (its bottom a step
 // above the feet), the margin kept beyond its radius (what rasterising and simplifying may give
-// away), how far the feet keep from an edge with nothing beyond, and how far round the feet
-// the walker looks for the ground it stands on (the highest within a step); and the tile's
+// away), how far the feet keep from an edge with nothing beyond, and the radius of the
+// sphere the walker rests on the ground (the highest it touches within a step); and the tile's
 // border.
 struct ErosionBody {
   float radius, step, height, margin, edge, probe;

@@ -24,19 +24,23 @@ struct WalkState {
   bool onGround = false;
 };
 
-// Collide and slide on the level's triangles. Walls (anything that reaches the body above a
-// step's height, steep slopes included) push the body out sideways, so that a wall met at an
-// angle takes it along; the feet stand on the highest walkable surface under them, climb steps
-// up to WalkerShape::step and come down them, and fall with gravity where there is none. Every
-// move goes in sub-steps of at most kMaxSubstep, far less than the body's radius, so no tick,
-// however long, carries it through a wall or a floor.
+// Collide and slide on the level's triangles. The body is a capsule: its lower sphere rests on
+// the ground (the highest place it touches a walkable triangle, face, edge or corner, so that
+// steps are climbed up to WalkerShape::step as a ramp and edges are rolled over), and anything
+// else pushes it out: walls sideways, so that a wall met at an angle takes it along; ground
+// steeper than the walkable slope along its own normal while the body is off the ground, so
+// that gravity slides it down and away and never through. Every move goes in sub-steps of at
+// most kMaxSubstep, far less than the body's radius, so no tick, however long, carries it
+// through a wall or a floor.
 class Walker {
 public:
   static constexpr float kMaxSubstep = 0.05f;
   static constexpr float kGravity = 9.81f;
   static constexpr float kMaxFallSpeed = 50.0f;
+  // How far below the lowest ground a body has fallen into the void.
+  static constexpr float kVoidDepth = 20.0f;
 
-  explicit Walker(const LevelTriangles& level, WalkerShape shape = {}) : level_(level), shape_(shape) {}
+  explicit Walker(const LevelTriangles& level, WalkerShape shape = {});
 
   const WalkerShape& Shape() const { return shape_; }
 
@@ -44,22 +48,41 @@ public:
   // the level mesh that turned or stopped the body last (-1: none).
   std::int32_t Move(WalkState& state, const TAffineVector& wish, float dt) const;
 
-  // The highest walkable surface under the feet's column (the feet and four points round
-  // them, half the radius out) from above down to below; false when there is none.
+  // Where the lower sphere rests on the ground over the feet's column: the feet's height y at
+  // the highest contact whose touched point is at most above and whose feet are at least
+  // below; false when there is none.
   bool GroundAt(const TAffineVector& feet, float above, float below, float& y) const;
-  // Whether the body standing there touches a triangle (-1 in mesh when not).
+  // Whether the body standing there touches a triangle above a step's height (-1 in mesh when
+  // not).
   bool Touches(const TAffineVector& feet, std::int32_t& mesh) const;
-  // Places the state on the ground under its feet (at most a step above or any depth below);
-  // false when there is none.
+  // Places the state on the ground under its feet (at most a step above or any depth below),
+  // out of anything it stands inside (to the nearest free place, up first); false when there is
+  // no ground.
   bool Settle(WalkState& state) const;
+  // Moves a body found inside the level (after a teleport, a bad start) to the nearest place
+  // where it stands free, preferring up; false when it is free already or no such place is near.
+  bool Free(WalkState& state) const;
+
+  // The lowest walkable ground of the level (its lowest point when it has none), and whether a
+  // body has fallen kVoidDepth below it.
+  float LowestGround() const { return lowest_ground_; }
+  bool InVoid(const WalkState& state) const { return state.feet.y < lowest_ground_ - kVoidDepth; }
 
 private:
-  // Pushes the body out of the triangles it overlaps, sideways only; answers the mesh of the
-  // last triangle that pushed, or -1.
-  std::int32_t PushOut(TAffineVector& feet, const TAffineVector& from) const;
+  // Pushes the upper body (above a step's height) out of the triangles it overlaps, sideways
+  // only; answers the mesh of the last triangle that pushed, or -1. stuck tells whether it was
+  // still inside after its last round.
+  std::int32_t PushOut(TAffineVector& feet, const TAffineVector& from, bool& stuck) const;
+  // Pushes the lower sphere out of what is no ground for it: sideways on the ground, along the
+  // contact's normal in the air (the fall speed keeps only its part along the surface).
+  std::int32_t PushLower(WalkState& state, const TAffineVector& from) const;
+  // Whether the body there overlaps the level by more than a sliver, resting contacts aside.
+  bool Inside(const TAffineVector& feet) const;
+  bool IsGround(const WalkTriangle& t) const { return t.normal.y >= shape_.walkableCosine; }
 
   const LevelTriangles& level_;
   WalkerShape shape_;
+  float lowest_ground_ = 0;
 };
 
 }  // namespace paseo
