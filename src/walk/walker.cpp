@@ -32,6 +32,7 @@ constexpr int kFreeDirections = 16;
 bool SphereTop(const WalkTriangle& t, float x, float z, float r, float& feet, float& touched) {
   bool found = false;
   const auto consider = [&](float f, float y) {
+    f = std::min(f, y);  // the sphere's bottom is never above what it touches (rounding aside)
     if (!found || f > feet) {
       feet = f;
       touched = y;
@@ -68,8 +69,11 @@ bool SphereTop(const WalkTriangle& t, float x, float z, float r, float& feet, fl
     const TAffineVector u = d * (1 / length);
     const float a = 1 - u.y * u.y;
     if (a < 1e-6f) continue;  // upright: its corners say it all
+    // The column's distance from the edge's line at the start's height, by components: d2 - k^2
+    // loses its digits far along a long edge.
     const float k = dx * u.x + dz * u.z;
-    const float c = d2 - k * k - r2;
+    const float ox = dx - k * u.x, oy = -k * u.y, oz = dz - k * u.z;
+    const float c = ox * ox + oy * oy + oz * oz - r2;
     const float disc = k * u.y * k * u.y - a * c;
     if (disc < 0) continue;
     const float s = (k * u.y + std::sqrt(disc)) / a;

@@ -196,6 +196,124 @@ TEST(WalkerTest, WalksThroughTheHouseAndUpItsStairs) {
   EXPECT_LT(state.feet.x, 5.6f);
 }
 
+// How far the lower sphere of the body standing at feet is from the level: negative when it
+// sinks into a triangle.
+float SurfaceGap(const LevelTriangles& level, const TAffineVector& feet, float radius) {
+  const TAffineVector centre{feet.x, feet.y + radius, feet.z};
+  float nearest = 1e30f;
+  for (std::size_t i = 0; i < level.Count(); ++i) {
+    const WalkTriangle& t = level.Triangle(i);
+    nearest = std::min(nearest, Length(centre - ClosestPointOnTriangle(centre, t.a, t.b, t.c)));
+  }
+  return nearest - radius;
+}
+
+// A floor (top at 0) with a ridge along z at x = 0 whose sides rise at the given slope to the
+// given height.
+void AddRidge(Level& level, float degrees, float height) {
+  const float run = height / std::tan(degrees * 3.14159265f / 180);
+  level.AddFloor();
+  level.Add({{{{-run, 0, -10}, {-run, 0, 10}, {0, height, 10}, {0, height, -10}}}, {{{0, height, -10}, {0, height, 10}, {run, 0, 10}, {run, 0, -10}}}});
+}
+
+// Steep ground (over 45 degrees) is no ground and no hole: the body stands at its foot with its
+// feet still, never sinks into it, and slides down off it.
+TEST(WalkerTest, SteepGroundIsNeitherStoodOnNorSunkInto) {
+  struct Case {
+    const char* what;
+    float degrees, height;
+    TAffineVector start, towards;
+  };
+  const Case cases[] = {
+      {"the foot of a steep rock, walked along at an angle", 75, 3, {-1.5f, 0, -5}, {0.5f, 0, 1}},
+      {"bumps of 66 degrees walked into", 66, 0.6f, {-1.5f, 0, 0}, {1, 0, 0.2f}},
+      {"a low bump of 66 degrees, under a step's height", 66, 0.3f, {-1.5f, 0, 0}, {1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Level level;
+    AddRidge(level, c.degrees, c.height);
+    const LevelTriangles& triangles = level.Build();
+    const Walker walker(triangles);
+    WalkState state{c.start, 0, true};
+    const TAffineVector step = Normalized(c.towards) * (2.0f / 60);
+    for (int i = 0; i < 240; ++i) {
+      walker.Move(state, step, 1.0f / 60);
+      ASSERT_TRUE(state.onGround) << "tick " << i;
+      // The feet stay on the floor: no bobbing up the rock, no climbing the bump.
+      ASSERT_FLOAT_EQ(state.feet.y, 0) << "tick " << i;
+      ASSERT_GT(SurfaceGap(triangles, state.feet, walker.Shape().radius), -0.005f) << "tick " << i << " at x " << state.feet.x;
+    }
+    EXPECT_LT(state.feet.x, 0);
+  }
+  // Dropped on the steep side, the body slides down and away to the floor.
+  Level level;
+  AddRidge(level, 66, 2);
+  const LevelTriangles& triangles = level.Build();
+  const Walker walker(triangles);
+  WalkState state{{-0.45f, 1.2f, 0}, 0, false};
+  for (int i = 0; i < 180; ++i) {
+    walker.Move(state, {0, 0, 0}, 1.0f / 60);
+    ASSERT_GT(SurfaceGap(triangles, state.feet, walker.Shape().radius), -0.005f) << "tick " << i;
+  }
+  EXPECT_TRUE(state.onGround);
+  EXPECT_FLOAT_EQ(state.feet.y, 0);
+  EXPECT_LT(state.feet.x, -0.9f);
+}
+
+// A trench 0.3 deep with sides of 55 degrees in a floor: a body stopped over it bridges it or
+// rests in it, and never passes through its sides or the floor.
+TEST(WalkerTest, ATrenchOfSteepSidesHoldsTheBody) {
+  const float depth = 0.3f, half = depth / std::tan(55 * 3.14159265f / 180);
+  for (const float width : {0.0f, 1.0f}) {  // a V, and a trench with a flat bottom of 1
+    SCOPED_TRACE(width);
+    const float w = width / 2;
+    Level level;
+    level.Add({{{{-20, 0, -20}, {-20, 0, 20}, {-w - half, 0, 20}, {-w - half, 0, -20}}},
+               {{{-w - half, 0, -20}, {-w - half, 0, 20}, {-w, -depth, 20}, {-w, -depth, -20}}},
+               {{{w, -depth, -20}, {w, -depth, 20}, {w + half, 0, 20}, {w + half, 0, -20}}},
+               {{{w + half, 0, -20}, {w + half, 0, 20}, {20, 0, 20}, {20, 0, -20}}}});
+    if (width > 0) level.Add({{{{-w, -depth, -20}, {-w, -depth, 20}, {w, -depth, 20}, {w, -depth, -20}}}});
+    const LevelTriangles& triangles = level.Build();
+    const Walker walker(triangles);
+    for (const float x : {0.0f, 0.2f, w + half * 0.5f}) {
+      SCOPED_TRACE(x);
+      WalkState state{{x, 0.1f, 0}, 0, false};
+      for (int i = 0; i < 180; ++i) {
+        walker.Move(state, {0, 0, 0}, 1.0f / 60);
+        ASSERT_GT(SurfaceGap(triangles, state.feet, walker.Shape().radius), -0.005f) << "tick " << i;
+      }
+      EXPECT_GE(state.feet.y, -depth - 1e-3f);
+      EXPECT_LT(std::fabs(state.fallSpeed), 0.5f);
+      // Walking out over the floor beyond.
+      for (int i = 0; i < 60; ++i) walker.Move(state, {2.0f / 60, 0, 0}, 1.0f / 60);
+      EXPECT_GE(state.feet.y, -depth - 1e-3f);
+    }
+  }
+}
+
+// A body found inside the level (a teleport, a bad start) comes out at the nearest free place,
+// up first: on top of the box it was in, or beside a wall too high to stand on.
+TEST(WalkerTest, ABodyInsideTheLevelIsFreed) {
+  Level level;
+  level.AddFloor();
+  level.AddBox({0, 0, 0}, {2, 1, 2});        // a crate a metre high
+  level.AddBox({5, 0, -5}, {5.2f, 8, 5});    // a wall higher than the look upwards
+  const LevelTriangles& triangles = level.Build();
+  const Walker walker(triangles);
+  WalkState crate{{1, 0.2f, 1}, 0, true};
+  EXPECT_TRUE(walker.Free(crate));
+  EXPECT_FLOAT_EQ(crate.feet.y, 1);
+  EXPECT_TRUE(crate.onGround);
+  WalkState wall{{5.1f, 0, 0}, 0, true};
+  EXPECT_TRUE(walker.Free(wall));
+  EXPECT_FLOAT_EQ(wall.feet.y, 0);
+  EXPECT_TRUE(wall.feet.x < 5 - 0.29f || wall.feet.x > 5.2f + 0.29f) << wall.feet.x;
+  WalkState free{{-3, 0, 0}, 0, true};
+  EXPECT_FALSE(walker.Free(free));
+  EXPECT_FLOAT_EQ(free.feet.x, -3);
+}
+
 // The camera behind and above the character in a closed room comes in under the ceiling and
 // off the wall, and goes back out when the way is clear.
 TEST(CameraKeeperTest, StaysInsideAClosedRoom) {
