@@ -147,7 +147,22 @@ public:
                              {"blockedSteps", collisions_.BlockedSteps() - blockedBefore},
                              {"actor", ActorJson()},
                              {"character", CharacterJson()},
-                             {"camera", CameraJson()}});
+                             {"camera", CameraJson()},
+                             {"walk", WalkJson()}});
+  }
+
+  // How the character walks; on the level's triangles, also the height of its feet, whether it
+  // stands on ground, how far its feet are from the surface and how often it came back from
+  // the void.
+  Json WalkJson() const {
+    Json walk{{"mode", walkthrough_.WalksOnTriangles() ? "triangles" : "boxes"}};
+    if (const WalkState* state = walkthrough_.TriangleWalkState()) {
+      walk["height"] = state->feet.y;
+      walk["onGround"] = state->onGround;
+      walk["gap"] = walkthrough_.FeetGap();
+      walk["voidReturns"] = walkthrough_.VoidReturns();
+    }
+    return walk;
   }
 
   Json CameraJson() const {
@@ -206,13 +221,7 @@ public:
     report["actor"] = ActorJson();
     report["character"] = CharacterJson();
     report["camera"] = CameraJson();
-    // How the character walks; on the level's triangles, also the height of its feet and
-    // whether it stands on ground.
-    report["walk"] = Json{{"mode", walkthrough_.WalksOnTriangles() ? "triangles" : "boxes"}};
-    if (const WalkState* walk = walkthrough_.TriangleWalkState()) {
-      report["walk"]["height"] = walk->feet.y;
-      report["walk"]["onGround"] = walk->onGround;
-    }
+    report["walk"] = WalkJson();
 
     report["collisions"] = collisions_.ToJson();
     report["commands"] = commands_;

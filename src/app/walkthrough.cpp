@@ -30,6 +30,11 @@ constexpr float kEyeHeight = 1.65f;
 constexpr double kLongestStep = 1.0 / 30;
 constexpr double kLongestTick = 1.0;
 
+// Told when the character fell into the void and came back to the start; shown for about three
+// seconds of frames.
+constexpr const char* kVoidNotice = "El personaje cay\xf3 al vac\xedo y vuelve al comienzo";
+constexpr std::int32_t kNoticeRenders = 180;
+
 // The rate (a whole number) times the elapsed time, rounded to single precision once.
 float Scaled(std::int32_t rate, double deltaTime) {
   return static_cast<float>(static_cast<double>(rate) * deltaTime);
@@ -290,7 +295,11 @@ void Walkthrough::StartTriangleWalk() {
   walk->walker = std::make_unique<Walker>(walk->level);
   walk->state.feet = actor->Position();
   walk->walker->Settle(walk->state);
+  walk->walker->Free(walk->state);
   actor->SetPosition(walk->state.feet);
+  walk->start = walk->state;
+  walk->startDirection = actor->Direction();
+  walk->startUp = actor->Up();
   if (TCamera* camera = SceneViewer1.Camera(); camera != nullptr && camera->Parent() == actor) {
     walk->camera = std::make_unique<CameraKeeper>(walk->level, *camera);
     walk->camera->Update(0);
@@ -303,12 +312,25 @@ void Walkthrough::WalkOnTriangles(TBaseSceneObject& actor, const TAffineVector& 
   const TAffineVector wish = actor.Position() - before;
   walk.state.feet = before;
   const std::int32_t mesh = walk.walker->Move(walk.state, wish, static_cast<float>(std::isfinite(dt) && dt > 0 ? dt : 0));
+  if (walk.walker->InVoid(walk.state)) {
+    // Fallen far below every floor: nothing will stop the fall, so the walk begins again.
+    walk.state = walk.start;
+    actor.SetDirection(walk.startDirection);
+    actor.SetUp(walk.startUp);
+    ++walk.voidReturns;
+    SetStatusText(kVoidNotice);
+    notice_renders_ = kNoticeRenders;
+  }
   actor.SetPosition(walk.state.feet);
   if (mesh >= 0 && OnCollisionSeen) {
     TBaseSceneObject* body = Scene1.FindSceneObject("col_personaje");
     auto* met = const_cast<TBaseSceneObject*>(walk.level.Mesh(mesh));
     if (body != nullptr && met != nullptr) OnCollisionSeen(*body, *met);
   }
+}
+
+float Walkthrough::FeetGap() const {
+  return triangle_walk_ != nullptr ? triangle_walk_->walker->SurfaceGap(triangle_walk_->state.feet, 1.0f) : 0.0f;
 }
 
 const WalkState* Walkthrough::TriangleWalkState() const { return triangle_walk_ != nullptr ? &triangle_walk_->state : nullptr; }
@@ -359,6 +381,12 @@ void Walkthrough::SceneViewer1MouseMove(TShiftState shift, std::int32_t x, std::
   LastMouseY = y;
 }
 
-void Walkthrough::SceneViewer1AfterRender() { SetStatusText(""); }
+void Walkthrough::SceneViewer1AfterRender() {
+  if (notice_renders_ > 0) {
+    --notice_renders_;
+    return;
+  }
+  SetStatusText("");
+}
 
 }  // namespace paseo

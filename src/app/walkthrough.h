@@ -104,6 +104,11 @@ public:
   bool WalksOnTriangles() const { return triangle_walk_ != nullptr; }
   // Where the character stands when it walks on triangles; none otherwise.
   const WalkState* TriangleWalkState() const;
+  // How far the character's feet (its body's lower sphere) are from the level's nearest
+  // surface, up to a metre: 0 standing, negative sunk into it; 0 when not walking on triangles.
+  float FeetGap() const;
+  // How often the character fell into the void and came back to the start.
+  std::int32_t VoidReturns() const { return triangle_walk_ != nullptr ? triangle_walk_->voidReturns : 0; }
   // The camera at the character's eyes (true) or behind it; only when walking on triangles.
   void SetFirstPerson(bool on);
   bool FirstPerson() const;
@@ -121,6 +126,11 @@ private:
     std::unique_ptr<Walker> walker;
     WalkState state;
     std::unique_ptr<CameraKeeper> camera;
+    // Where the walk began, and the character's heading there: a fall into the void comes back
+    // to it.
+    WalkState start;
+    TAffineVector startDirection{0, 0, 1}, startUp{0, 1, 0};
+    std::int32_t voidReturns = 0;
   };
   void StartTriangleWalk();
   // Where the navigator's move of the Actor from before really ends, walking on the level's
@@ -129,6 +139,9 @@ private:
 
   std::unique_ptr<TriangleWalk> triangle_walk_;
   std::string status_text_;
+  // A notice in the status line (the character came back from the void) stays for a few
+  // renders rather than going with the next one.
+  std::int32_t notice_renders_ = 0;
   bool loading_ = false;
   bool show_collision_volumes_ = false;
 };

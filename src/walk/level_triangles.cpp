@@ -17,6 +17,10 @@ constexpr int kMaxColumns = 1024;
 // A triangle over more columns than this (a whole terrain in one) is met by every query rather
 // than filed in each.
 constexpr int kWideTriangle = 256;
+// The room a person needs over a floor (the walker's height), and the steepest a floor faces
+// (45 degrees, as the walker's walkable slope).
+constexpr float kRoomAbove = 1.8f;
+constexpr float kFloorCosine = 0.7071f;
 
 // The parameters s, t of the points of segments p1-q1 and p2-q2 nearest each other (Ericson
 // 5.1.9), each clamped to its segment.
@@ -208,6 +212,29 @@ void LevelTriangles::Build() {
     for (int z = z0; z <= z1; ++z)
       for (int x = x0; x <= x1; ++x)
         entries_[fill[static_cast<std::size_t>(z) * static_cast<std::size_t>(columns_x_) + static_cast<std::size_t>(x)]++] = static_cast<std::int32_t>(i);
+  }
+  TurnFloorsUp();
+}
+
+void LevelTriangles::TurnFloorsUp() {
+  const TAffineVector up{0, 1, 0};
+  for (WalkTriangle& t : triangles_) {
+    if (t.normal.y > -kFloorCosine) continue;
+    // Room over its middle or over a point towards any corner (a table may stand over the
+    // middle of a floor of two triangles); a slab's underside has its top over every point.
+    const TAffineVector middle = (t.a + t.b + t.c) * (1.0f / 3);
+    bool room = false;
+    const TAffineVector corners[4] = {middle, t.a, t.b, t.c};
+    for (const TAffineVector& corner : corners) {
+      TAffineVector from = Lerp(middle, corner, 0.8f);
+      from.y += 1e-3f;
+      RayHit hit;
+      if (!Raycast(from, up, kRoomAbove, hit)) {
+        room = true;
+        break;
+      }
+    }
+    if (room) t.normal = t.normal * -1.0f;
   }
 }
 

@@ -37,7 +37,8 @@ public:
   // Adds every mesh, with room made for all their triangles at once: growing the list mesh by
   // mesh would copy it and fault in fresh pages again and again.
   void AddMeshes(const std::vector<TBaseMesh*>& meshes);
-  // Files the triangles; call after the last AddMesh and before any query.
+  // Files the triangles; call after the last AddMesh and before any query. Then turns up the
+  // floors wound the other way (see TurnFloorsUp).
   void Build();
   void Clear();
 
@@ -77,6 +78,12 @@ public:
   bool Raycast(const TAffineVector& origin, const TAffineVector& direction, float length, RayHit& hit) const;
 
 private:
+  // A surface is ground by where the body is, not by the order of its corners: a triangle that
+  // faces down (as mirrored models and some exporters wind their floors, and readers then make
+  // their normals from that order) is turned to face up when there is room for a person above
+  // it, and stays an underside (of a slab, a table) when there is not.
+  void TurnFloorsUp();
+
   int Column(float v, float origin, int count) const {
     const float c = (v - origin) / cell_;
     if (!(c >= 0)) return 0;  // NaN too

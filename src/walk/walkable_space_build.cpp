@@ -191,8 +191,9 @@ std::optional<WalkableTile> BuildTile(const LevelTriangles& level, const Walkabl
       *v++ = p.z;
     }
     // Ground by the walker's own rule: a triangle that faces up (by its vertex normals, else its
-    // corners' order) no steeper than the walkable slope. A surface facing down is no ground
-    // for the walker, so none here either: the bottom of a hollow terrain is not a floor.
+    // corners' order, or turned up for the room above it) no steeper than the walkable slope.
+    // A surface facing down is no ground for the walker, so none here either: the underside of
+    // a slab is not a floor.
     scratch.areas[k] = t.normal.y >= walkableCosine ? RC_WALKABLE_AREA : RC_NULL_AREA;
   }
   if (!rcRasterizeTriangles(&ctx, scratch.verts.data(), scratch.areas.data(), static_cast<int>(count), *solid, g.walkableClimb)) return std::nullopt;

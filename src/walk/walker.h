@@ -63,6 +63,10 @@ public:
   // where it stands free, preferring up; false when it is free already or no such place is near.
   bool Free(WalkState& state) const;
 
+  // How far the body's lower sphere at feet is from the nearest triangle (negative: sunk into
+  // it), looking no farther than reach; reach when nothing is that near.
+  float SurfaceGap(const TAffineVector& feet, float reach) const;
+
   // The lowest walkable ground of the level (its lowest point when it has none), and whether a
   // body has fallen kVoidDepth below it.
   float LowestGround() const { return lowest_ground_; }

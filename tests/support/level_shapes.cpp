@@ -1,5 +1,6 @@
 #include "support/level_shapes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -127,24 +128,36 @@ LevelShape StrayFarOut() {
   return {"suelto_lejos", {Box("Suelo", {-5, -0.2f, -5}, {5, 0, 5}), stray}, {-2, -0.01f, -2}, {2, 0.01f, 2}};
 }
 
-std::string WriteShapeObj(const std::string& dir, const LevelShape& shape, float scale, bool zUp) {
+std::string WriteShapeObj(const std::string& dir, const LevelShape& shape, const ShapeObjStyle& style) {
   // Appended piece by piece: GCC 12 warns wrongly of overlapping copies in a chain of +.
   std::string obj = "# ";
   obj.append(shape.name).append("\n");
-  int vertices = 0;
+  int vertices = 0, normals = 0;
   char line[160];
+  const auto stored = [&](const TAffineVector& v) { return style.zUp ? TAffineVector{v.x, -v.z, v.y} : v; };
   for (const ShapeObject& object : shape.objects) {
     obj.append("o ").append(object.name).append("\n");
     for (const ShapeQuad& quad : object.quads) {
-      std::string face = "f";
+      std::vector<int> corners;
       for (std::size_t i = 0; i < 4; ++i) {
         // A corner that repeats the one before (a sphere's pole) is left out.
         if (i > 0 && quad[i].x == quad[i - 1].x && quad[i].y == quad[i - 1].y && quad[i].z == quad[i - 1].z) continue;
-        const TAffineVector v = quad[i] * scale;
-        const TAffineVector stored = zUp ? TAffineVector{v.x, -v.z, v.y} : v;
-        std::snprintf(line, sizeof line, "v %.9g %.9g %.9g\n", static_cast<double>(stored.x), static_cast<double>(stored.y), static_cast<double>(stored.z));
+        const TAffineVector v = stored(quad[i] * style.scale);
+        std::snprintf(line, sizeof line, "v %.9g %.9g %.9g\n", static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z));
         obj += line;
-        face.append(" ").append(std::to_string(++vertices));
+        corners.push_back(++vertices);
+      }
+      if (style.normals) {
+        const TAffineVector n = stored(Normalized(Cross(quad[1] - quad[0], quad[2] - quad[0])));
+        std::snprintf(line, sizeof line, "vn %.9g %.9g %.9g\n", static_cast<double>(n.x), static_cast<double>(n.y), static_cast<double>(n.z));
+        obj += line;
+        ++normals;
+      }
+      if (style.clockwise) std::reverse(corners.begin(), corners.end());
+      std::string face = "f";
+      for (const int c : corners) {
+        face.append(" ").append(std::to_string(c));
+        if (style.normals) face.append("//").append(std::to_string(normals));
       }
       obj.append(face).append("\n");
     }

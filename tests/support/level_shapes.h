@@ -38,8 +38,21 @@ LevelShape Slope();                // a 30 degree ramp plate
 LevelShape TwoRoomsNarrowDoor();   // two rooms joined by a door 0.45 wide only
 LevelShape StrayFarOut();          // a floor, and a stray triangle 10 km away
 
-// The shape as an OBJ file (one object each) in dir, its coordinates multiplied by scale and,
-// with zUp, stored z up ((x, y, z) as (x, -z, y)); answers the file's path.
-std::string WriteShapeObj(const std::string& dir, const LevelShape& shape, float scale = 1, bool zUp = false);
+// How a shape is written: its coordinates multiplied by scale; with zUp, stored z up ((x, y, z)
+// as (x, -z, y)); with clockwise, every face's corners in the other order (as mirrored models
+// and some exporters write them); with normals, each corner's normal (the face's own, facing
+// out whatever the order).
+struct ShapeObjStyle {
+  float scale = 1;
+  bool zUp = false;
+  bool clockwise = false;
+  bool normals = false;
+};
+
+// The shape as an OBJ file (one object each) in dir; answers the file's path.
+std::string WriteShapeObj(const std::string& dir, const LevelShape& shape, const ShapeObjStyle& style);
+inline std::string WriteShapeObj(const std::string& dir, const LevelShape& shape, float scale = 1, bool zUp = false) {
+  return WriteShapeObj(dir, shape, ShapeObjStyle{scale, zUp, false, false});
+}
 
 }  // namespace paseo::test

@@ -251,15 +251,19 @@ TEST(WalkableSpaceTest, ATerraceIsARegionOfItsOwnThatReachesTheFloorBelow) {
 // Ground is what faces up by the walker's rule: by the vertex normals, whichever way the
 // corners go round; a slab wound inside out with nothing to say otherwise has its top facing
 // down and is no ground (its bottom, facing up, lies under the slab).
-TEST(WalkableSpaceTest, GroundFacesUpByItsVertexNormals) {
+// Ground faces up by its vertex normals, else its corners' order; a floor that faces down all
+// the same (a mirrored model's, with normals made from its order) is ground when there is room
+// for a person above it, and an underside when there is not (a second slab a metre over it).
+TEST(WalkableSpaceTest, GroundFacesUpByItsVertexNormalsOrByTheRoomAboveIt) {
   struct Case {
     const char* what;
-    bool reversed, normalsUp;
-    bool ground;
+    bool reversed, normalsUp, covered;
+    float height;
   };
-  const Case cases[] = {{"wound counter-clockwise", false, false, true},
-                        {"wound clockwise, vertex normals up", true, true, true},
-                        {"wound clockwise, vertex normals as wound", true, false, false}};
+  const Case cases[] = {{"wound counter-clockwise", false, false, false, 0},
+                        {"wound clockwise, vertex normals up", true, true, false, 0},
+                        {"wound clockwise, vertex normals as wound", true, false, false, 0},
+                        {"wound clockwise under a slab a metre over it", true, false, true, 1.2f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Level level;
@@ -273,12 +277,13 @@ TEST(WalkableSpaceTest, GroundFacesUpByItsVertexNormals) {
     const TAffineVector up{0, 1, 0};
     level.Add(top, c.normalsUp ? &up : nullptr);
     level.Add(rest);
+    if (c.covered) level.AddBox({0, 1, 0}, {6, 1.2f, 6});
     const WalkableSpace space = WalkableSpace::Build(level.Build());
-    ASSERT_EQ(space.Regions().size(), c.ground ? 1u : 0u);
-    if (!c.ground) continue;
+    ASSERT_EQ(space.Regions().size(), 1u);
+    EXPECT_NEAR(space.Regions()[0].height, c.height, 0.03f);
+    if (c.covered) continue;
     // Its sides are drops: the feet keep half the body's radius from them.
     EXPECT_NEAR(space.Regions()[0].area, 5.6f * 5.6f, 1.5f);
-    EXPECT_NEAR(space.Regions()[0].height, 0, 0.03f);
   }
 }
 

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/headless_runner.h"
+#include "formats/register_formats.h"
+#include "maker/walkthrough_maker.h"
+#include "maker/walkthrough_scene.h"
+#include "platform/core/file_open.h"
+#include "support/level_shapes.h"
+#include "support/temp_dir.h"
+
+namespace paseo {
+namespace {
+
+using Json = nlohmann::json;
+using test::LevelShape;
+using test::ShapeObject;
+using test::ShapeQuad;
+
+constexpr float kPi = 3.14159265f;
+
+// A floor of side by side at height y, its top facing up, in squares of cell (many triangles
+// when cell is small).
+ShapeObject Floor(const std::string& name, float x0, float z0, float x1, float z1, float y, float cell) {
+  ShapeObject floor{name, {}};
+  const int nx = std::max(1, static_cast<int>(std::lround((x1 - x0) / cell))), nz = std::max(1, static_cast<int>(std::lround((z1 - z0) / cell)));
+  for (int j = 0; j < nz; ++j)
+    for (int i = 0; i < nx; ++i) {
+      const float a = x0 + (x1 - x0) * static_cast<float>(i) / nx, b = x0 + (x1 - x0) * static_cast<float>(i + 1) / nx;
+      const float c = z0 + (z1 - z0) * static_cast<float>(j) / nz, d = z0 + (z1 - z0) * static_cast<float>(j + 1) / nz;
+      floor.quads.push_back({{{a, y, c}, {a, y, d}, {b, y, d}, {b, y, c}}});
+    }
+  return floor;
+}
+
+// A ridge along z at x = at, its sides rising at degrees to height, 20 long.
+ShapeObject Ridge(float at, float degrees, float height) {
+  const float run = height / std::tan(degrees * kPi / 180);
+  return {"Roca",
+          {{{{at - run, 0, -10}, {at - run, 0, 10}, {at, height, 10}, {at, height, -10}}},
+           {{{at, height, -10}, {at, height, 10}, {at + run, 0, 10}, {at + run, 0, -10}}}}};
+}
+
+// Cones of four sides (pyramids) rising at degrees to height, in a row along z at x = at.
+ShapeObject Bumps(float at, float degrees, float height) {
+  ShapeObject bumps{"Bultos", {}};
+  const float run = height / std::tan(degrees * kPi / 180);
+  for (float z = -6; z <= 6; z += 2 * run + 0.5f) {
+    const TAffineVector top{at, height, z};
+    const TAffineVector c[4] = {{at - run, 0, z - run}, {at - run, 0, z + run}, {at + run, 0, z + run}, {at + run, 0, z - run}};
+    for (int i = 0; i < 4; ++i) bumps.quads.push_back({{c[i], c[(i + 1) % 4], top, top}});
+  }
+  return bumps;
+}
+
+// A floor of 20 x 20 with a trench along z at x = at, depth deep, its sides at degrees.
+ShapeObject FloorWithTrench(float at, float degrees, float depth) {
+  const float half = depth / std::tan(degrees * kPi / 180);
+  return {"Suelo",
+          {{{{-10, 0, -10}, {-10, 0, 10}, {at - half, 0, 10}, {at - half, 0, -10}}},
+           {{{at - half, 0, -10}, {at - half, 0, 10}, {at, -depth, 10}, {at, -depth, -10}}},
+           {{{at, -depth, -10}, {at, -depth, 10}, {at + half, 0, 10}, {at + half, 0, -10}}},
+           {{{at + half, 0, -10}, {at + half, 0, 10}, {10, 0, 10}, {10, 0, -10}}}}};
+}
+
+// The box's six faces turned inward (each face's corners in the other order).
+ShapeObject InwardBox(const std::string& name, TAffineVector lo, TAffineVector hi) {
+  ShapeObject box{name, {}};
+  test::AddShapeBox(box, lo, hi);
+  for (ShapeQuad& q : box.quads) std::swap(q[1], q[3]);
+  return box;
+}
+
+// Levels that walk on their own triangles, made into walkthroughs and walked in the headless
+// runner in short commands; after every command the feet are on the surface (never sunk into
+// it, never above it while on the ground).
+class WalkingLevelsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    static const bool registered = (RegisterModelFormats(), true);
+    (void)registered;
+  }
+
+  // Makes the walkthrough of the shape (written in that style) with the character at start
+  // facing direction, walks the script, answers the report.
+  Json Walk(const LevelShape& shape, const test::ShapeObjStyle& style, const TAffineVector& start, const TAffineVector& direction,
+            const std::string& script) {
+    WalkthroughOptions options;
+    options.models = {test::WriteShapeObj(dir_.path(), shape, style)};
+    options.up = UpAxis::y;
+    options.scale = 1;
+    options.start = StartPlace{start.x, start.z, start.y};
+    const std::string name = shape.name + std::to_string(++walks_);
+    const std::string folder = dir_.File(name);
+    made_ = MakeWalkthrough(folder, options);
+    // Facing the way the case walks.
+    const std::string sceneFile = folder + "/escena.json";
+    Json scene = Json::parse(ReadWholeFile(sceneFile));
+    bool faced = false;
+    std::function<void(Json&)> face = [&](Json& object) {
+      if (object.value("name", "") == "Actor") {
+        object["direction"] = {direction.x, direction.y, direction.z};
+        faced = true;
+      }
+      if (object.contains("children"))
+        for (Json& child : object["children"]) face(child);
+    };
+    for (Json& object : scene["objects"]) face(object);
+    EXPECT_TRUE(faced) << "no Actor in " << sceneFile;
+    std::ofstream(sceneFile, std::ios::binary) << scene.dump(2);
+
+    HeadlessOptions run;
+    run.sceneFile = folder + "/" + kDescriptionFile;
+    run.width = 96;
+    run.height = 72;
+    run.scriptFile = dir_.Write(name + ".walk", script);
+    run.reportFile = dir_.File(name + ".json");
+    std::ostringstream out, err;
+    EXPECT_EQ(RunHeadless(run, out, err), kHeadlessOk) << err.str();
+    return Json::parse(ReadWholeFile(run.reportFile));
+  }
+
+  // Every command left the feet on the surface.
+  static void ExpectFeetOnTheSurface(const Json& report) {
+    ASSERT_EQ(report["errors"], Json::array());
+    ASSERT_FALSE(report["commands"].empty());
+    for (const Json& command : report["commands"]) {
+      const Json& walk = command["walk"];
+      ASSERT_EQ(walk["mode"], "triangles");
+      const float gap = walk["gap"].get<float>();
+      EXPECT_GT(gap, -0.01f) << "sunk into the level after line " << command["line"];
+      if (walk["onGround"].get<bool>()) {
+        EXPECT_LT(gap, 0.01f) << "standing above the ground after line " << command["line"];
+      }
+    }
+  }
+
+  // The script holding keys for seconds in commands of a quarter of a second.
+  static std::string Press(const std::string& keys, float seconds) {
+    std::string script;
+    for (float t = 0; t < seconds - 1e-3f; t += 0.25f) script.append("press ").append(keys).append(" 0.25\n");
+    return script;
+  }
+
+  static float Height(const Json& command) { return command["walk"]["height"].get<float>(); }
+
+  test::TempDir dir_;
+  WalkthroughReport made_;
+  int walks_ = 0;
+};
+
+TEST_F(WalkingLevelsTest, SteepGroundIsNeitherClimbedNorSunkInto) {
+  struct Case {
+    const char* what;
+    ShapeObject obstacle;
+    TAffineVector start, direction;
+  };
+  const Case cases[] = {
+      {"along the foot of a steep rock", Ridge(2, 75, 3), {0, 0, -6}, Normalized(TAffineVector{0.4f, 0, 1})},
+      {"into bumps of 66 degrees", Bumps(2, 66, 0.6f), {0, 0, 0.3f}, {1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LevelShape shape{"roca", {Floor("Suelo", -10, -10, 10, 10, 0, 20), c.obstacle}, {}, {}};
+    const Json report = Walk(shape, {}, c.start, c.direction, Press("Up", 4) + "wait 1\n");
+    ExpectFeetOnTheSurface(report);
+    for (const Json& command : report["commands"]) {
+      EXPECT_TRUE(command["walk"]["onGround"].get<bool>()) << "left the ground after line " << command["line"];
+      EXPECT_NEAR(Height(command), 0, 1e-4) << "line " << command["line"];
+    }
+  }
+}
+
+// Walked across a trench 0.3 deep with sides of 55 degrees and stopped in it: the body rests in
+// it or over it, and walks on out.
+TEST_F(WalkingLevelsTest, ATrenchHoldsTheBody) {
+  LevelShape shape{"zanja", {FloorWithTrench(1, 55, 0.3f)}, {}, {}};
+  const Json report = Walk(shape, {}, {0, 0, 0}, {1, 0, 0}, "press Up 0.5\nwait 1\nwait 2\n" + Press("Up", 1));
+  ExpectFeetOnTheSurface(report);
+  for (const Json& command : report["commands"]) EXPECT_GT(Height(command), -0.301f) << "line " << command["line"];
+  EXPECT_GT(report["actor"]["position"][0].get<float>(), 1.5f) << "did not walk on out of the trench";
+  EXPECT_NEAR(Height(report["commands"].back()), 0, 1e-3);
+}
+
+// A floor slab whose faces are wound the other way (clockwise seen from outside, as mirrored
+// models are), with its normals and without, and a slab whose every face is turned inward: the
+// character stands and walks on their tops.
+TEST_F(WalkingLevelsTest, FloorsOfEitherWindingAreWalkedOnTheirTops) {
+  struct Case {
+    const char* what;
+    ShapeObject slab;
+    test::ShapeObjStyle style;
+  };
+  ShapeObject slab{"Losa", {}};
+  test::AddShapeBox(slab, {-6, -0.3f, -6}, {6, 0, 6});
+  test::ShapeObjStyle clockwise, clockwiseWithNormals;
+  clockwise.clockwise = true;
+  clockwiseWithNormals.clockwise = true;
+  clockwiseWithNormals.normals = true;
+  const Case cases[] = {{"clockwise without normals", slab, clockwise},
+                        {"clockwise with normals", slab, clockwiseWithNormals},
+                        {"turned inward", InwardBox("Losa", {-6, -0.3f, -6}, {6, 0, 6}), {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LevelShape shape{"losa", {c.slab}, {}, {}};
+    const Json report = Walk(shape, c.style, {0, 0.5f, 0}, {1, 0, 0}, Press("Up", 2) + "wait 0.5\n");
+    EXPECT_NEAR(made_.start.y, 0, 1e-3) << "the start is not on the slab's top";
+    ExpectFeetOnTheSurface(report);
+    for (const Json& command : report["commands"]) {
+      EXPECT_TRUE(command["walk"]["onGround"].get<bool>()) << "line " << command["line"];
+      EXPECT_NEAR(Height(command), 0, 1e-3) << "line " << command["line"];
+    }
+    EXPECT_GT(report["actor"]["position"][0].get<float>(), 3.5f);
+  }
+}
+
+// Walked off the edge of a platform, the character falls, and 20 below the lowest ground it
+// comes back to the start; the status line says so and the report counts it.
+TEST_F(WalkingLevelsTest, AFallIntoTheVoidComesBackToTheStart) {
+  LevelShape shape{"plataforma", {Floor("Suelo", -3, -3, 3, 3, 0, 6)}, {}, {}};
+  const Json report = Walk(shape, {}, {0, 0, 0}, {1, 0, 0}, "press Up 2\nwait 2\nwait 0.5\n");
+  ASSERT_EQ(report["errors"], Json::array());
+  const Json& commands = report["commands"];
+  EXPECT_EQ(commands[0]["walk"]["voidReturns"], 0);
+  EXPECT_EQ(report["walk"]["voidReturns"], 1);
+  EXPECT_TRUE(report["walk"]["onGround"].get<bool>());
+  EXPECT_NEAR(report["actor"]["position"][0].get<float>(), 0, 1e-3);
+  EXPECT_NEAR(report["actor"]["position"][1].get<float>(), 0, 1e-3);
+  EXPECT_NEAR(report["actor"]["direction"][0].get<float>(), 1, 1e-3);
+  bool told = false;
+  for (const Json& text : report["statusTexts"]) told = told || text == "El personaje cayó al vacío y vuelve al comienzo";
+  EXPECT_TRUE(told) << report["statusTexts"];
+}
+
+// Floors of many triangles and of huge ones are walked like any other.
+TEST_F(WalkingLevelsTest, DenseAndHugeFloorsAreWalked) {
+  struct Case {
+    const char* what;
+    ShapeObject floor;
+  };
+  const Case cases[] = {{"an 8 x 8 floor of 200,000 triangles", Floor("Suelo", -4, -4, 4, 4, 0, 8.0f / 316)},
+                        {"a plane 2 km across of 8,192 triangles", Floor("Suelo", -1000, -1000, 1000, 1000, 0, 2000.0f / 64)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LevelShape shape{"suelo", {c.floor}, {}, {}};
+    const Json report = Walk(shape, {}, {-3, 0, 0}, {1, 0, 0}, Press("Up", 2) + Press("Up+Left", 1));
+    ExpectFeetOnTheSurface(report);
+    for (const Json& command : report["commands"]) EXPECT_NEAR(Height(command), 0, 1e-3) << "line " << command["line"];
+    EXPECT_GT(report["actor"]["position"][0].get<float>(), 0.5f);
+  }
+}
+
+}  // namespace
+}  // namespace paseo
