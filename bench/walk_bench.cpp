@@ -45,7 +45,8 @@ std::vector<std::unique_ptr<TFreeForm>> BumpyTiles(int tiles) {
   return meshes;
 }
 
-// Filing the level's triangles at load: the cost the walk adds to it.
+// Filing the level's triangles at load: the cost the walk adds to it (wall-clock time: the
+// tree's large halves are built on threads of their own).
 void BM_BuildLevelTriangles(benchmark::State& state) {
   const auto meshes = BumpyTiles(static_cast<int>(state.range(0)));
   for (auto _ : state) {
@@ -58,7 +59,7 @@ void BM_BuildLevelTriangles(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0) * 20000);
 }
-BENCHMARK(BM_BuildLevelTriangles)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildLevelTriangles)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A flat floor at height 0 of squares x squares squares (two triangles each) over side x side
 // units from the origin.
