@@ -45,7 +45,8 @@ std::vector<std::unique_ptr<TFreeForm>> BumpyTiles(int tiles) {
   return meshes;
 }
 
-// Filing the level's triangles at load: the cost the walk adds to it.
+// Filing the level's triangles at load: the cost the walk adds to it (wall-clock time: the
+// tree's large halves are built on threads of their own).
 void BM_BuildLevelTriangles(benchmark::State& state) {
   const auto meshes = BumpyTiles(static_cast<int>(state.range(0)));
   for (auto _ : state) {
@@ -58,15 +59,51 @@ void BM_BuildLevelTriangles(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0) * 20000);
 }
-BENCHMARK(BM_BuildLevelTriangles)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildLevelTriangles)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One tick of the walk as the walkthrough runs it at 60 frames a second: the character running
-// (5 units a second) over the bumps, turning now and then, and the camera kept in view.
-void BM_WalkTick(benchmark::State& state) {
-  const auto meshes = BumpyTiles(50);
+// A flat floor at height 0 of squares x squares squares (two triangles each) over side x side
+// units from the origin.
+std::unique_ptr<TFreeForm> FlatFloor(float side, int squares) {
+  auto mesh = std::make_unique<TFreeForm>();
+  TMeshObject& object = TMeshObject::CreateAttached(mesh->MeshObjects);
+  object.Layout = mlFaceGroups;
+  const float square = side / static_cast<float>(squares);
+  for (int k = 0; k <= squares; ++k)
+    for (int i = 0; i <= squares; ++i) {
+      object.Positions.Add({static_cast<float>(i) * square, 0, static_cast<float>(k) * square});
+      object.VertexNormals.Add({0, 1, 0});
+    }
+  TFGVertexIndexList& group = TFGVertexIndexList::CreateAttached(object.FaceGroupList);
+  for (int k = 0; k < squares; ++k)
+    for (int i = 0; i < squares; ++i) {
+      const int v = k * (squares + 1) + i;
+      for (int c : {v, v + squares + 1, v + squares + 2, v, v + squares + 2, v + 1}) group.PositionIndices.Add(c);
+    }
+  return mesh;
+}
+
+// Meshes and their triangles filed (the level keeps pointers to the meshes).
+struct FiledLevel {
+  explicit FiledLevel(std::vector<std::unique_ptr<TFreeForm>> filed) : meshes(std::move(filed)) {
+    std::vector<TBaseMesh*> all;
+    for (const auto& mesh : meshes) all.push_back(mesh.get());
+    level.AddMeshes(all);
+    level.Build();
+  }
+  std::vector<std::unique_ptr<TFreeForm>> meshes;
   LevelTriangles level;
-  for (const auto& mesh : meshes) level.AddMesh(*mesh);
-  level.Build();
+};
+
+std::vector<std::unique_ptr<TFreeForm>> One(std::unique_ptr<TFreeForm> mesh) {
+  std::vector<std::unique_ptr<TFreeForm>> meshes;
+  meshes.push_back(std::move(mesh));
+  return meshes;
+}
+
+// Ticks of the walk as the walkthrough runs them at 60 frames a second: the character running
+// (5 units a second) from start, turning now and then, back to start whenever it leaves the
+// rectangle from lo to hi in x and z, and the camera kept in view.
+void WalkTicks(benchmark::State& state, const LevelTriangles& level, const TAffineVector& start, const TAffineVector& lo, const TAffineVector& hi) {
   const Walker walker(level);
   TDummyCube actor;
   auto& target = actor.AddNewChild<TDummyCube>();
@@ -75,7 +112,7 @@ void BM_WalkTick(benchmark::State& state) {
   camera.SetPosition({0, 3.3f, -4.4f});
   camera.SetTargetObject(&target);
   CameraKeeper keeper(level, camera);
-  WalkState walk{{10, 0, 10}, 0, false};
+  WalkState walk{start, 0, false};
   walker.Settle(walk);
   float heading = 0;
   long ticks = 0;
@@ -84,9 +121,8 @@ void BM_WalkTick(benchmark::State& state) {
     if (++ticks % 120 == 0) heading += 1.3f;
     const TAffineVector wish{std::sin(heading) * 5.0f / 60, 0, std::cos(heading) * 5.0f / 60};
     walker.Move(walk, wish, 1.0f / 60);
-    // Back into the level when it runs off its edge.
-    if (walk.feet.x < 1 || walk.feet.x > 199 || walk.feet.z < 1 || walk.feet.z > 99) {
-      walk = {{10, 0, 10}, 0, false};
+    if (walk.feet.x < lo.x || walk.feet.x > hi.x || walk.feet.z < lo.z || walk.feet.z > hi.z) {
+      walk = {start, 0, false};
       walker.Settle(walk);
     }
     actor.SetPosition(walk.feet);
@@ -95,7 +131,101 @@ void BM_WalkTick(benchmark::State& state) {
   }
   state.counters["allocations_per_tick"] = static_cast<double>(bench::AllocationCount() - allocationsBefore) / static_cast<double>(ticks);
 }
+
+// One tick over the million bumpy triangles.
+void BM_WalkTick(benchmark::State& state) {
+  const FiledLevel filed(BumpyTiles(50));
+  // Back into the level when it runs off its edge.
+  WalkTicks(state, filed.level, {10, 0, 10}, {1, 0, 1}, {199, 0, 99});
+}
 BENCHMARK(BM_WalkTick)->Unit(benchmark::kMicrosecond);
+
+// One tick on a floor of 8 x 8 units in 204,800, 410,418 and 819,200 triangles (squares of 2.5
+// cm and finer): the tick should not grow with how finely the ground is cut.
+void BM_WalkTickOnADenseFloor(benchmark::State& state) {
+  const FiledLevel filed(One(FlatFloor(8, static_cast<int>(std::lround(320 * std::sqrt(static_cast<double>(state.range(0))))))));
+  WalkTicks(state, filed.level, {4, 0, 4}, {0.5f, 0, 0.5f}, {7.5f, 0, 7.5f});
+  state.counters["triangles"] = static_cast<double>(filed.level.Count());
+}
+BENCHMARK(BM_WalkTickOnADenseFloor)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+// One tick on a plane 2 km across in 8,192 triangles of 31 m: each spans hundreds of square
+// metres.
+void BM_WalkTickOnAWidePlane(benchmark::State& state) {
+  const FiledLevel filed(One(FlatFloor(2000, 64)));
+  WalkTicks(state, filed.level, {1000, 0, 1000}, {990, 0, 990}, {1010, 0, 1010});
+}
+BENCHMARK(BM_WalkTickOnAWidePlane)->Unit(benchmark::kMicrosecond);
+
+enum class QueryLevel { kDenseFloor, kWidePlane, kBumpyMillion };
+
+std::vector<std::unique_ptr<TFreeForm>> QueryMeshes(QueryLevel which) {
+  if (which == QueryLevel::kDenseFloor) return One(FlatFloor(8, 320));
+  if (which == QueryLevel::kWidePlane) return One(FlatFloor(2000, 64));
+  return BumpyTiles(50);
+}
+
+// Where the queries go: points spread over the middle of the level, a few metres apart.
+TAffineVector QueryPlace(QueryLevel which, int i) {
+  const float u = static_cast<float>((i * 37) % 101) / 100, v = static_cast<float>((i * 61) % 103) / 102;
+  if (which == QueryLevel::kDenseFloor) return {1 + 6 * u, 0, 1 + 6 * v};
+  if (which == QueryLevel::kWidePlane) return {900 + 200 * u, 0, 900 + 200 * v};
+  return {2 + 196 * u, 0, 2 + 96 * v};
+}
+
+// The walker's question of the ground under the feet: a box 0.3 across from a step above the
+// ground to a step below it.
+void BM_GroundBoxQuery(benchmark::State& state, QueryLevel which) {
+  const FiledLevel filed(QueryMeshes(which));
+  const LevelTriangles& level = filed.level;
+  int i = 0;
+  std::size_t met = 0;
+  for (auto _ : state) {
+    const TAffineVector p = QueryPlace(which, i++);
+    level.ForEachNear({p.x - 0.15f, p.y - 0.35f, p.z - 0.15f}, {p.x + 0.15f, p.y + 0.35f, p.z + 0.15f}, [&](const WalkTriangle& t) { met += static_cast<std::size_t>(t.mesh + 1); });
+    benchmark::DoNotOptimize(met);
+  }
+}
+BENCHMARK_CAPTURE(BM_GroundBoxQuery, dense_floor, QueryLevel::kDenseFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GroundBoxQuery, wide_plane, QueryLevel::kWidePlane)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GroundBoxQuery, bumpy_million, QueryLevel::kBumpyMillion)->Unit(benchmark::kMicrosecond);
+
+// The walker's question of the body: the capsule's box, above a step over the ground.
+void BM_BodyBoxQuery(benchmark::State& state, QueryLevel which) {
+  const FiledLevel filed(QueryMeshes(which));
+  const LevelTriangles& level = filed.level;
+  int i = 0;
+  std::size_t met = 0;
+  for (auto _ : state) {
+    const TAffineVector p = QueryPlace(which, i++);
+    level.ForEachNear({p.x - 0.3f, p.y + 0.35f, p.z - 0.3f}, {p.x + 0.3f, p.y + 1.8f, p.z + 0.3f}, [&](const WalkTriangle& t) { met += static_cast<std::size_t>(t.mesh + 1); });
+    benchmark::DoNotOptimize(met);
+  }
+}
+BENCHMARK_CAPTURE(BM_BodyBoxQuery, dense_floor, QueryLevel::kDenseFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_BodyBoxQuery, wide_plane, QueryLevel::kWidePlane)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_BodyBoxQuery, bumpy_million, QueryLevel::kBumpyMillion)->Unit(benchmark::kMicrosecond);
+
+// The camera keeper's ray: from over the character's head to the camera 4.9 behind and above
+// it, and one of 4 metres slanting down to meet the ground.
+void BM_CameraRay(benchmark::State& state, QueryLevel which) {
+  const FiledLevel filed(QueryMeshes(which));
+  const LevelTriangles& level = filed.level;
+  int i = 0;
+  float far = 0;
+  for (auto _ : state) {
+    const TAffineVector p = QueryPlace(which, i++);
+    const bool down = (i & 1) != 0;
+    const TAffineVector direction = down ? TAffineVector{0.6f, -0.8f, 0} : TAffineVector{0, 0.4490f, -0.8935f};
+    RayHit hit;
+    level.Raycast({p.x, 1.1f, p.z}, direction, down ? 4.0f : 4.9f, hit);
+    far += hit.distance;
+    benchmark::DoNotOptimize(far);
+  }
+}
+BENCHMARK_CAPTURE(BM_CameraRay, dense_floor, QueryLevel::kDenseFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CameraRay, wide_plane, QueryLevel::kWidePlane)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CameraRay, bumpy_million, QueryLevel::kBumpyMillion)->Unit(benchmark::kMicrosecond);
 
 // The hummocks of the big walkthrough (bench/big_walkthrough.cpp): mounds 4 across and 1.2 high
 // of 20,000 triangles each, 7 apart in rows of ten, on a floor of two triangles round them.

@@ -26,10 +26,11 @@ struct RayHit {
   std::int32_t mesh = -1;
 };
 
-// The level meshes' triangles in the scene's coordinates, filed in a grid of square columns
-// over the ground (x and z): a building's storeys share columns, but a column holds few
-// triangles, so the character's and the camera's questions look at a handful of them. Built
-// once at load; queries allocate nothing.
+// The level meshes' triangles in the scene's coordinates, filed in a bounding-volume tree: each
+// node holds the box round the triangles under it, a leaf a few triangles side by side in
+// memory. A question looks at the nodes whose boxes meet it, so its cost follows what it meets
+// (and the tree's depth), whatever the level's size, the triangles' size or how finely its
+// ground is cut. Built once at load; queries allocate nothing.
 class LevelTriangles {
 public:
   // Adds the triangles of a mesh as the scene places it (its world matrix); answers its number.
@@ -37,8 +38,9 @@ public:
   // Adds every mesh, with room made for all their triangles at once: growing the list mesh by
   // mesh would copy it and fault in fresh pages again and again.
   void AddMeshes(const std::vector<TBaseMesh*>& meshes);
-  // Files the triangles; call after the last AddMesh and before any query. Then turns up the
-  // floors wound the other way (see TurnFloorsUp).
+  // Files the triangles; call after the last AddMesh and before any query. It puts them in the
+  // tree's order: Triangle(i) answers each of them once, but not in the order they were added.
+  // Then turns up the floors wound the other way (see TurnFloorsUp).
   void Build();
   void Clear();
 
@@ -48,34 +50,51 @@ public:
   const WalkTriangle& Triangle(std::size_t i) const { return triangles_[i]; }
   const TBaseSceneObject* Mesh(std::int32_t mesh) const { return meshes_[static_cast<std::size_t>(mesh)]; }
 
-  // Calls f(triangle) once for every triangle whose bounds meet the box.
+  // Calls f(triangle) once for every triangle whose bounds meet the box (a box with a NaN in
+  // it meets none).
   template <class F>
   void ForEachNear(const TAffineVector& lo, const TAffineVector& hi, F&& f) const {
-    if (++stamp_ == 0) {  // wrapped: no mark may look fresh
-      std::fill(seen_.begin(), seen_.end(), 0u);
-      stamp_ = 1;
-    }
-    const auto visit = [&](std::int32_t t) {
-      const WalkTriangle& tri = triangles_[static_cast<std::size_t>(t)];
-      if (seen_[static_cast<std::size_t>(t)] == stamp_) return;
-      seen_[static_cast<std::size_t>(t)] = stamp_;
-      if (tri.maxY < lo.y || tri.minY > hi.y) return;
-      f(tri);
-    };
-    for (const std::int32_t t : wide_) visit(t);
-    if (columns_x_ == 0) return;
-    const int x0 = Column(lo.x, origin_x_, columns_x_), x1 = Column(hi.x, origin_x_, columns_x_);
-    const int z0 = Column(lo.z, origin_z_, columns_z_), z1 = Column(hi.z, origin_z_, columns_z_);
-    for (int z = z0; z <= z1; ++z)
-      for (int x = x0; x <= x1; ++x) {
-        const std::size_t cell = static_cast<std::size_t>(z) * static_cast<std::size_t>(columns_x_) + static_cast<std::size_t>(x);
-        for (std::uint32_t k = starts_[cell]; k < starts_[cell + 1]; ++k) visit(entries_[k]);
+    if (nodes_.empty()) return;
+    // A node's second child waits here while its first is looked at: one a level at most.
+    std::uint32_t pending[kMaxDepth + 1];
+    int waiting = 0;
+    std::uint32_t at = 0;
+    for (;;) {
+      const Node& node = nodes_[at];
+      if (Meets(node.lo, node.hi, lo, hi)) {
+        if (node.count == 0) {
+          pending[waiting++] = node.index;
+          ++at;
+          continue;
+        }
+        for (std::uint32_t k = node.index, end = node.index + node.count; k < end; ++k) {
+          const WalkTriangle& t = triangles_[k];
+          if (Meets({std::min({t.a.x, t.b.x, t.c.x}), t.minY, std::min({t.a.z, t.b.z, t.c.z})},
+                    {std::max({t.a.x, t.b.x, t.c.x}), t.maxY, std::max({t.a.z, t.b.z, t.c.z})}, lo, hi))
+            f(t);
+        }
       }
+      if (waiting == 0) return;
+      at = pending[--waiting];
+    }
   }
 
   // The nearest triangle the segment from origin along direction (a unit vector) meets within
-  // length; false when none.
+  // length, either face; false when none (or the segment is not finite).
   bool Raycast(const TAffineVector& origin, const TAffineVector& direction, float length, RayHit& hit) const;
+
+  // The tree's deepest leaf is at most this many levels below its root.
+  static constexpr int kMaxDepth = 63;
+
+  // A node of the tree, 32 bytes: its box; for a leaf, its first triangle and how many; for
+  // an inner node, count 0 and the index of its second child (its first is the next node).
+  struct Node {
+    TAffineVector lo;
+    std::uint32_t index;
+    TAffineVector hi;
+    std::uint32_t count;
+  };
+  static_assert(sizeof(Node) == 32);
 
 private:
   // A surface is ground by where the body is, not by the order of its corners: a triangle that
@@ -84,26 +103,21 @@ private:
   // it, and stays an underside (of a slab, a table) when there is not.
   void TurnFloorsUp();
 
-  int Column(float v, float origin, int count) const {
-    const float c = (v - origin) / cell_;
-    if (!(c >= 0)) return 0;  // NaN too
-    return c >= static_cast<float>(count - 1) ? count - 1 : static_cast<int>(c);
+  static bool Meets(const TAffineVector& alo, const TAffineVector& ahi, const TAffineVector& blo, const TAffineVector& bhi) {
+    return alo.x <= bhi.x && ahi.x >= blo.x && alo.y <= bhi.y && ahi.y >= blo.y && alo.z <= bhi.z && ahi.z >= blo.z;
   }
 
   std::vector<WalkTriangle> triangles_;
   std::vector<const TBaseSceneObject*> meshes_;
-  // The grid: columns_x_ * columns_z_ columns of cell_ units from (origin_x_, origin_z_); the
-  // triangles of column i are entries_[starts_[i] .. starts_[i + 1]). Triangles that would
-  // cover too many columns are in wide_ and met by every query.
-  float origin_x_ = 0, origin_z_ = 0, cell_ = 1;
+  // The tree, its root first and every node's first child right after it.
+  std::vector<Node> nodes_;
   float lowest_y_ = 0;
-  int columns_x_ = 0, columns_z_ = 0;
-  std::vector<std::uint32_t> starts_;
-  std::vector<std::int32_t> entries_;
-  std::vector<std::int32_t> wide_;
-  mutable std::vector<std::uint32_t> seen_;
-  mutable std::uint32_t stamp_ = 0;
 };
+
+// Where the ray from origin along direction meets the triangle, either face: its distance
+// along the ray (in units of direction's length), false when it misses or the triangle has no
+// area seen along the ray.
+bool RayMeetsTriangle(const TAffineVector& origin, const TAffineVector& direction, const WalkTriangle& t, float& distance);
 
 // The point of the triangle nearest p (Ericson, Real-Time Collision Detection, 5.1.5).
 TAffineVector ClosestPointOnTriangle(const TAffineVector& p, const TAffineVector& a, const TAffineVector& b, const TAffineVector& c);
