@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "platform/core/vector_types.h"
@@ -54,6 +55,15 @@ public:
   // it meets none).
   template <class F>
   void ForEachNear(const TAffineVector& lo, const TAffineVector& hi, F&& f) const {
+    const float anywhere = -std::numeric_limits<float>::infinity();
+    ForEachNearAbove(lo, hi, anywhere, f);
+  }
+
+  // As ForEachNear, but only for the triangles reaching higher than floor, which f may raise as
+  // it goes: a search for the highest ground skips every node of the tree that lies no higher
+  // than the best found so far (on a floor of many triangles, nearly all of them).
+  template <class F>
+  void ForEachNearAbove(const TAffineVector& lo, const TAffineVector& hi, const float& floor, F&& f) const {
     if (nodes_.empty()) return;
     // A node's second child waits here while its first is looked at: one a level at most.
     std::uint32_t pending[kMaxDepth + 1];
@@ -61,7 +71,7 @@ public:
     std::uint32_t at = 0;
     for (;;) {
       const Node& node = nodes_[at];
-      if (Meets(node.lo, node.hi, lo, hi)) {
+      if (node.hi.y > floor && Meets(node.lo, node.hi, lo, hi)) {
         if (node.count == 0) {
           pending[waiting++] = node.index;
           ++at;
@@ -69,8 +79,8 @@ public:
         }
         for (std::uint32_t k = node.index, end = node.index + node.count; k < end; ++k) {
           const WalkTriangle& t = triangles_[k];
-          if (Meets({std::min({t.a.x, t.b.x, t.c.x}), t.minY, std::min({t.a.z, t.b.z, t.c.z})},
-                    {std::max({t.a.x, t.b.x, t.c.x}), t.maxY, std::max({t.a.z, t.b.z, t.c.z})}, lo, hi))
+          if (t.maxY > floor && Meets({std::min({t.a.x, t.b.x, t.c.x}), t.minY, std::min({t.a.z, t.b.z, t.c.z})},
+                                      {std::max({t.a.x, t.b.x, t.c.x}), t.maxY, std::max({t.a.z, t.b.z, t.c.z})}, lo, hi))
             f(t);
         }
       }
@@ -78,6 +88,7 @@ public:
       at = pending[--waiting];
     }
   }
+
 
   // The nearest triangle the segment from origin along direction (a unit vector) meets within
   // length, either face; false when none (or the segment is not finite).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace paseo {
 
@@ -102,8 +103,11 @@ bool Walker::GroundAt(const TAffineVector& feet, float above, float below, float
   const float r = shape_.radius;
   bool found = false;
   float best = below;
-  const TAffineVector lo{feet.x - r, below, feet.z - r}, hi{feet.x + r, above, feet.z + r};
-  level_.ForEachNear(lo, hi, [&](const WalkTriangle& t) {
+  // The feet rest no higher than a triangle's top: none that reaches no higher than the best
+  // so far (and a tenth of a millimetre, which rounding may give a flat floor's triangles) can
+  // beat it.
+  float floor = -std::numeric_limits<float>::infinity();
+  const auto consider = [&](const WalkTriangle& t) {
     // Ground faces up, no steeper than the walkable slope; steeper triangles are walls, and
     // the undersides of things are no ground (standing there would put the body inside them).
     if (!IsGround(t)) return;
@@ -111,9 +115,14 @@ bool Walker::GroundAt(const TAffineVector& feet, float above, float below, float
     if (!SphereTop(t, feet.x, feet.z, r, rest, touched)) return;
     if (touched <= above && rest >= below && (!found || rest > best)) {
       best = rest;
+      floor = rest + 1e-4f;
       found = true;
     }
-  });
+  };
+  // The triangles right under the feet first: the ground there raises the floor at once, and
+  // the others round it (corners and edges the sphere's side might rest on) mostly fall below.
+  level_.ForEachNearAbove({feet.x - 1e-3f, below, feet.z - 1e-3f}, {feet.x + 1e-3f, above, feet.z + 1e-3f}, floor, consider);
+  level_.ForEachNearAbove({feet.x - r, below, feet.z - r}, {feet.x + r, above, feet.z + r}, floor, consider);
   if (found) y = best;
   return found;
 }
@@ -183,11 +192,14 @@ std::int32_t Walker::PushLower(WalkState& state, const TAffineVector& from) cons
   std::int32_t pushedBy = -1;
   for (int round = 0; round < kPushRounds; ++round) {
     bool pushed = false;
+    // Nothing wholly below the feet reaches into the sphere (on a floor, nothing at all).
+    const float floor = feet.y + 1e-4f;
     const TAffineVector centre{feet.x, feet.y + r, feet.z};
-    level_.ForEachNear(centre - TAffineVector{r, r, r}, centre + TAffineVector{r, r, r}, [&](const WalkTriangle& t) {
+    level_.ForEachNearAbove(centre - TAffineVector{r, r, r}, centre + TAffineVector{r, r, r}, floor, [&](const WalkTriangle& t) {
+      // Ground within a step of the feet carries the sphere rather than pushing it.
+      if (IsGround(t) && t.maxY <= feet.y + shape_.step + 1e-3f) return;
       const TAffineVector c{feet.x, feet.y + r, feet.z};
       const TAffineVector q = ClosestPointOnTriangle(c, t.a, t.b, t.c);
-      // Ground within a step of the feet carries the sphere rather than pushing it.
       if (IsGround(t) && q.y <= feet.y + shape_.step + 1e-3f) return;
       const TAffineVector d = c - q;
       const float d2 = Dot(d, d);
