@@ -4,23 +4,39 @@
 #include <QKeyEvent>
 
 #include "app/input_state.h"
+#include "app/key_places.h"
 #include "app/x11_keymap.h"
 
 namespace paseo {
 
-namespace {
-
-std::int32_t VirtualKeyOf(int qtKey) {
-  switch (qtKey) {
+std::int32_t VirtualKeyOf(const QKeyEvent& key) {
+  switch (key.key()) {
     case Qt::Key_Shift: return VK_SHIFT;
     case Qt::Key_Control: return VK_CONTROL;
     case Qt::Key_Left: return VK_LEFT;
     case Qt::Key_Up: return VK_UP;
     case Qt::Key_Right: return VK_RIGHT;
     case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_F1: return VK_F1;
+    default: break;
+  }
+  // Letters and digits by their place, which X11 and Wayland tell as the key's code; the
+  // keypad's + and - are told by what they print, as the layout's own + and - keys.
+  if (const std::int32_t placed = VirtualKeyOfPlace(key.nativeScanCode()); placed != 0) return placed;
+  switch (key.key()) {
+    case Qt::Key_Plus: return (key.modifiers() & Qt::KeypadModifier) != 0 ? VK_ADD : VK_OEM_PLUS;
+    case Qt::Key_Equal: return VK_OEM_PLUS;
+    case Qt::Key_Minus: return (key.modifiers() & Qt::KeypadModifier) != 0 ? VK_SUBTRACT : VK_OEM_MINUS;
     default: return 0;
   }
 }
+
+namespace {
 
 void* X11Display() {
 #if defined(PASEO_HAVE_X11)
@@ -47,7 +63,7 @@ bool KeyboardState::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
       const auto* key = static_cast<QKeyEvent*>(event);
-      if (const std::int32_t code = VirtualKeyOf(key->key()); code != 0 && !key->isAutoRepeat()) {
+      if (const std::int32_t code = VirtualKeyOf(*key); code != 0 && !key->isAutoRepeat()) {
         if (event->type() == QEvent::KeyPress)
           down_.insert(code);
         else

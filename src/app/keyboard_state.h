@@ -6,7 +6,13 @@
 
 #include <QObject>
 
+class QKeyEvent;
+
 namespace paseo {
+
+// The virtual key of a key event (0 for keys the walkthrough does not use): letters and digits
+// by their place on the keyboard.
+std::int32_t VirtualKeyOf(const QKeyEvent& key);
 
 class X11Keymap;
 

@@ -1,6 +1,7 @@
 #include "app/walkthrough.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "app/suelo_picture.h"
 #include "archive/material_library_file.h"
@@ -142,6 +143,12 @@ void Walkthrough::LoadDescription(const std::string& fileName) {
   // Made walkthroughs may walk on the level's triangles; any other value keeps the boxes.
   const bool onTriangles = description.ReadString("General", "Walk", "") == "triangles";
   triangle_walk_.reset();
+  space_.reset();
+  route_.clear();
+  flying_ = false;
+  look_pitch_ = 0;
+  viewpoints_ = {};
+  description_folder_ = std::filesystem::path(fileName).parent_path().string();
 
   SetStatusText("Cargando materiales...");
   Pump();
@@ -188,6 +195,11 @@ void Walkthrough::LoadDescription(const std::string& fileName) {
 
   Navigator1.SetMovingObject(Scene1.FindSceneObject("Actor"));
   if (onTriangles) StartTriangleWalk();
+  if (const TBaseSceneObject* actor = Navigator1.MovingObject()) {
+    home_feet_ = actor->Position();
+    home_direction_ = actor->Direction();
+  }
+  LoadViewpoints();
   SceneLoaded = true;
   SetStatusText("Cargando...");
   PrepareViewWithTimeStopped();
@@ -203,6 +215,17 @@ void Walkthrough::Cadencer1Progress(double deltaTime, double /*newTime*/) {
   const Rates& rates = IsKeyPressed(VK_SHIFT) ? kRun : kWalk;
   const bool right = IsKeyPressed(VK_RIGHT), left = IsKeyPressed(VK_LEFT), ctrl = IsKeyPressed(VK_CONTROL);
   const bool up = IsKeyPressed(VK_UP), down = IsKeyPressed(VK_DOWN);
+  // The letters do what the arrows do: W and S walk, Q and E turn, A and D sidestep.
+  const bool forward = up || IsKeyPressed(VK_W), backward = down || IsKeyPressed(VK_S);
+  const bool turnLeft = (left && !ctrl) || IsKeyPressed(VK_Q), turnRight = (right && !ctrl) || IsKeyPressed(VK_E);
+  const bool stepLeft = (left && ctrl) || IsKeyPressed(VK_A), stepRight = (right && ctrl) || IsKeyPressed(VK_D);
+  const float speed = SpeedFactor();
+  const float rise = !flying_ ? 0.0f
+                              : (IsKeyPressed(VK_SPACE) || IsKeyPressed(VK_PRIOR) ? 1.0f : 0.0f) -
+                                    (IsKeyPressed(VK_C) || IsKeyPressed(VK_NEXT) ? 1.0f : 0.0f);
+  const bool steering = forward || backward || turnLeft || turnRight || stepLeft || stepRight;
+  // A key of the walk takes the character off a route to a clicked place.
+  if (steering && !route_.empty()) StopGoing();
   std::string wanted = "stand";
 
   // One movement step of dt seconds, with its own collision checks and undo. Walking on the
@@ -212,45 +235,53 @@ void Walkthrough::Cadencer1Progress(double deltaTime, double /*newTime*/) {
     wanted = "stand";
     TBaseSceneObject* walker = triangle_walk_ != nullptr ? Navigator1.MovingObject() : nullptr;
     const TAffineVector before = walker != nullptr ? walker->Position() : TAffineVector{0, 0, 0};
-    if (right) {
+    if (turnRight || stepRight) {
       wanted = "run";
-      if (ctrl)
-        Navigator1.Sidestep(Scaled(-rates.sidestep, dt));
-      else
-        Navigator1.Turn(Scaled(-rates.turn, dt));
+      if (stepRight) Navigator1.Sidestep(Scaled(-rates.sidestep, dt) * speed);
+      if (turnRight) Navigator1.Turn(Scaled(-rates.turn, dt));
     }
-    if (left) {
+    if (turnLeft || stepLeft) {
       wanted = "run";
-      if (ctrl)
-        Navigator1.Sidestep(Scaled(rates.sidestep, dt));
-      else
-        Navigator1.Turn(Scaled(rates.turn, dt));
+      if (stepLeft) Navigator1.Sidestep(Scaled(rates.sidestep, dt) * speed);
+      if (turnLeft) Navigator1.Turn(Scaled(rates.turn, dt));
+    }
+    if (!steering && !route_.empty()) {
+      bool moved = false;
+      FollowRoute(dt, moved);
+      if (moved) wanted = "run";
     }
     // A blocked step is taken back at once and keeps the animation that was playing.
-    if (up) {
-      Navigator1.Advance(Scaled(rates.step, dt));
+    if (forward) {
+      Navigator1.Advance(Scaled(rates.step, dt) * speed);
       wanted = "run";
       if (walker == nullptr) {
         modules_->CheckAllCollisions();
         if (HitDetected) {
           wanted = previous;
-          TakeStepBack(Scaled(-rates.step, dt));
+          TakeStepBack(Scaled(-rates.step, dt) * speed);
         }
       }
     }
-    if (down) {
-      Navigator1.Advance(Scaled(-rates.step, dt));
+    if (backward) {
+      Navigator1.Advance(Scaled(-rates.step, dt) * speed);
       wanted = "run";
       if (walker == nullptr) {
         modules_->CheckAllCollisions();
         if (HitDetected) {
           wanted = previous;
-          TakeStepBack(Scaled(rates.step, dt));
+          TakeStepBack(Scaled(rates.step, dt) * speed);
         }
       }
     }
     HitDetected = false;
-    if (walker != nullptr) WalkOnTriangles(*walker, before, dt);
+    if (walker != nullptr) {
+      if (flying_) {
+        Fly(dt, rise * static_cast<float>(rates.step) * speed);
+        if (rise != 0) wanted = "run";
+      } else {
+        WalkOnTriangles(*walker, before, dt);
+      }
+    }
   };
 
   // A long tick (a stall, a slow first frame, a suspended machine) is walked in equal steps of

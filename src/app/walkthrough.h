@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/input_state.h"
 #include "app/scene_viewer.h"
@@ -14,6 +17,7 @@
 #include "platform/scene/navigator.h"
 #include "platform/scene/scene.h"
 #include "walk/camera_keeper.h"
+#include "walk/walkable_space.h"
 #include "walk/walker.h"
 
 namespace paseo {
@@ -115,6 +119,53 @@ public:
   // "personaje" when it is an actor; none otherwise.
   TBaseMesh* Character() const;
 
+  // Controls beyond the arrow keys. Held (read each tick): W and S walk as Up and Down, A and D
+  // sidestep as Ctrl with Left and Right, Q and E turn as Left and Right (by their places on
+  // the keyboard); flying, Space or Page Up rise and C or Page Down sink. Pressed (once each,
+  // from the window's key events or a script): F flies and lands, Space jumps (both when
+  // walking on triangles), Home goes back to the start, Ctrl+1..9 keeps a viewpoint and 1..9
+  // goes back to it, + and - change the walking speed, Esc stops a walk to a clicked place, F1
+  // shows or hides the help. Answers whether the key did something.
+  bool KeyDown(std::int32_t virtualKey, TShiftState shift);
+  // The mouse looking (relative motion in pixels): the character turns with the horizontal
+  // motion and the view looks up and down with the vertical one, within 85 degrees.
+  void MouseLook(float dx, float dy);
+  float LookSensitivity = 0.25f;  // degrees per pixel
+  bool InvertLook = false;
+  // The wheel changes the walking speed a step a notch (up faster).
+  void MouseWheel(std::int32_t notches);
+  // How fast the character walks, as a factor of its own speed (0.25 to 4).
+  float SpeedFactor() const;
+  // Walking on triangles: walks the character to the walkable place seen at (x, y) of a view
+  // width x height, along the walkable space's path; tells in the status line when there is no
+  // such place or it cannot be reached, and answers false then.
+  bool GoToPixel(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+  bool GoTo(const TAffineVector& place);
+  bool GoingSomewhere() const { return !route_.empty(); }
+  bool Flying() const { return flying_; }
+  // The modes on, for the view to show ("Primera persona", "Volando", the speed when it is not
+  // the character's own); empty when none.
+  std::string ModeText() const;
+  // The help over the view (F1): whether it is shown, and its text (lines, keys first).
+  bool HelpShown() const { return help_shown_; }
+  void SetHelpShown(bool shown);
+  static std::string HelpText();
+  // Called when a mode, the speed or the help changed, for the view's labels.
+  std::function<void()> OnModesChanged;
+
+  // A viewpoint: the character's place and heading, and the view.
+  struct Viewpoint {
+    TAffineVector feet{0, 0, 0};
+    TAffineVector direction{0, 0, 1};
+    float pitch = 0;
+    bool firstPerson = false;
+  };
+  const std::optional<Viewpoint>& StoredViewpoint(std::int32_t number) const;  // 1..9
+  // The file the viewpoints are kept in, beside the description ("vistas.json").
+  static constexpr const char* kViewpointsFile = "vistas.json";
+  // The walkable space of a walkthrough that walks on triangles (read from its folder), or none.
+  const WalkableSpace* Space() const;
+
 private:
   void Pump();
   void TakeStepBack(float distance);
@@ -136,6 +187,30 @@ private:
   // Where the navigator's move of the Actor from before really ends, walking on the level's
   // triangles for dt seconds.
   void WalkOnTriangles(TBaseSceneObject& actor, const TAffineVector& before, double dt);
+
+  // The controls' state.
+  void StopGoing();
+  void FollowRoute(double dt, bool& moved);
+  void Fly(double dt, float rise);
+  void ApplyLookPitch();
+  void GoHome();
+  void StoreViewpoint(std::int32_t number);
+  void RecallViewpoint(std::int32_t number);
+  void LoadViewpoints();
+  void SaveViewpoints();
+  void ModesChanged();
+  void Notice(const std::string& text);
+  std::int32_t speed_step_ = 3;  // kSpeedSteps[3] is 1
+  bool flying_ = false;
+  bool help_shown_ = false;
+  float look_pitch_ = 0;  // degrees, up positive
+  std::vector<TAffineVector> route_;  // corners still to reach, the next first
+  float route_stuck_ = 0;             // seconds without getting nearer
+  float route_nearest_ = 0;
+  TAffineVector home_feet_{0, 0, 0}, home_direction_{0, 0, 1};
+  std::string description_folder_;
+  std::array<std::optional<Viewpoint>, 9> viewpoints_;
+  std::unique_ptr<WalkableSpace> space_;
 
   std::unique_ptr<TriangleWalk> triangle_walk_;
   std::string status_text_;

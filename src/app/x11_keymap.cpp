@@ -4,6 +4,7 @@
 #include <X11/keysym.h>
 
 #include "app/input_state.h"
+#include "app/key_places.h"
 
 namespace paseo {
 
@@ -26,6 +27,12 @@ X11Keymap::X11Keymap(void* display) : display_(display) {
   up_ = {Code(d, XK_Up), Code(d, XK_KP_Up)};
   right_ = {Code(d, XK_Right), Code(d, XK_KP_Right)};
   down_ = {Code(d, XK_Down), Code(d, XK_KP_Down)};
+  space_ = {Code(d, XK_space), 0};
+  prior_ = {Code(d, XK_Prior), Code(d, XK_KP_Prior)};
+  next_ = {Code(d, XK_Next), Code(d, XK_KP_Next)};
+  home_ = {Code(d, XK_Home), Code(d, XK_KP_Home)};
+  escape_ = {Code(d, XK_Escape), 0};
+  evdev_ = escape_.a == 9 && space_.a == 65;
 }
 
 X11Keymap::~X11Keymap() = default;
@@ -38,8 +45,21 @@ X11Keymap::Codes X11Keymap::CodesOf(std::int32_t virtualKey) const {
     case VK_UP: return up_;
     case VK_RIGHT: return right_;
     case VK_DOWN: return down_;
-    default: return {};
+    case VK_SPACE: return space_;
+    case VK_PRIOR: return prior_;
+    case VK_NEXT: return next_;
+    case VK_HOME: return home_;
+    case VK_ESCAPE: return escape_;
+    default: break;
   }
+  // Letters by their place: the evdev code of the key a US layout prints them on; on another
+  // numbering, the key that prints the letter.
+  if (const std::uint8_t code = PlaceCode(virtualKey); code != 0) {
+    if (evdev_) return {code, 0};
+    if (virtualKey >= 'A' && virtualKey <= 'Z')
+      return {Code(static_cast<Display*>(display_), static_cast<KeySym>(XK_a + (virtualKey - 'A'))), 0};
+  }
+  return {};
 }
 
 bool X11Keymap::IsKeyPressed(std::int32_t virtualKey) const {

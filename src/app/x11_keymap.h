@@ -27,6 +27,10 @@ private:
 
   void* display_;
   Codes shift_, control_, left_, up_, right_, down_;
+  Codes space_, prior_, next_, home_, escape_;
+  // Whether the server numbers its keys as Linux's evdev driver does (every X server of a
+  // Linux desktop, Xvfb too): then a letter's place has a fixed key code.
+  bool evdev_ = false;
 };
 
 }  // namespace paseo

@@ -1,0 +1,427 @@
+// The walkthrough's controls beyond the arrow keys: the letters, the mouse look, the speed,
+// jumping and flying, walking to a clicked place, going back to the start, the viewpoints and
+// the help.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "app/walkthrough.h"
+#include "maker/walkthrough_scene.h"
+#include "platform/core/file_open.h"
+#include "platform/core/matrix.h"
+#include "platform/scene/camera.h"
+
+namespace paseo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The walking speeds a notch of the wheel or a press of + or - steps through.
+constexpr float kSpeedSteps[] = {0.25f, 0.5f, 0.75f, 1.0f, 1.25f, 1.5f, 2.0f, 2.5f, 3.0f, 4.0f};
+constexpr std::int32_t kSpeedStepCount = static_cast<std::int32_t>(sizeof kSpeedSteps / sizeof kSpeedSteps[0]);
+// A jump lifts the feet about 0.4 m.
+constexpr float kJumpHeight = 0.4f;
+// The view looks up and down at most this far (degrees).
+constexpr float kMostPitch = 85.0f;
+// The character's eyes, for the first-person view, and how far ahead it looks.
+constexpr float kEyeHeight = 1.65f;
+constexpr float kLookAhead = 3.0f;
+// A route's corner is reached this near; a route that has not come nearer its next corner for
+// this long is given up.
+constexpr float kCornerReached = 0.2f;
+constexpr float kRouteGiveUp = 1.5f;
+// The walking speed along a route (the walk's own step rate).
+constexpr float kRouteSpeed = 2.0f;
+
+// "1,5" for 1.5: the decimal comma of Spanish.
+std::string SpanishNumber(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  std::string out = text;
+  std::replace(out.begin(), out.end(), '.', ',');
+  return out;
+}
+
+bool Finite(const TAffineVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+nlohmann::json VectorJson(const TAffineVector& v) { return {v.x, v.y, v.z}; }
+
+// A vector of three finite numbers read back from the viewpoints file; false otherwise.
+bool ReadVector(const nlohmann::json& value, TAffineVector& out) {
+  if (!value.is_array() || value.size() != 3) return false;
+  for (const auto& n : value)
+    if (!n.is_number()) return false;
+  out = {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
+  return Finite(out);
+}
+
+}  // namespace
+
+float Walkthrough::SpeedFactor() const { return kSpeedSteps[std::clamp(speed_step_, 0, kSpeedStepCount - 1)]; }
+
+void Walkthrough::ModesChanged() {
+  if (OnModesChanged) OnModesChanged();
+}
+
+// Made walkthroughs keep a notice for a few seconds of frames; the others' status line stays
+// as their after-render handler leaves it (empty after each frame).
+void Walkthrough::Notice(const std::string& text) {
+  SetStatusText(text);
+  if (triangle_walk_ != nullptr) notice_renders_ = 180;
+}
+
+std::string Walkthrough::ModeText() const {
+  std::string text;
+  const auto add = [&](const std::string& mode) {
+    if (!text.empty()) text += " \xb7 ";
+    text += mode;
+  };
+  if (FirstPerson()) add("Primera persona");
+  if (flying_) add("Volando");
+  if (!route_.empty()) add("Caminando al sitio elegido");
+  if (speed_step_ != 3) add("Velocidad " + SpanishNumber(SpeedFactor()) + "\xd7");
+  return text;
+}
+
+std::string Walkthrough::HelpText() {
+  return "Flechas o W A S D: caminar y girar (Q y E tambi\xe9n giran)\n"
+         "May\xfasculas: correr \xb7 Ctrl con las flechas: paso lateral\n"
+         "Rueda del rat\xf3n o + y -: velocidad\n"
+         "Bot\xf3n derecho pulsado: mirar con el rat\xf3n (en primera persona, un clic; Esc lo deja)\n"
+         "Arrastrar con el bot\xf3n izquierdo: girar la c\xe1mara\n"
+         "Espacio: saltar \xb7 F: volar y aterrizar (Espacio o Re P\xe1g sube, C o Av P\xe1g baja)\n"
+         "Doble clic en el suelo: ir all\xed (Esc o una tecla de caminar para)\n"
+         "Inicio: volver al comienzo\n"
+         "Ctrl+1 a Ctrl+9: guardar una vista \xb7 1 a 9: volver a ella\n"
+         "F3: vol\xfamenes de colisi\xf3n \xb7 F4: primera persona \xb7 F1: esta ayuda";
+}
+
+void Walkthrough::SetHelpShown(bool shown) {
+  if (help_shown_ == shown) return;
+  help_shown_ = shown;
+  ModesChanged();
+}
+
+bool Walkthrough::KeyDown(std::int32_t virtualKey, TShiftState shift) {
+  if (!SceneLoaded) return false;
+  switch (virtualKey) {
+    case VK_F1:
+      SetHelpShown(!help_shown_);
+      return true;
+    case VK_ESCAPE:
+      if (route_.empty()) return false;
+      StopGoing();
+      return true;
+    case VK_HOME:
+      GoHome();
+      return true;
+    case VK_ADD:
+    case VK_OEM_PLUS:
+      MouseWheel(1);
+      return true;
+    case VK_SUBTRACT:
+    case VK_OEM_MINUS:
+      MouseWheel(-1);
+      return true;
+    case VK_F: {
+      if (triangle_walk_ == nullptr) return false;
+      flying_ = !flying_;
+      TriangleWalk& walk = *triangle_walk_;
+      walk.state.fallSpeed = 0;
+      walk.state.onGround = false;
+      if (!flying_) {
+        // Down to the ground below; out of whatever the flight ended in first.
+        walk.walker->Free(walk.state);
+        if (TBaseSceneObject* actor = Navigator1.MovingObject()) actor->SetPosition(walk.state.feet);
+      }
+      StopGoing();
+      ModesChanged();
+      return true;
+    }
+    case VK_SPACE: {
+      if (triangle_walk_ == nullptr || flying_ || !triangle_walk_->state.onGround) return false;
+      triangle_walk_->state.fallSpeed = -std::sqrt(2 * Walker::kGravity * kJumpHeight);
+      triangle_walk_->state.onGround = false;
+      return true;
+    }
+    default:
+      break;
+  }
+  if (virtualKey >= VK_1 && virtualKey <= VK_9) {
+    const std::int32_t number = virtualKey - VK_0;
+    if ((shift & ssCtrl) != 0)
+      StoreViewpoint(number);
+    else
+      RecallViewpoint(number);
+    return true;
+  }
+  return false;
+}
+
+void Walkthrough::MouseWheel(std::int32_t notches) {
+  const std::int32_t step = std::clamp(speed_step_ + std::clamp(notches, -kSpeedStepCount, kSpeedStepCount), 0, kSpeedStepCount - 1);
+  if (step == speed_step_) return;
+  speed_step_ = step;
+  Notice("Velocidad: " + SpanishNumber(SpeedFactor()) + "\xd7");
+  ModesChanged();
+}
+
+void Walkthrough::MouseLook(float dx, float dy) {
+  if (!SceneLoaded || !std::isfinite(dx) || !std::isfinite(dy)) return;
+  const float sensitivity = std::isfinite(LookSensitivity) ? std::clamp(LookSensitivity, 0.01f, 5.0f) : 0.25f;
+  // Moving the mouse right turns the character right (a negative turn).
+  if (dx != 0) Navigator1.Turn(-dx * sensitivity);
+  const float pitch = std::clamp(look_pitch_ + (InvertLook ? dy : -dy) * sensitivity, -kMostPitch, kMostPitch);
+  if (pitch == look_pitch_) return;
+  if (!FirstPerson()) {
+    // Behind the character the view looks down or up by going round its target.
+    if (TCamera* camera = SceneViewer1.Camera()) camera->OrbitTarget(look_pitch_ - pitch, 0);
+  }
+  look_pitch_ = pitch;
+  ApplyLookPitch();
+}
+
+// In first person the target ahead of the eyes rises or sinks with the pitch.
+void Walkthrough::ApplyLookPitch() {
+  if (!FirstPerson()) return;
+  TCamera* camera = SceneViewer1.Camera();
+  TBaseSceneObject* target = camera != nullptr ? camera->TargetObject() : nullptr;
+  if (target == nullptr) return;
+  const float radians = look_pitch_ * 3.14159265f / 180;
+  target->SetPosition({0, kEyeHeight + kLookAhead * std::tan(radians), kLookAhead});
+}
+
+void Walkthrough::GoHome() {
+  StopGoing();
+  TBaseSceneObject* actor = Navigator1.MovingObject();
+  if (actor == nullptr) return;
+  if (triangle_walk_ != nullptr) {
+    triangle_walk_->state = triangle_walk_->start;
+    flying_ = false;
+    actor->SetPosition(triangle_walk_->start.feet);
+    actor->SetDirection(triangle_walk_->startDirection);
+    actor->SetUp(triangle_walk_->startUp);
+  } else {
+    actor->SetPosition(home_feet_);
+    actor->SetDirection(home_direction_);
+  }
+  ModesChanged();
+}
+
+const WalkableSpace* Walkthrough::Space() const { return space_.get(); }
+
+bool Walkthrough::GoToPixel(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+  if (triangle_walk_ == nullptr || width <= 0 || height <= 0) return false;
+  TCamera* camera = SceneViewer1.Camera();
+  if (camera == nullptr) return false;
+  // The ray from the eye through the pixel's middle.
+  const TFrustum f = camera->PerspectiveFrustum(width, height);
+  const float ex = f.left + (static_cast<float>(x) + 0.5f) / static_cast<float>(width) * (f.right - f.left);
+  const float ey = f.top - (static_cast<float>(y) + 0.5f) / static_cast<float>(height) * (f.top - f.bottom);
+  const TMatrix eyeToWorld = InvertMatrix(camera->ViewMatrix());
+  const TAffineVector origin = TransformPoint({0, 0, 0}, eyeToWorld);
+  const TAffineVector through = TransformPoint({ex, ey, -f.znear}, eyeToWorld);
+  const TAffineVector direction = Normalized(through - origin);
+  RayHit hit;
+  if (!Finite(direction) || !triangle_walk_->level.Raycast(origin, direction, 1000, hit)) {
+    Notice("Ah\xed no hay suelo");
+    return false;
+  }
+  return GoTo(origin + direction * hit.distance);
+}
+
+bool Walkthrough::GoTo(const TAffineVector& place) {
+  if (triangle_walk_ == nullptr || !Finite(place)) return false;
+  WalkablePlace to, from;
+  if (space_ == nullptr || !space_->Nearest(place, 0.6f, 1.0f, to)) {
+    Notice("Ah\xed no se puede estar de pie");
+    return false;
+  }
+  if (!space_->Nearest(triangle_walk_->state.feet, 0.6f, 1.0f, from)) {
+    Notice("El personaje no est\xe1 sobre el suelo transitable");
+    return false;
+  }
+  std::vector<TAffineVector> path = space_->Path(from, to);
+  if (path.empty()) {
+    Notice("No se puede llegar all\xed");
+    return false;
+  }
+  flying_ = false;
+  route_ = std::move(path);
+  route_stuck_ = 0;
+  route_nearest_ = 3.4e38f;
+  ModesChanged();
+  return true;
+}
+
+void Walkthrough::StopGoing() {
+  if (route_.empty()) return;
+  route_.clear();
+  ModesChanged();
+}
+
+// Heads the character for the route's next corner and steps towards it; the walker decides
+// where the step ends.
+void Walkthrough::FollowRoute(double dt, bool& moved) {
+  TBaseSceneObject* actor = Navigator1.MovingObject();
+  if (actor == nullptr || triangle_walk_ == nullptr) {
+    route_.clear();
+    return;
+  }
+  const TAffineVector at = actor->Position();
+  while (!route_.empty()) {
+    const TAffineVector to = route_.front();
+    if (std::hypot(to.x - at.x, to.z - at.z) > kCornerReached) break;
+    route_.erase(route_.begin());
+    route_nearest_ = 3.4e38f;
+    route_stuck_ = 0;
+  }
+  if (route_.empty()) {
+    ModesChanged();
+    return;
+  }
+  const TAffineVector to = route_.front();
+  const float distance = std::hypot(to.x - at.x, to.z - at.z);
+  if (distance < route_nearest_ - 0.01f) {
+    route_nearest_ = distance;
+    route_stuck_ = 0;
+  } else if ((route_stuck_ += static_cast<float>(dt)) > kRouteGiveUp) {
+    route_.clear();
+    Notice("El camino est\xe1 cortado");
+    ModesChanged();
+    return;
+  }
+  actor->SetDirection({(to.x - at.x) / distance, 0, (to.z - at.z) / distance});
+  actor->SetUp({0, 1, 0});
+  Navigator1.Advance(std::min(distance, static_cast<float>(kRouteSpeed * dt) * SpeedFactor()));
+  moved = true;
+}
+
+// Flying: no gravity and nothing in the way; the walk's state follows the character.
+void Walkthrough::Fly(double dt, float rise) {
+  TBaseSceneObject* actor = Navigator1.MovingObject();
+  if (actor == nullptr || triangle_walk_ == nullptr) return;
+  TAffineVector p = actor->Position();
+  if (std::isfinite(dt) && dt > 0) p.y += rise * static_cast<float>(dt);
+  actor->SetPosition(p);
+  triangle_walk_->state.feet = p;
+  triangle_walk_->state.fallSpeed = 0;
+  triangle_walk_->state.onGround = false;
+}
+
+const std::optional<Walkthrough::Viewpoint>& Walkthrough::StoredViewpoint(std::int32_t number) const {
+  static const std::optional<Viewpoint> none;
+  if (number < 1 || number > 9) return none;
+  return viewpoints_[static_cast<std::size_t>(number - 1)];
+}
+
+void Walkthrough::StoreViewpoint(std::int32_t number) {
+  const TBaseSceneObject* actor = Navigator1.MovingObject();
+  if (actor == nullptr) return;
+  Viewpoint view;
+  view.feet = actor->Position();
+  view.direction = actor->Direction();
+  view.pitch = look_pitch_;
+  view.firstPerson = FirstPerson();
+  viewpoints_[static_cast<std::size_t>(number - 1)] = view;
+  SaveViewpoints();
+}
+
+void Walkthrough::RecallViewpoint(std::int32_t number) {
+  const std::optional<Viewpoint>& view = viewpoints_[static_cast<std::size_t>(number - 1)];
+  TBaseSceneObject* actor = Navigator1.MovingObject();
+  if (!view || actor == nullptr) {
+    Notice("La vista " + std::to_string(number) + " no est\xe1 guardada (Ctrl+" + std::to_string(number) + " la guarda)");
+    return;
+  }
+  StopGoing();
+  actor->SetPosition(view->feet);
+  actor->SetDirection(view->direction);
+  actor->SetUp({0, 1, 0});
+  if (triangle_walk_ != nullptr) {
+    flying_ = false;
+    triangle_walk_->state.feet = view->feet;
+    triangle_walk_->state.fallSpeed = 0;
+    triangle_walk_->state.onGround = false;
+    triangle_walk_->walker->Settle(triangle_walk_->state);
+    actor->SetPosition(triangle_walk_->state.feet);
+    if (view->firstPerson != FirstPerson()) SetFirstPerson(view->firstPerson);
+  }
+  if (!FirstPerson() && view->pitch != look_pitch_)
+    if (TCamera* camera = SceneViewer1.Camera()) camera->OrbitTarget(look_pitch_ - view->pitch, 0);
+  look_pitch_ = view->pitch;
+  ApplyLookPitch();
+  Notice("Vista " + std::to_string(number));
+  ModesChanged();
+}
+
+// The viewpoints file is ours but may have been edited or damaged: anything that is not a
+// viewpoint of three finite numbers each is left out.
+void Walkthrough::LoadViewpoints() {
+  viewpoints_ = {};
+  if (description_folder_.empty()) return;
+  const fs::path file = fs::path(description_folder_) / kViewpointsFile;
+  std::error_code error;
+  if (!fs::is_regular_file(file, error) || fs::file_size(file, error) > (1u << 20)) return;
+  try {
+    const nlohmann::json views = nlohmann::json::parse(ReadWholeFile(file.string()));
+    if (!views.is_object() || !views.contains("vistas") || !views["vistas"].is_array()) return;
+    for (const auto& v : views["vistas"]) {
+      if (!v.is_object() || !v.contains("numero") || !v["numero"].is_number_integer()) continue;
+      const std::int64_t number = v["numero"].get<std::int64_t>();
+      Viewpoint view;
+      if (number < 1 || number > 9 || !v.contains("pies") || !ReadVector(v["pies"], view.feet) || !v.contains("direccion") ||
+          !ReadVector(v["direccion"], view.direction) || Length(view.direction) < 1e-6f)
+        continue;
+      view.direction = Normalized(view.direction);
+      if (v.contains("inclinacion") && v["inclinacion"].is_number()) view.pitch = std::clamp(v["inclinacion"].get<float>(), -kMostPitch, kMostPitch);
+      if (!std::isfinite(view.pitch)) view.pitch = 0;
+      view.firstPerson = v.contains("primeraPersona") && v["primeraPersona"].is_boolean() && v["primeraPersona"].get<bool>();
+      viewpoints_[static_cast<std::size_t>(number - 1)] = view;
+    }
+  } catch (const std::exception&) {
+    viewpoints_ = {};
+  }
+}
+
+// Written whole to a file beside it and renamed over it, so that a failed write leaves the old
+// viewpoints; a folder that cannot be written keeps them for this session and says so.
+void Walkthrough::SaveViewpoints() {
+  nlohmann::json views{{"vistas", nlohmann::json::array()}};
+  for (std::size_t i = 0; i < viewpoints_.size(); ++i)
+    if (const std::optional<Viewpoint>& v = viewpoints_[i])
+      views["vistas"].push_back({{"numero", i + 1},
+                                 {"pies", VectorJson(v->feet)},
+                                 {"direccion", VectorJson(v->direction)},
+                                 {"inclinacion", v->pitch},
+                                 {"primeraPersona", v->firstPerson}});
+  const std::size_t stored = views["vistas"].size();
+  const std::string last = stored > 0 ? std::to_string(views["vistas"].back()["numero"].get<std::size_t>()) : "";
+  if (description_folder_.empty()) return;
+  const fs::path file = fs::path(description_folder_) / kViewpointsFile;
+  const fs::path temporary = fs::path(description_folder_) / (std::string(kViewpointsFile) + ".nuevo");
+  std::error_code error;
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << views.dump(2) << "\n";
+    out.close();
+    if (!out) error = std::make_error_code(std::errc::io_error);
+  }
+  if (!error) fs::rename(temporary, file, error);
+  if (error) {
+    fs::remove(temporary, error);
+    Notice("Vista guardada solo en esta sesi\xf3n: no se puede escribir " + file.string());
+    return;
+  }
+  (void)last;
+  Notice("Vista guardada");
+}
+
+}  // namespace paseo
