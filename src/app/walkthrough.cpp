@@ -353,6 +353,9 @@ void Walkthrough::SceneViewer1MouseMove(TShiftState shift, std::int32_t x, std::
       const auto pitch = static_cast<float>(static_cast<std::int64_t>(LastMouseY) - y);
       const auto turn = static_cast<float>(static_cast<std::int64_t>(LastMouseX) - x);
       camera->OrbitTarget(pitch, turn);
+      // The view is drawn before the next tick: kept now, it never shows the orbit's place
+      // under the floor or behind a wall.
+      if (triangle_walk_ != nullptr && triangle_walk_->camera != nullptr) triangle_walk_->camera->Update(0);
     }
   }
   LastMouseX = x;
