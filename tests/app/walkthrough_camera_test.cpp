@@ -288,7 +288,11 @@ TEST_F(WalkthroughCameraTest, OrbitingDownStopsAtTheFloor) {
       ExpectOutOfTheBody();
     });
     EXPECT_LT(lowest, c.floor + 0.8f) << "the camera did not come down";
-    Keep(std::string("orbita_") + c.name);
+    // It looks up at the character from low; what is behind it is sky or walls, never black.
+    const RgbaImage low = View(std::string("orbita_") + c.name);
+    std::size_t dark = 0;
+    for (std::size_t i = 0; i < low.pixels.size(); i += 4) dark += low.pixels[i] + low.pixels[i + 1] + low.pixels[i + 2] < 60;
+    EXPECT_LT(dark, low.pixels.size() / 4 / 20) << "a twentieth or more of the view is black";
     // Dragged back the other way, the first pixels already raise it.
     const float before = CameraAt().y;
     Drag(16, 8, [] {});
