@@ -227,6 +227,71 @@ BENCHMARK_CAPTURE(BM_CameraRay, dense_floor, QueryLevel::kDenseFloor)->Unit(benc
 BENCHMARK_CAPTURE(BM_CameraRay, wide_plane, QueryLevel::kWidePlane)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CameraRay, bumpy_million, QueryLevel::kBumpyMillion)->Unit(benchmark::kMicrosecond);
 
+// A room 4 x 4 and 2.6 high, walls and ceiling 0.2 thick, each face two triangles.
+std::unique_ptr<TFreeForm> SmallRoom() {
+  auto mesh = std::make_unique<TFreeForm>();
+  TMeshObject& object = TMeshObject::CreateAttached(mesh->MeshObjects);
+  object.Layout = mlFaceGroups;
+  TFGVertexIndexList& group = TFGVertexIndexList::CreateAttached(object.FaceGroupList);
+  const auto box = [&](TAffineVector lo, TAffineVector hi) {
+    for (int axis = 0; axis < 3; ++axis)
+      for (const float side : {lo[axis], hi[axis]}) {
+        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+        const int first = object.Positions.Count();
+        for (const auto& [a, b] : {std::pair{lo[u], lo[v]}, std::pair{hi[u], lo[v]}, std::pair{hi[u], hi[v]}, std::pair{lo[u], hi[v]}}) {
+          TAffineVector p;
+          p[axis] = side;
+          p[u] = a;
+          p[v] = b;
+          object.Positions.Add(p);
+          object.VertexNormals.Add({0, 1, 0});
+        }
+        for (const int c : {0, 1, 2, 0, 2, 3}) group.PositionIndices.Add(first + c);
+      }
+  };
+  box({-2.2f, -0.2f, -2.2f}, {2.2f, 0, 2.2f});
+  box({-2.2f, 2.6f, -2.2f}, {2.2f, 2.8f, 2.2f});
+  box({-2.2f, 0, -2.2f}, {-2, 2.6f, 2.2f});
+  box({2, 0, -2.2f}, {2.2f, 2.6f, 2.2f});
+  box({-2, 0, -2.2f}, {2, 2.6f, -2});
+  box({-2, 0, 2}, {2, 2.6f, 2.2f});
+  return mesh;
+}
+
+// One tick in a small room with the camera pressed by the walls: the character backing round
+// it, so that the wall is always near behind and the camera rises over it every tick.
+void BM_WalkTickBackingRoundARoom(benchmark::State& state) {
+  const auto room = SmallRoom();
+  LevelTriangles level;
+  level.AddMesh(*room);
+  level.Build();
+  const Walker walker(level);
+  TDummyCube actor;
+  auto& target = actor.AddNewChild<TDummyCube>();
+  target.SetPosition({0, 1.1f, 0});
+  auto& camera = actor.AddNewChild<TCamera>();
+  camera.SetPosition({0, 3.3f, -4.4f});
+  camera.SetTargetObject(&target);
+  CameraKeeper keeper(level, camera);
+  WalkState walk{{0, 0, 0}, 0, false};
+  walker.Settle(walk);
+  float heading = 0;
+  const long allocationsBefore = bench::AllocationCount();
+  long ticks = 0;
+  for (auto _ : state) {
+    ++ticks;
+    heading += 0.02f;
+    const TAffineVector facing{std::sin(heading), 0, std::cos(heading)};
+    walker.Move(walk, facing * (-2.0f / 60), 1.0f / 60);
+    actor.SetPosition(walk.feet);
+    actor.SetDirection(facing);
+    keeper.Update(1.0f / 60);
+    benchmark::DoNotOptimize(walk.feet);
+  }
+  state.counters["allocations_per_tick"] = static_cast<double>(bench::AllocationCount() - allocationsBefore) / static_cast<double>(ticks);
+}
+BENCHMARK(BM_WalkTickBackingRoundARoom)->Unit(benchmark::kMicrosecond);
+
 // The hummocks of the big walkthrough (bench/big_walkthrough.cpp): mounds 4 across and 1.2 high
 // of 20,000 triangles each, 7 apart in rows of ten, on a floor of two triangles round them.
 std::vector<std::unique_ptr<TFreeForm>> Hummocks(int count) {

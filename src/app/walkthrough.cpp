@@ -41,6 +41,23 @@ float Scaled(std::int32_t rate, double deltaTime) {
   return static_cast<float>(static_cast<double>(rate) * deltaTime);
 }
 
+// The view of hand-written walkthroughs: black behind everything, grey fog. Made ones
+// ("Sky=gradient") have a sky from a light blue-grey horizon up to a deeper blue, and fog of
+// the horizon's colour, so that far geometry fades into the sky behind it.
+constexpr TVector kSkyHorizon{0.78f, 0.84f, 0.9f, 1};
+constexpr TVector kSkyZenith{0.3f, 0.5f, 0.8f, 1};
+
+void SetLook(ViewSettings& view, bool sky) {
+  view.backgroundColour = sky ? kSkyHorizon : TVector{0, 0, 0, 1};
+  view.fogEnabled = true;
+  view.fogStart = 4.0f;
+  view.fogEnd = 40.0f;
+  view.fogColour = sky ? kSkyHorizon : TVector{0.75f, 0.75f, 0.75f, 1.0f};
+  view.sky = sky;
+  view.skyHorizon = kSkyHorizon;
+  view.skyZenith = kSkyZenith;
+}
+
 // Clears the loading flag however the sequence ends.
 class LoadingScope {
 public:
@@ -65,12 +82,7 @@ Walkthrough::Walkthrough(std::unique_ptr<WalkthroughModules> modules, TCadencerC
   Scene1.SetComponentResolver(&components_);
   AddSueloMaterial(MaterialLibrary1);
 
-  ViewSettings& view = SceneViewer1.Buffer();
-  view.backgroundColour = {0, 0, 0, 1};
-  view.fogEnabled = true;
-  view.fogStart = 4.0f;
-  view.fogEnd = 40.0f;
-  view.fogColour = {0.75f, 0.75f, 0.75f, 1.0f};
+  SetLook(SceneViewer1.Buffer(), false);
 
   Navigator1.SetMoveUpWhenMovingForward(false);
   Navigator1.SetInvertHorizontalSteeringWhenUpsideDown(false);
@@ -149,6 +161,8 @@ void Walkthrough::LoadDescription(const std::string& fileName) {
   look_pitch_ = 0;
   viewpoints_ = {};
   description_folder_ = std::filesystem::path(fileName).parent_path().string();
+  // Made walkthroughs show a sky; any other value keeps the black background.
+  SetLook(SceneViewer1.Buffer(), description.ReadString("General", "Sky", "") == "gradient");
 
   SetStatusText("Cargando materiales...");
   Pump();
@@ -406,6 +420,9 @@ void Walkthrough::SceneViewer1MouseMove(TShiftState shift, std::int32_t x, std::
       const auto pitch = static_cast<float>(static_cast<std::int64_t>(LastMouseY) - y);
       const auto turn = static_cast<float>(static_cast<std::int64_t>(LastMouseX) - x);
       camera->OrbitTarget(pitch, turn);
+      // The view is drawn before the next tick: kept now, it never shows the orbit's place
+      // under the floor or behind a wall.
+      if (triangle_walk_ != nullptr && triangle_walk_->camera != nullptr) triangle_walk_->camera->Update(0);
     }
   }
   LastMouseX = x;

@@ -725,7 +725,7 @@ StagedWalkthrough StageWith(const std::string& folder, const WalkthroughOptions&
   writer.Write(kAnimationsFile, AnimationListFile(QuakeAnimations()));
   if (space) writer.Write(kWalkableSpaceFile, space->Save());
   writer.Write(kSceneFile, sceneText(report.start, report.direction));
-  writer.Write(kDescriptionFile, DescriptionText(kSceneFile, kMaterialsFile, kCharacterFile, placed, options.walk == WalkMode::triangles));
+  writer.Write(kDescriptionFile, DescriptionText(kSceneFile, kMaterialsFile, kCharacterFile, placed, {options.walk == WalkMode::triangles, true}));
   return writer.Finish(std::move(report));
 }
 

@@ -85,13 +85,14 @@ std::string SceneFileText(ordered_json objects) {
 }
 
 std::string DescriptionText(const std::string& sceneFile, const std::string& materials, const std::string& character,
-                            const std::vector<LevelPiece>& pieces, bool onTriangles) {
+                            const std::vector<LevelPiece>& pieces, DescriptionLook look) {
   std::string text = "[General]\r\n";
   text += "File=" + sceneFile + "\r\n";
   text += "Materials=" + materials + "\r\n";
   if (!character.empty()) text += "Actor_File=" + character + "\r\n";
   text += "Number_of_Mallas=" + std::to_string(pieces.size()) + "\r\n";
-  if (onTriangles) text += "Walk=triangles\r\n";
+  if (look.onTriangles) text += "Walk=triangles\r\n";
+  if (look.sky) text += "Sky=gradient\r\n";
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     text += "\r\n[Malla" + std::to_string(i) + "]\r\n";
     text += "File=" + pieces[i].modelFile + "\r\n";

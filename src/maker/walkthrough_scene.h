@@ -68,10 +68,17 @@ nlohmann::ordered_json LevelObject(const std::vector<LevelPiece>& pieces);
 // The whole scene file's text.
 std::string SceneFileText(nlohmann::ordered_json objects);
 
+// How a walkthrough walks and looks. With onTriangles, "Walk=triangles": the character walks
+// on the level's own triangles. With sky, "Sky=gradient": a sky behind everything, and fog of
+// its horizon's colour, in place of the black background.
+struct DescriptionLook {
+  bool onTriangles = false;
+  bool sky = false;
+};
+
 // The scene description naming the scene file, the material library, the character (none
 // when empty) and one level mesh per piece; CR LF line ends, as Windows tools write them.
-// With onTriangles, "Walk=triangles": the character walks on the level's own triangles.
 std::string DescriptionText(const std::string& sceneFile, const std::string& materials, const std::string& character,
-                            const std::vector<LevelPiece>& pieces, bool onTriangles = false);
+                            const std::vector<LevelPiece>& pieces, DescriptionLook look = {});
 
 }  // namespace paseo

@@ -141,6 +141,11 @@ struct DrawView {
   TVector fogColour{0, 0, 0, 1};
   float fogStart = 0;
   float fogEnd = 1;
+  // A sky behind everything instead of the plain background: from the horizon's colour (at
+  // and below the horizon) up to the zenith's, by the elevation each pixel looks at.
+  bool sky = false;
+  TVector skyHorizon{0, 0, 0, 1};
+  TVector skyZenith{0, 0, 0, 1};
 };
 
 // One frame. Clear() keeps the capacity so that filling it every frame allocates nothing once

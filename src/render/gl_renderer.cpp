@@ -145,6 +145,11 @@ std::string VariantFeatures(std::uint64_t key) {
 
 struct GlRenderer::Impl {
   Program generic;
+  // The sky's program, built when a frame first asks for a sky; skyFailed when it did not
+  // build (the background colour then stands for it).
+  GLuint skyProgram = 0, skyVao = 0;
+  GLint uSkyFrustum = -1, uSkyEyeToWorld = -1, uSkyHorizon = -1, uSkyZenith = -1;
+  bool skyFailed = false;
   std::unordered_map<std::uint64_t, Program> variants;
   bool specialise = true;
   Program* current = nullptr;
@@ -195,6 +200,8 @@ struct GlRenderer::Impl {
   std::vector<Pending> opaque, blended;
 
   ~Impl() {
+    if (skyVao != 0) glDeleteVertexArrays(1, &skyVao);
+    if (skyProgram != 0) glDeleteProgram(skyProgram);
     if (batchBuffer != 0) glDeleteBuffers(1, &batchBuffer);
     for (const auto& [key, program] : variants) glDeleteProgram(program.id);
     if (generic.id != 0) glDeleteProgram(generic.id);
@@ -260,6 +267,61 @@ struct GlRenderer::Impl {
     const GLint layerUnits[kMaxTextureLayers] = {kFirstLayerUnit, kFirstLayerUnit + 1, kFirstLayerUnit + 2, kFirstLayerUnit + 3};
     glUniform1iv(at("uLayer"), kMaxTextureLayers, layerUnits);
     return result;
+  }
+
+  bool BuildSky() {
+    if (skyProgram != 0) return true;
+    if (skyFailed) return false;
+    GLuint vs = 0, fs = 0;
+    try {
+      vs = Compile(GL_VERTEX_SHADER, {render_internal::kShaderVersion, render_internal::kSkyVertexShader});
+      fs = Compile(GL_FRAGMENT_SHADER, {render_internal::kShaderVersion, render_internal::kSkyFragmentShader});
+    } catch (const ERenderError&) {
+      if (vs != 0) glDeleteShader(vs);
+      skyFailed = true;
+      return false;
+    }
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok == GL_FALSE) {
+      glDeleteProgram(program);
+      skyFailed = true;
+      return false;
+    }
+    skyProgram = program;
+    uSkyFrustum = glGetUniformLocation(program, "uFrustum");
+    uSkyEyeToWorld = glGetUniformLocation(program, "uEyeToWorld");
+    uSkyHorizon = glGetUniformLocation(program, "uHorizon");
+    uSkyZenith = glGetUniformLocation(program, "uZenith");
+    glGenVertexArrays(1, &skyVao);  // the core profile draws nothing without one
+    return true;
+  }
+
+  // The sky over the cleared view, before everything else, writing no depth.
+  void DrawSky(const DrawView& view) {
+    const TMatrix& p = view.projection;
+    if (p.m[0][0] == 0 || p.m[1][1] == 0 || !BuildSky()) return;
+    glUseProgram(skyProgram);
+    current = nullptr;
+    glUniform4f(uSkyFrustum, 1 / p.m[0][0], 1 / p.m[1][1], p.m[2][0], p.m[2][1]);
+    const TMatrix eyeToWorld = Transposed(view.view);
+    glUniformMatrix4fv(uSkyEyeToWorld, 1, GL_FALSE, &eyeToWorld.m[0][0]);
+    glUniform3f(uSkyHorizon, view.skyHorizon.x, view.skyHorizon.y, view.skyHorizon.z);
+    glUniform3f(uSkyZenith, view.skyZenith.x, view.skyZenith.y, view.skyZenith.z);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
   }
 
   void BuildProgram() {
@@ -460,6 +522,7 @@ struct GlRenderer::Impl {
     glClearColor(bg.x, bg.y, bg.z, bg.w);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (list.view.sky) DrawSky(list.view);
 
     GatherFrameUniforms(list);
     current = nullptr;

@@ -31,8 +31,9 @@ public:
   GlRenderer(const GlRenderer&) = delete;
   GlRenderer& operator=(const GlRenderer&) = delete;
 
-  // Clears to the background and draws every item: opaque and alpha-tested batches first,
-  // nearest first (ties in list order), then blended ones in list order without writing depth.
+  // Clears to the background, draws the sky over it when the view has one (not counted as a
+  // draw call), then every item: opaque and alpha-tested batches first, nearest first (ties in
+  // list order), then blended ones in list order without writing depth.
   void Render(const DrawList& list, std::int32_t width, std::int32_t height);
 
   const RenderStats& LastFrameStats() const;

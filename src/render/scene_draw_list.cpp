@@ -91,6 +91,9 @@ void SceneDrawListBuilder::SetView(const TCamera& camera, std::int32_t width, st
   out.view.fogStart = settings.fogStart;
   out.view.fogEnd = settings.fogEnd;
   out.view.fogColour = settings.fogColour;
+  out.view.sky = settings.sky;
+  out.view.skyHorizon = settings.skyHorizon;
+  out.view.skyZenith = settings.skyZenith;
 }
 
 void SceneDrawListBuilder::Build(TScene& scene, const TCamera& camera, std::int32_t width, std::int32_t height,

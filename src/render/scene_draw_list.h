@@ -23,13 +23,19 @@ class TMeshObject;
 class TMeshObjectList;
 class TScene;
 
-// What the viewer adds to a scene: the background colour and linear fog.
+// What the viewer adds to a scene: the background colour, or a sky, and linear fog.
 struct ViewSettings {
   TVector backgroundColour{0, 0, 0, 1};
   bool fogEnabled = false;
   float fogStart = 10;
   float fogEnd = 1000;
   TVector fogColour{0, 0, 0, 1};
+  // With sky, a gradient behind everything from skyHorizon at the horizon up to skyZenith
+  // overhead, turning with the camera, in place of the background colour (which still fills a
+  // view without a camera).
+  bool sky = false;
+  TVector skyHorizon{0, 0, 0, 1};
+  TVector skyZenith{0, 0, 0, 1};
   // When given, the volumes of its behaviours are drawn over the scene as wireframes.
   const TCollisionManager* collisionVolumes = nullptr;
 };

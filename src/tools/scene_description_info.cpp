@@ -66,6 +66,7 @@ struct DescriptionValues {
   std::int32_t meshCount = 0;
   std::vector<MeshEntry> meshes;
   std::string walk;  // "triangles": the character walks on the level's own triangles
+  std::string sky;   // "gradient": a sky behind everything (made walkthroughs)
 };
 
 DescriptionValues ReadValues(const TIniFile& ini) {
@@ -75,6 +76,7 @@ DescriptionValues ReadValues(const TIniFile& ini) {
   values.actorFile = ini.ReadString("General", "Actor_File", "");
   values.meshCount = ini.ReadInteger("General", "Number_of_Mallas", 0);
   values.walk = ini.ReadString("General", "Walk", "");
+  values.sky = ini.ReadString("General", "Sky", "");
   for (std::int32_t i = 0; i < std::min(values.meshCount, kMaxListedMeshes); ++i) {
     const std::string section = "Malla" + std::to_string(i);
     values.meshes.push_back({ini.ReadString(section, "File", ""), ini.ReadString(section, "Name", "")});
@@ -177,6 +179,7 @@ void DescribeSceneDescription(const std::string& fileName, const TInfoOptions&, 
   read["Actor_File"] = Cp1252ToUtf8(values.actorFile);
   read["Number_of_Mallas"] = values.meshCount;
   if (!values.walk.empty()) read["Walk"] = Cp1252ToUtf8(values.walk);
+  if (!values.sky.empty()) read["Sky"] = Cp1252ToUtf8(values.sky);
   ordered_json mallas = ordered_json::array();
   for (const MeshEntry& mesh : values.meshes)
     mallas.push_back({{"File", Cp1252ToUtf8(mesh.file)}, {"Name", Cp1252ToUtf8(mesh.name)}});

@@ -13,6 +13,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/file_open.h"
 #include "render/image.h"
+#include "render/golden.h"
 #include "formats/register_formats.h"
 #include "walkthrough_fixture.h"
 
@@ -321,6 +322,13 @@ TEST_F(BundledWalkthroughTest, WalkingIntoAWallStopsTheCharacterAndKeepsItsAnima
   const Json released = Walk("press Up 20\nwait 0.5\n");
   EXPECT_EQ(released["character"]["animation"], "stand");
   EXPECT_EQ(released["actor"]["position"], reached["actor"]["position"]);
+}
+
+// The sample is hand-written and keeps its look: black behind the level, grey fog, the
+// camera looking up at its rooms (the picture was drawn before made walkthroughs had a sky).
+TEST_F(BundledWalkthroughTest, TheSampleKeepsItsLook) {
+  Walk("wait 0.2\ndrag 0 -30\n", "view.png");
+  EXPECT_TRUE(MatchesGolden(ReadPng(out_.File("view.png")), "sample_looking_up"));
 }
 
 TEST_F(BundledWalkthroughTest, ASnapshotAfterADragDiffersFromOneBefore) {

@@ -15,6 +15,7 @@
 #include "formats/register_formats.h"
 #include "maker/walkthrough_maker.h"
 #include "platform/core/file_open.h"
+#include "support/level_shapes.h"
 #include "render/golden.h"
 #include "render/image.h"
 #include "support/temp_dir.h"
@@ -101,6 +102,44 @@ TEST_F(MadeWalkthroughTest, AMadeWalkthroughShowsTheModelsPictures) {
   MakeWalkthrough(out_.File("paseo"), options);
   Run(out_.File("paseo"), "wait 0.2\n", out_.File("made.png"), 320, 240);
   EXPECT_TRUE(test::MatchesGolden(ReadPng(out_.File("made.png")), "made_walkthrough"));
+}
+
+// A made walkthrough has a sky behind everything, never black: a light blue-grey at the
+// horizon (and below it, where the level ends), a deeper blue above; looking up (the camera
+// orbited down) shows more of the deeper blue.
+TEST_F(MadeWalkthroughTest, AMadeWalkthroughHasASky) {
+  const std::string folder = out_.File("modelo");
+  fs::create_directories(folder);
+  WalkthroughOptions options;
+  options.models = {test::WriteShapeObj(folder, test::ThickSlab())};
+  MakeWalkthrough(out_.File("losa"), options);
+  const Json report = Run(out_.File("losa"), "wait 0.2\nsnapshot " + out_.File("level.png") + "\ndrag 0 -40\nsnapshot " + out_.File("up.png") + "\n", "", 160, 120);
+  EXPECT_EQ(report["errors"], Json::array());
+  // How blue the top rows are (blue less red), each pixel of them light and bluish.
+  const auto topBlue = [](const RgbaImage& view, const char* name) {
+    int blue = 0;
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < view.width; ++x) {
+        const std::uint8_t* p = view.PixelAt(x, y);
+        EXPECT_GT(p[0] + p[1] + p[2], 300) << name << ": dark at " << x << ", " << y;
+        EXPECT_GT(p[2], p[0] + 15) << name << ": not sky at " << x << ", " << y;
+        blue += p[2] - p[0];
+      }
+    return blue / (10 * view.width);
+  };
+  const int level = topBlue(ReadPng(out_.File("level.png")), "level.png");
+  const int up = topBlue(ReadPng(out_.File("up.png")), "up.png");
+  EXPECT_GT(up, level + 30) << "looking up shows no deeper blue";
+  // A hand-written walkthrough opened after it is black behind again, with grey fog.
+  Walkthrough walkthrough;
+  for (const auto& [description, sky] : {std::pair{out_.File("losa/paseo.scn"), true}, std::pair{(SamplesDir() / "paseo.scn").string(), false}}) {
+    test::ScopedWorkingDir here(fs::path(description).parent_path().string());
+    walkthrough.LoadDescription(fs::path(description).filename().string());
+    const ViewSettings& view = walkthrough.SceneViewer1.Buffer();
+    EXPECT_EQ(view.sky, sky) << description;
+    EXPECT_EQ(view.backgroundColour.x, sky ? view.skyHorizon.x : 0) << description;
+    EXPECT_EQ(view.fogColour.x, sky ? view.skyHorizon.x : 0.75f) << description;
+  }
 }
 
 // The two-storey house made from its glTF file with the defaults walks on its triangles: in at

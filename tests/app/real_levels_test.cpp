@@ -84,7 +84,7 @@ protected:
       ++shades[static_cast<std::size_t>((r >> 5) * 64 + (g >> 5) * 8 + (b >> 5))];
     }
     const std::size_t pixels = view.pixels.size() / 4;
-    // The sky is black: a plate in the void shows more of it than a room.
+    // Made walkthroughs have a light sky, so a view mostly black is of unlit geometry.
     EXPECT_LT(dark, pixels * 3 / 4) << "three quarters of the first view or more is black";
     EXPECT_LT(*std::max_element(shades.begin(), shades.end()), pixels * 9 / 10) << "one colour fills the first view";
     // The walkable space kept in the folder has the start on it.

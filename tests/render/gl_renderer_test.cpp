@@ -43,6 +43,37 @@ TEST_F(GlRendererTest, ClearsToTheBackgroundAndDrawsAnUnlitQuad) {
   EXPECT_EQ(Pixel(image, 1, 1), (std::array<int, 4>{0, 0, 255, 255}));
 }
 
+// The sky fills the view behind what is drawn: the horizon's colour at and below the horizon,
+// more of the zenith's the higher a pixel looks, so it turns with the camera; what is drawn
+// covers it, and it adds no draw call and no error.
+TEST_F(GlRendererTest, TheSkyLiesBehindEverythingAndTurnsWithTheCamera) {
+  list.view.sky = true;
+  list.view.skyHorizon = {0.8f, 0.85f, 0.9f, 1};
+  list.view.skyZenith = {0.2f, 0.4f, 0.8f, 1};
+  const auto red = [](const RgbaImage& image, int x, int y) { return Pixel(image, x, y)[0]; };
+  // Looking level, the view reaches 30 degrees up and down.
+  SetCamera(list, {0, 0, 0}, {0, 0, -1});
+  const TestShape quad = MakeQuad();
+  AddShape(list, quad, At(0.6f, 0.6f, -2, 0.2f), Unlit({1, 0, 0, 1}));
+  const RgbaImage level = harness.Draw(list, 64, 64);
+  EXPECT_EQ(harness.Renderer().LastFrameStats().drawCalls, 1);
+  EXPECT_EQ(harness.Renderer().LastFrameStats().glError, 0u);
+  EXPECT_EQ(Pixel(level, 48, 16), (std::array<int, 4>{255, 0, 0, 255})) << "the quad is behind the sky";
+  // Below the horizon, the horizon's colour; above it, a gradient to near the top, whose
+  // 30 degrees (a sine of 1/2) take 3/4 of the way to the zenith's colour (red 0.8 -> 0.35).
+  for (const int y : {40, 50, 63}) EXPECT_NEAR(red(level, 10, y), 204, 2) << "row " << y;
+  EXPECT_NEAR(red(level, 32, 0), 89, 6);
+  for (int y = 1; y < 32; ++y) EXPECT_GE(red(level, 10, y), red(level, 10, y - 1)) << "row " << y;
+  EXPECT_LT(red(level, 10, 16), red(level, 10, 31) - 20);
+  // Looking 80 degrees up it is the zenith's colour all but; looking down, the horizon's.
+  SetCamera(list, {0, 0, 0}, {0, 5.67f, -1});
+  const RgbaImage up = harness.Draw(list, 64, 64);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(Pixel(up, 32, 32)[c], (std::array<int, 3>{51, 102, 204})[c], 1) << "channel " << c;
+  SetCamera(list, {0, 0, 0}, {0, -1, -1});
+  const RgbaImage down = harness.Draw(list, 64, 64);
+  for (const int y : {0, 32, 63}) EXPECT_NEAR(red(down, 32, y), 204, 2) << "row " << y;
+}
+
 // Omni, spot and parallel lights on spheres and a floor, with specular highlights. Lighting is
 // per vertex, so the floor is fine enough for the spot's pool to keep its round edge.
 TEST_F(GlRendererTest, LightKinds) {

@@ -128,6 +128,19 @@ LevelShape StrayFarOut() {
   return {"suelto_lejos", {Box("Suelo", {-5, -0.2f, -5}, {5, 0, 5}), stray}, {-2, -0.01f, -2}, {2, 0.01f, 2}};
 }
 
+LevelShape DeadEndCorridor() {
+  // The corridor x -0.6..0.6 inside, z 0..8, its end wall at z 8, a ceiling at 2.6; open at
+  // z = 0 onto a floor 12 x 20.
+  ShapeObject walls{"Pasillo", {}};
+  AddShapeBox(walls, {-0.8f, 0, 0}, {-0.6f, 2.6f, 8});
+  AddShapeBox(walls, {0.6f, 0, 0}, {0.8f, 2.6f, 8});
+  AddShapeBox(walls, {-0.8f, 0, 8}, {0.8f, 2.6f, 8.2f});
+  return {"pasillo_sin_salida",
+          {Box("Suelo", {-6, -0.2f, -8}, {6, 0, 12}), walls, Box("Techo", {-0.8f, 2.6f, 0}, {0.8f, 2.8f, 8.2f})},
+          {-6, -0.01f, -8},
+          {6, 0.01f, 12}};
+}
+
 std::string WriteShapeObj(const std::string& dir, const LevelShape& shape, const ShapeObjStyle& style) {
   // Appended piece by piece: GCC 12 warns wrongly of overlapping copies in a chain of +.
   std::string obj = "# ";

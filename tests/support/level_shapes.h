@@ -37,6 +37,7 @@ LevelShape Ball();                 // a sphere a metre across: an object, not a 
 LevelShape Slope();                // a 30 degree ramp plate
 LevelShape TwoRoomsNarrowDoor();   // two rooms joined by a door 0.45 wide only
 LevelShape StrayFarOut();          // a floor, and a stray triangle 10 km away
+LevelShape DeadEndCorridor();      // a roofed corridor 1.2 wide, open at one end, on a floor
 
 // How a shape is written: its coordinates multiplied by scale; with zUp, stored z up ((x, y, z)
 // as (x, -z, y)); with clockwise, every face's corners in the other order (as mirrored models

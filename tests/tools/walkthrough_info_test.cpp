@@ -305,6 +305,7 @@ TEST_F(WalkthroughInfoTest, ATriangleWalkthroughIsJudgedByItsOwnWalk) {
     dir_.Write("paseo/escena.json", doc.dump());
     const ordered_json report = DescribeFile(dir_.File("paseo/paseo.scn"), {});
     EXPECT_EQ(report["values"]["Walk"], "triangles");
+    EXPECT_EQ(report["values"]["Sky"], "gradient");
     if (*c.warning == '\0') {
       EXPECT_EQ(report["walkWarnings"], ordered_json::array()) << report["walkWarnings"].dump(2);
     } else {

@@ -216,4 +216,32 @@ const char* const kFragmentShader =
 
 #undef PASEO_BATCH_BLOCK
 
+// The triangle (-1, -1), (3, -1), (-1, 3) covers the view; its pixels lie on the far plane.
+const char* const kSkyVertexShader =
+    "out vec2 vClip;\n"
+    "void main() {\n"
+    "  vClip = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);\n"
+    "  gl_Position = vec4(vClip, 1.0, 1.0);\n"
+    "}\n";
+
+// The way a pixel looks, in the eye's axes, from the projection's terms (its x and y scales
+// and their offsets, as uFrustum: 1 / P00, 1 / P11, P20, P21), then turned into the world's by
+// the view's rotation transposed (a matrix read column-major, as for the surfaces: M * v here
+// is v x M there). Its elevation is the world way's y, u; the zenith's colour comes in as
+// u (2 - u), quickly above the horizon and slowly overhead, so that geometry fogged into the
+// horizon's colour meets the sky just above it with no hard edge, and most of the sky is blue.
+const char* const kSkyFragmentShader =
+    "uniform vec4 uFrustum;\n"
+    "uniform mat4 uEyeToWorld;\n"
+    "uniform vec3 uHorizon;\n"
+    "uniform vec3 uZenith;\n"
+    "in vec2 vClip;\n"
+    "out vec4 fragColour;\n"
+    "void main() {\n"
+    "  vec3 eye = vec3((vClip.x + uFrustum.z) * uFrustum.x, (vClip.y + uFrustum.w) * uFrustum.y, -1.0);\n"
+    "  vec3 way = normalize(mat3(uEyeToWorld) * eye);\n"
+    "  float up = clamp(way.y, 0.0, 1.0);\n"
+    "  fragColour = vec4(mix(uHorizon, uZenith, up * (2.0 - up)), 1.0);\n"
+    "}\n";
+
 }  // namespace paseo::render_internal

@@ -13,4 +13,10 @@ extern const char* const kGenericFeatures;
 extern const char* const kVertexShader;
 extern const char* const kFragmentShader;
 
+// The sky, drawn behind everything: one triangle over the whole view whose pixels take their
+// colour from the elevation of the way they look, from the horizon's colour (at and below the
+// horizon) up to the zenith's. Put together as kShaderVersion, then its own source.
+extern const char* const kSkyVertexShader;
+extern const char* const kSkyFragmentShader;
+
 }  // namespace paseo::render_internal
