@@ -55,6 +55,9 @@ const char* CommandName(ScriptCommand::Kind kind) {
     case ScriptCommand::drag: return "drag";
     case ScriptCommand::snapshot: return "snapshot";
     case ScriptCommand::stall: return "stall";
+    case ScriptCommand::look: return "look";
+    case ScriptCommand::doubleclick: return "doubleclick";
+    case ScriptCommand::wheel: return "wheel";
   }
   return "?";
 }
@@ -172,10 +175,27 @@ public:
 
   void Perform(const ScriptCommand& command) {
     switch (command.kind) {
-      case ScriptCommand::press:
+      case ScriptCommand::press: {
+        // Each key goes down once, as the window's key events tell it, then is held.
+        const bool ctrl = std::find(command.keys.begin(), command.keys.end(), VK_CONTROL) != command.keys.end();
+        const bool shift = std::find(command.keys.begin(), command.keys.end(), VK_SHIFT) != command.keys.end();
+        const TShiftState state = static_cast<TShiftState>((ctrl ? ssCtrl : 0) | (shift ? ssShift : 0));
+        for (const std::int32_t key : command.keys) walkthrough_.KeyDown(key, state);
         held_.insert(command.keys.begin(), command.keys.end());
         Ticks(command.ticks);
         held_.clear();
+        break;
+      }
+      case ScriptCommand::look:
+        walkthrough_.MouseLook(static_cast<float>(command.dx), static_cast<float>(command.dy));
+        Frame();
+        break;
+      case ScriptCommand::doubleclick:
+        walkthrough_.GoToPixel(command.dx, command.dy, options_.width, options_.height);
+        break;
+      case ScriptCommand::wheel:
+        walkthrough_.MouseWheel(command.dx);
+        Frame();
         break;
       case ScriptCommand::wait:
         Ticks(command.ticks);

@@ -27,8 +27,13 @@ struct KeyName {
   const char* name;
   std::int32_t code;
 };
-constexpr KeyName kKeys[] = {{"up", VK_UP},       {"down", VK_DOWN},   {"left", VK_LEFT},
-                             {"right", VK_RIGHT}, {"shift", VK_SHIFT}, {"ctrl", VK_CONTROL}};
+constexpr KeyName kKeys[] = {{"up", VK_UP},       {"down", VK_DOWN},    {"left", VK_LEFT},     {"right", VK_RIGHT}, {"shift", VK_SHIFT},
+                             {"ctrl", VK_CONTROL}, {"w", VK_W},          {"a", VK_A},           {"s", VK_S},         {"d", VK_D},
+                             {"q", VK_Q},         {"e", VK_E},          {"f", VK_F},           {"c", VK_C},         {"m", VK_M},
+                             {"space", VK_SPACE}, {"pgup", VK_PRIOR},   {"pgdn", VK_NEXT},     {"home", VK_HOME},   {"esc", VK_ESCAPE},
+                             {"f1", VK_F1},       {"plus", VK_OEM_PLUS}, {"minus", VK_OEM_MINUS}, {"1", VK_1},      {"2", VK_1 + 1},
+                             {"3", VK_1 + 2},     {"4", VK_1 + 3},      {"5", VK_1 + 4},       {"6", VK_1 + 5},     {"7", VK_1 + 6},
+                             {"8", VK_1 + 7},     {"9", VK_9}};
 
 class LineParser {
 public:
@@ -57,6 +62,14 @@ public:
     return value;
   }
 
+  std::int32_t Notches(std::string_view text) const {
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < -100 || value > 100)
+      Fail("notches must be a whole number from -100 to 100: \"" + std::string(text) + "\"");
+    return value;
+  }
+
   std::vector<std::int32_t> Keys(std::string_view text) const {
     std::vector<std::int32_t> keys;
     std::size_t at = 0;
@@ -66,7 +79,9 @@ public:
       const KeyName* found = nullptr;
       for (const KeyName& key : kKeys)
         if (SameText(name, key.name)) found = &key;
-      if (found == nullptr) Fail("unknown key \"" + std::string(name) + "\" (Up, Down, Left, Right, Shift or Ctrl)");
+      if (found == nullptr)
+        Fail("unknown key \"" + std::string(name) +
+             "\" (Up, Down, Left, Right, Shift, Ctrl, W, A, S, D, Q, E, F, C, M, Space, PgUp, PgDn, Home, Esc, F1, Plus, Minus, 1 to 9)");
       keys.push_back(found->code);
       if (plus == std::string_view::npos) return keys;
       at = plus + 1;
@@ -124,8 +139,22 @@ std::vector<ScriptCommand> ParseScript(std::string_view text, const std::string&
       command.kind = ScriptCommand::stall;
       command.seconds = parse.Seconds(words[1]);
       if (words.size() == 3) command.keys = parse.Keys(words[2]);
+    } else if (verb == "look") {
+      expect(3, "look DX DY");
+      command.kind = ScriptCommand::look;
+      command.dx = parse.Pixels(words[1]);
+      command.dy = parse.Pixels(words[2]);
+    } else if (verb == "doubleclick") {
+      expect(3, "doubleclick X Y");
+      command.kind = ScriptCommand::doubleclick;
+      command.dx = parse.Pixels(words[1]);
+      command.dy = parse.Pixels(words[2]);
+    } else if (verb == "wheel") {
+      expect(2, "wheel NOTCHES");
+      command.kind = ScriptCommand::wheel;
+      command.dx = parse.Notches(words[1]);
     } else {
-      parse.Fail("unknown command \"" + std::string(verb) + "\" (press, wait, drag, snapshot or stall)");
+      parse.Fail("unknown command \"" + std::string(verb) + "\" (press, wait, drag, look, doubleclick, wheel, snapshot or stall)");
     }
     commands.push_back(std::move(command));
   }

@@ -5,9 +5,11 @@
 
 #include "app/suelo_picture.h"
 #include "archive/material_library_file.h"
+#include "maker/walkthrough_scene.h"
 #include "models/base_mesh.h"
 #include "platform/scene/camera.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/file_open.h"
 #include "platform/core/ini_file.h"
 
 namespace paseo {
@@ -220,6 +222,11 @@ void Walkthrough::LoadDescription(const std::string& fileName) {
   Pump();
   SceneViewer1.SetVisible(true);
   Pump();
+  // Made walkthroughs tell where the help is until the first key.
+  if (triangle_walk_ != nullptr) {
+    SetStatusText("F1: ayuda");
+    help_hint_ = true;
+  }
 }
 
 void Walkthrough::Cadencer1Progress(double deltaTime, double /*newTime*/) {
@@ -240,6 +247,7 @@ void Walkthrough::Cadencer1Progress(double deltaTime, double /*newTime*/) {
   const bool steering = forward || backward || turnLeft || turnRight || stepLeft || stepRight;
   // A key of the walk takes the character off a route to a clicked place.
   if (steering && !route_.empty()) StopGoing();
+  if (steering) help_hint_ = false;
   std::string wanted = "stand";
 
   // One movement step of dt seconds, with its own collision checks and undo. Walking on the
@@ -350,6 +358,17 @@ void Walkthrough::StartTriangleWalk() {
     walk->camera->Update(0);
   }
   triangle_walk_ = std::move(walk);
+  // The walkable space the maker kept beside the description: walking to a clicked place and
+  // the map need it; a walkthrough without one (or with a damaged one) walks all the same.
+  const std::filesystem::path spaceFile = std::filesystem::path(description_folder_) / kWalkableSpaceFile;
+  std::error_code error;
+  if (std::filesystem::is_regular_file(spaceFile, error)) {
+    try {
+      space_ = std::make_unique<WalkableSpace>(WalkableSpace::Load(ReadWholeFile(spaceFile.string()), spaceFile.string()));
+    } catch (const std::exception&) {
+      space_.reset();
+    }
+  }
 }
 
 void Walkthrough::WalkOnTriangles(TBaseSceneObject& actor, const TAffineVector& before, double dt) {
@@ -430,6 +449,7 @@ void Walkthrough::SceneViewer1MouseMove(TShiftState shift, std::int32_t x, std::
 }
 
 void Walkthrough::SceneViewer1AfterRender() {
+  if (help_hint_) return;
   if (notice_renders_ > 0) {
     --notice_renders_;
     return;

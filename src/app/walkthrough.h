@@ -203,6 +203,7 @@ private:
   std::int32_t speed_step_ = 3;  // kSpeedSteps[3] is 1
   bool flying_ = false;
   bool help_shown_ = false;
+  bool help_hint_ = false;  // "F1: ayuda" stays in the status line until the first key
   float look_pitch_ = 0;  // degrees, up positive
   std::vector<TAffineVector> route_;  // corners still to reach, the next first
   float route_stuck_ = 0;             // seconds without getting nearer

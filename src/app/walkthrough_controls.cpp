@@ -73,6 +73,7 @@ void Walkthrough::ModesChanged() {
 // Made walkthroughs keep a notice for a few seconds of frames; the others' status line stays
 // as their after-render handler leaves it (empty after each frame).
 void Walkthrough::Notice(const std::string& text) {
+  help_hint_ = false;
   SetStatusText(text);
   if (triangle_walk_ != nullptr) notice_renders_ = 180;
 }
@@ -111,6 +112,10 @@ void Walkthrough::SetHelpShown(bool shown) {
 
 bool Walkthrough::KeyDown(std::int32_t virtualKey, TShiftState shift) {
   if (!SceneLoaded) return false;
+  if (help_hint_) {
+    help_hint_ = false;
+    SetStatusText("");
+  }
   switch (virtualKey) {
     case VK_F1:
       SetHelpShown(!help_shown_);

@@ -60,14 +60,17 @@ TEST(HeadlessScriptTest, ABadLineIsAnErrorNamingIt) {
     const char* message;
   };
   const Case cases[] = {
-      {"jump 1", "walk.txt:2: unknown command \"jump\" (press, wait, drag, snapshot or stall)"},
+      {"jump 1", "walk.txt:2: unknown command \"jump\" (press, wait, drag, look, doubleclick, wheel, snapshot or stall)"},
       {"stall", "walk.txt:2: expected \"stall SECONDS [KEY[+KEY...]]\""},
       {"stall Up 2", "walk.txt:2: seconds must be a number from 0 to 3600: \"Up\""},
       {"stall 2 Up Down", "walk.txt:2: expected \"stall SECONDS [KEY[+KEY...]]\""},
-      {"stall 2 Jump", "walk.txt:2: unknown key \"Jump\" (Up, Down, Left, Right, Shift or Ctrl)"},
+      {"stall 2 Jump", "walk.txt:2: unknown key \"Jump\" (Up, Down, Left, Right, Shift, Ctrl, W, A, S, D, Q, E, F, C, M, Space, PgUp, PgDn, Home, Esc, F1, Plus, Minus, 1 to 9)"},
       {"press Up", "walk.txt:2: expected \"press KEY[+KEY...] SECONDS\""},
-      {"press Up+Space 1", "walk.txt:2: unknown key \"Space\" (Up, Down, Left, Right, Shift or Ctrl)"},
-      {"press Up+ 1", "walk.txt:2: unknown key \"\" (Up, Down, Left, Right, Shift or Ctrl)"},
+      {"press Up+Enter 1", "walk.txt:2: unknown key \"Enter\" (Up, Down, Left, Right, Shift, Ctrl, W, A, S, D, Q, E, F, C, M, Space, PgUp, PgDn, Home, Esc, F1, Plus, Minus, 1 to 9)"},
+      {"press Up+ 1", "walk.txt:2: unknown key \"\" (Up, Down, Left, Right, Shift, Ctrl, W, A, S, D, Q, E, F, C, M, Space, PgUp, PgDn, Home, Esc, F1, Plus, Minus, 1 to 9)"},
+      {"look 1", "walk.txt:2: expected \"look DX DY\""},
+      {"doubleclick 1 2 3", "walk.txt:2: expected \"doubleclick X Y\""},
+      {"wheel 0.5", "walk.txt:2: notches must be a whole number from -100 to 100: \"0.5\""},
       {"wait -1", "walk.txt:2: seconds must be a number from 0 to 3600: \"-1\""},
       {"wait 1e9", "walk.txt:2: seconds must be a number from 0 to 3600: \"1e9\""},
       {"wait nan", "walk.txt:2: seconds must be a number from 0 to 3600: \"nan\""},
