@@ -186,8 +186,9 @@ void Walkthrough::MouseLook(float dx, float dy) {
   const float pitch = std::clamp(look_pitch_ + (InvertLook ? dy : -dy) * sensitivity, -kMostPitch, kMostPitch);
   if (pitch == look_pitch_) return;
   if (!FirstPerson()) {
-    // Behind the character the view looks down or up by going round its target.
-    if (TCamera* camera = SceneViewer1.Camera()) camera->OrbitTarget(look_pitch_ - pitch, 0);
+    // Behind the character the view looks up by lowering the camera round its target (a
+    // larger angle from the vertical), down by raising it.
+    if (TCamera* camera = SceneViewer1.Camera()) camera->OrbitTarget(pitch - look_pitch_, 0);
   }
   look_pitch_ = pitch;
   ApplyLookPitch();
@@ -360,7 +361,7 @@ void Walkthrough::RecallViewpoint(std::int32_t number) {
     if (view->firstPerson != FirstPerson()) SetFirstPerson(view->firstPerson);
   }
   if (!FirstPerson() && view->pitch != look_pitch_)
-    if (TCamera* camera = SceneViewer1.Camera()) camera->OrbitTarget(look_pitch_ - view->pitch, 0);
+    if (TCamera* camera = SceneViewer1.Camera()) camera->OrbitTarget(view->pitch - look_pitch_, 0);
   look_pitch_ = view->pitch;
   ApplyLookPitch();
   Notice("Vista " + std::to_string(number));

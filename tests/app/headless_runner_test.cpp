@@ -327,6 +327,24 @@ TEST_F(BundledWalkthroughTest, WalkingIntoAWallStopsTheCharacterAndKeepsItsAnima
   EXPECT_EQ(released["actor"]["position"], reached["actor"]["position"]);
 }
 
+// The letters steer the sample's character through the same navigator operations and
+// collision checks as the arrows; the speed steps scale its walk; Home takes it back; flying
+// and jumping are for walkthroughs that walk on triangles only.
+TEST_F(BundledWalkthroughTest, TheLettersSteerAsTheArrowsDo) {
+  const Json letters = Walk("press W 3\npress Q 0.5\npress A 1\npress S 1\npress W 20\n");
+  const Json arrows = Walk("press Up 3\npress Left 0.5\npress Ctrl+Left 1\npress Down 1\npress Up 20\n");
+  EXPECT_EQ(letters["actor"], arrows["actor"]);
+  EXPECT_EQ(letters["collisions"], arrows["collisions"]);
+  EXPECT_GT(letters["collisions"]["blockedSteps"], 0) << "the walk did not reach a wall";
+  const Json once = Walk("press Up 1\n");
+  const Json faster = Walk("wheel 3\npress Up 0.5\n");
+  EXPECT_EQ(faster["actor"]["position"], once["actor"]["position"]) << "twice as fast for half the time";
+  const Json home = Walk("wait 0.1\npress Up 2\npress Left 1\npress Home 0.01\n");
+  EXPECT_EQ(home["actor"], home["commands"][0]["actor"]);
+  const Json still = Walk("press F+Space 1\n");
+  EXPECT_EQ(still["actor"], Walk("wait 1\n")["actor"]);
+}
+
 // The sample is hand-written and keeps its look: black behind the level, grey fog, the
 // camera looking up at its rooms (the picture was drawn before made walkthroughs had a sky).
 TEST_F(BundledWalkthroughTest, TheSampleKeepsItsLook) {

@@ -259,5 +259,123 @@ TEST_F(WalkingLevelsTest, DenseAndHugeFloorsAreWalked) {
   }
 }
 
+// Two rooms joined by a door 1.0 wide and 2.1 high at x -0.5..0.5 of a wall at z 0..0.2.
+LevelShape TwoRoomsWithADoor() {
+  ShapeObject wall{"Muro", {}};
+  test::AddShapeBox(wall, {-10, 0, 0}, {-0.5f, 3, 0.2f});
+  test::AddShapeBox(wall, {0.5f, 0, 0}, {10, 3, 0.2f});
+  test::AddShapeBox(wall, {-0.5f, 2.1f, 0}, {0.5f, 3, 0.2f});
+  ShapeObject floor{"Suelo", {}};
+  test::AddShapeBox(floor, {-10, -0.2f, -10}, {10, 0, 10});
+  return {"dos_salas", {floor, wall}, {}, {}};
+}
+
+float Heading(const Json& direction) {
+  return std::atan2(direction[0].get<float>(), direction[2].get<float>()) * 180 / kPi;
+}
+
+// The letters walk and turn as the arrows do, by their places on the keyboard; the wheel and +
+// and - change the speed; the mouse looks round.
+TEST_F(WalkingLevelsTest, LettersWheelAndMouseSteerAsTheArrowsDo) {
+  const LevelShape shape{"suelo", {Floor("Suelo", -10, -10, 10, 10, 0, 20)}, {}, {}};
+  struct Case {
+    const char* what;
+    std::string letters, arrows;
+  };
+  const Case cases[] = {{"W walks as Up", "press W 1\n", "press Up 1\n"},
+                        {"S walks back as Down", "press S 1\n", "press Down 1\n"},
+                        {"Q and E turn as Left and Right", "press Q 0.5\npress E 0.2\n", "press Left 0.5\npress Right 0.2\n"},
+                        {"A and D sidestep as Ctrl with the arrows", "press A 0.5\npress D 0.2\n", "press Ctrl+Left 0.5\npress Ctrl+Right 0.2\n"},
+                        {"Shift runs with W", "press W+Shift 1\n", "press Up+Shift 1\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Json letters = Walk(shape, {}, {0, 0, 0}, {0, 0, 1}, c.letters);
+    const Json arrows = Walk(shape, {}, {0, 0, 0}, {0, 0, 1}, c.arrows);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(letters["actor"]["position"][i].get<float>(), arrows["actor"]["position"][i].get<float>(), 1e-4) << i;
+      EXPECT_NEAR(letters["actor"]["direction"][i].get<float>(), arrows["actor"]["direction"][i].get<float>(), 1e-4) << i;
+    }
+    EXPECT_GT(Length(TAffineVector{letters["actor"]["position"][0].get<float>(), 0, letters["actor"]["position"][2].get<float>()}) +
+                  std::fabs(Heading(letters["actor"]["direction"])),
+              0.1f)
+        << "nothing moved";
+  }
+  // Three notches up double the walk (1.25, 1.5, 2); minus goes back a step; the view tells it.
+  const Json faster = Walk(shape, {}, {0, 0, 0}, {0, 0, 1}, "wheel 3\npress W 1\npress Minus 0.01\n");
+  EXPECT_NEAR(faster["commands"][1]["actor"]["position"][2].get<float>(), 4, 0.05);
+  bool told = false;
+  for (const Json& text : faster["statusTexts"]) told = told || text == "Velocidad: 2×";
+  EXPECT_TRUE(told) << faster["statusTexts"];
+  const Json slower = Walk(shape, {}, {0, 0, 0}, {0, 0, 1}, "wheel -9\npress Up 1\n");
+  EXPECT_NEAR(slower["actor"]["position"][2].get<float>(), 0.5, 0.02) << "the slowest is a quarter";
+  // 100 pixels to the right turn the character 25 degrees the way Right turns it; the vertical
+  // motion does not turn it.
+  const Json looked = Walk(shape, {}, {0, 0, 0}, {0, 0, 1}, "look 100 0\nlook 0 -40\n");
+  const Json right = Walk(shape, {}, {0, 0, 0}, {0, 0, 1}, "press Right 0.1\n");
+  EXPECT_GT(Heading(right["actor"]["direction"]), 0);
+  EXPECT_NEAR(Heading(looked["commands"][0]["actor"]["direction"]), 25, 0.1);
+  EXPECT_NEAR(Heading(looked["commands"][1]["actor"]["direction"]), 25, 0.1);
+  EXPECT_LT(looked["commands"][1]["camera"]["position"][1].get<float>(), looked["commands"][0]["camera"]["position"][1].get<float>() - 0.1f)
+      << "looking up did not lower the camera behind the character";
+}
+
+// Space jumps about 0.4 and lands; F flies through a wall, and lands on the ground beyond when
+// pressed again; Home goes back to the start.
+TEST_F(WalkingLevelsTest, JumpFlyAndGoHome) {
+  const Json jumped = Walk(TwoRoomsWithADoor(), {}, {3, 0, -2}, {0, 0, 1}, "press Space 0.15\nwait 0.1\nwait 1\n");
+  ExpectFeetOnTheSurface(jumped);
+  EXPECT_GT(Height(jumped["commands"][0]), 0.2f);
+  EXPECT_LT(Height(jumped["commands"][1]), 0.45f);
+  EXPECT_NEAR(Height(jumped["commands"][2]), 0, 1e-3);
+
+  const Json flown = Walk(TwoRoomsWithADoor(), {}, {3, 0, -2}, {0, 0, 1}, "press F 0.01\npress Space+W 1.5\npress F 0.01\nwait 2\npress Home 0.01\n");
+  const Json& commands = flown["commands"];
+  EXPECT_GT(commands[1]["actor"]["position"][2].get<float>(), 0.5f) << "did not fly through the wall";
+  EXPECT_GT(Height(commands[1]), 1);
+  EXPECT_TRUE(commands[3]["walk"]["onGround"].get<bool>());
+  EXPECT_NEAR(Height(commands[3]), 0, 1e-3) << "did not land";
+  EXPECT_GT(commands[3]["actor"]["position"][2].get<float>(), 0.5f);
+  EXPECT_NEAR(commands[4]["actor"]["position"][0].get<float>(), 3, 1e-3);
+  EXPECT_NEAR(commands[4]["actor"]["position"][2].get<float>(), -2, 1e-3);
+}
+
+// A double click on the floor of the next room beyond the door walks the character there along
+// the walkable space's path; a key of the walk stops it.
+TEST_F(WalkingLevelsTest, ADoubleClickWalksThereThroughTheDoor) {
+  // The middle of the view looks over the character at the floor about two metres ahead of
+  // it, beyond the door.
+  const Json walked = Walk(TwoRoomsWithADoor(), {}, {0, 0, -1}, {0, 0, 1}, "doubleclick 48 36\nwait 3\n");
+  ExpectFeetOnTheSurface(walked);
+  EXPECT_GT(walked["actor"]["position"][2].get<float>(), 0.6f) << walked["statusTexts"];
+  const Json stopped = Walk(TwoRoomsWithADoor(), {}, {0, 0, -1}, {0, 0, 1}, "doubleclick 48 36\nwait 0.2\npress Left 0.01\nwait 2\n");
+  EXPECT_LT(stopped["actor"]["position"][2].get<float>(), 0) << "a key did not stop it";
+}
+
+// Ctrl+3 keeps the place and heading, 3 goes back to it, also in the next session: the
+// viewpoints are kept beside the description.
+TEST_F(WalkingLevelsTest, ViewpointsAreKeptAndRecalled) {
+  const LevelShape shape{"suelo", {Floor("Suelo", -10, -10, 10, 10, 0, 20)}, {}, {}};
+  const Json first = Walk(shape, {}, {0, 0, 0}, {0, 0, 1}, "press W 1\npress Q 0.5\npress Ctrl+3 0.01\npress S 1\npress 3 0.01\npress 4 0.01\n");
+  const Json& commands = first["commands"];
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(commands[4]["actor"]["position"][i].get<float>(), commands[2]["actor"]["position"][i].get<float>(), 1e-3);
+    EXPECT_NEAR(commands[4]["actor"]["direction"][i].get<float>(), commands[2]["actor"]["direction"][i].get<float>(), 1e-3);
+  }
+  bool toldMissing = false;
+  for (const Json& text : first["statusTexts"]) toldMissing = toldMissing || text.get<std::string>().find("La vista 4 no está guardada") == 0;
+  EXPECT_TRUE(toldMissing) << first["statusTexts"];
+  // The next session of the same walkthrough finds it.
+  HeadlessOptions run;
+  run.sceneFile = made_.folder + "/" + kDescriptionFile;
+  run.width = 96;
+  run.height = 72;
+  run.scriptFile = dir_.Write("vuelta.walk", "press 3 0.01\n");
+  run.reportFile = dir_.File("vuelta.json");
+  std::ostringstream out, err;
+  ASSERT_EQ(RunHeadless(run, out, err), kHeadlessOk) << err.str();
+  const Json again = Json::parse(ReadWholeFile(run.reportFile));
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(again["actor"]["position"][i].get<float>(), commands[2]["actor"]["position"][i].get<float>(), 1e-3);
+}
+
 }  // namespace
 }  // namespace paseo
