@@ -375,6 +375,20 @@ TEST_F(WalkingLevelsTest, ViewpointsAreKeptAndRecalled) {
   ASSERT_EQ(RunHeadless(run, out, err), kHeadlessOk) << err.str();
   const Json again = Json::parse(ReadWholeFile(run.reportFile));
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(again["actor"]["position"][i].get<float>(), commands[2]["actor"]["position"][i].get<float>(), 1e-3);
+  // A damaged file, or viewpoints in it that are not whole, are no viewpoints.
+  const std::string damaged[] = {"{\"vistas\": [", "[1, 2]",
+                                 "{\"vistas\": [{\"numero\": 3, \"pies\": [1, 2], \"direccion\": [0, 0, 1]}]}",
+                                 "{\"vistas\": [{\"numero\": 3, \"pies\": [1e39, 0, 0], \"direccion\": [0, 0, 1]}]}",
+                                 "{\"vistas\": [{\"numero\": 30, \"pies\": [1, 0, 0], \"direccion\": [0, 0, 1]}]}"};
+  for (const std::string& bytes : damaged) {
+    SCOPED_TRACE(bytes);
+    std::ofstream(made_.folder + "/vistas.json", std::ios::binary | std::ios::trunc) << bytes;
+    std::ostringstream out2, err2;
+    ASSERT_EQ(RunHeadless(run, out2, err2), kHeadlessOk) << err2.str();
+    const Json none = Json::parse(ReadWholeFile(run.reportFile));
+    EXPECT_EQ(none["errors"], Json::array());
+    EXPECT_NEAR(none["actor"]["position"][2].get<float>(), 0, 1e-3) << "went to a damaged viewpoint";
+  }
 }
 
 }  // namespace
