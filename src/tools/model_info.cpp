@@ -21,10 +21,14 @@ std::unique_ptr<TBaseMesh> CreateModelMesh(const std::string& fileName, const TI
   return std::make_unique<TFreeForm>();
 }
 
+// The texture's file, or for a picture the model holds or names itself (a glTF image), what it
+// is; null when the material has none.
 nlohmann::ordered_json TextureFileName(const TTexture& texture) {
   const std::string& name = texture.Image().FileName();
-  if (name.empty()) return nullptr;
-  return Cp1252ToUtf8(name);
+  if (!name.empty()) return Cp1252ToUtf8(name);
+  const TPicture& picture = texture.Image().Picture();
+  if (texture.Disabled() || picture.Width() <= 0 || picture.Height() <= 0) return nullptr;
+  return "picture " + std::to_string(picture.Width()) + "x" + std::to_string(picture.Height()) + " read with the model";
 }
 
 nlohmann::ordered_json FaceGroupJson(const TFaceGroup& group) {
