@@ -117,20 +117,7 @@ CameraKeeper::Hit CameraKeeper::Cast(const TAffineVector& origin, const TAffineV
 }
 
 bool CameraKeeper::NearestSurface(const TAffineVector& p, float reach, TAffineVector& nearest) const {
-  float best = reach * reach;
-  bool found = false;
-  const TAffineVector box{reach, reach, reach};
-  level_.ForEachNear(p - box, p + box, [&](const WalkTriangle& t) {
-    const TAffineVector q = ClosestPointOnTriangle(p, t.a, t.b, t.c);
-    const TAffineVector d = p - q;
-    const float squared = Dot(d, d);
-    if (squared < best) {
-      best = squared;
-      nearest = q;
-      found = true;
-    }
-  });
-  return found;
+  return level_.NearestPoint(p, reach, nearest);
 }
 
 // Probes to the camera's place from points round the target that the target reaches, one to

@@ -534,6 +534,24 @@ bool Finite(const TAffineVector& v) { return std::isfinite(v.x) && std::isfinite
 
 }  // namespace
 
+bool LevelTriangles::NearestPoint(const TAffineVector& p, float reach, TAffineVector& nearest) const {
+  if (!(reach >= 0)) return false;
+  float best = reach * reach;
+  bool found = false;
+  const TAffineVector box{reach, reach, reach};
+  ForEachNear(p - box, p + box, [&](const WalkTriangle& t) {
+    const TAffineVector q = ClosestPointOnTriangle(p, t.a, t.b, t.c);
+    const TAffineVector d = p - q;
+    const float squared = Dot(d, d);
+    if (squared < best) {
+      best = squared;
+      nearest = q;
+      found = true;
+    }
+  });
+  return found;
+}
+
 bool LevelTriangles::Raycast(const TAffineVector& origin, const TAffineVector& direction, float length, RayHit& hit) const {
   hit.distance = length;
   if (nodes_.empty() || !Finite(origin) || !Finite(direction) || !(length >= 0)) return false;

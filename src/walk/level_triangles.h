@@ -90,6 +90,10 @@ public:
   }
 
 
+  // The point of the level nearest p within reach (every triangle's nearest point, not only
+  // its plane's); false when nothing is that near.
+  bool NearestPoint(const TAffineVector& p, float reach, TAffineVector& nearest) const;
+
   // The nearest triangle the segment from origin along direction (a unit vector) meets within
   // length, either face; false when none (or the segment is not finite).
   bool Raycast(const TAffineVector& origin, const TAffineVector& direction, float length, RayHit& hit) const;

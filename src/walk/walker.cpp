@@ -296,14 +296,11 @@ bool Walker::Free(WalkState& state) const {
 
 float Walker::SurfaceGap(const TAffineVector& feet, float reach) const {
   const float r = shape_.radius;
-  const TAffineVector centre{feet.x, feet.y + r, feet.z};
   const float far = r + std::max(reach, 0.0f);
-  float nearest2 = far * far;
-  level_.ForEachNear(centre - TAffineVector{far, far, far}, centre + TAffineVector{far, far, far}, [&](const WalkTriangle& t) {
-    const TAffineVector d = centre - ClosestPointOnTriangle(centre, t.a, t.b, t.c);
-    nearest2 = std::min(nearest2, Dot(d, d));
-  });
-  return std::sqrt(nearest2) - r;
+  TAffineVector nearest;
+  const TAffineVector centre{feet.x, feet.y + r, feet.z};
+  if (!level_.NearestPoint(centre, far, nearest)) return far - r;
+  return Length(centre - nearest) - r;
 }
 
 bool Walker::Settle(WalkState& state) const {
