@@ -141,6 +141,12 @@ protected:
       if (walk["onGround"].get<bool>()) {
         EXPECT_LT(gap, 0.01f) << "standing above the ground after line " << command["line"];
       }
+      // The camera frames the character from more than an arm's length.
+      const Json& at = command["actor"]["position"];
+      const Json& camera = command["camera"]["position"];
+      const TAffineVector middle{at[0].get<float>(), at[1].get<float>() + 0.9f, at[2].get<float>()};
+      const TAffineVector eye{camera[0].get<float>(), camera[1].get<float>(), camera[2].get<float>()};
+      EXPECT_GT(Length(eye - middle), 1.0f) << "the camera presses on the character after line " << command["line"];
     }
   }
 
