@@ -242,6 +242,19 @@ std::int32_t Walker::PushLower(WalkState& state, const TAffineVector& from) cons
   return pushedBy;
 }
 
+bool Walker::HeadMeets(const TAffineVector& feet) const {
+  const float r = shape_.radius;
+  const TAffineVector head{feet.x, feet.y + shape_.height - r, feet.z};
+  bool meets = false;
+  level_.ForEachNear(head - TAffineVector{r, 0, r}, head + TAffineVector{r, r, r}, [&](const WalkTriangle& t) {
+    if (meets) return;
+    const TAffineVector q = ClosestPointOnTriangle(head, t.a, t.b, t.c);
+    const TAffineVector d = head - q;
+    meets = q.y > head.y && Dot(d, d) < r * r;
+  });
+  return meets;
+}
+
 bool Walker::Inside(const TAffineVector& feet) const {
   const float r = shape_.radius, inner = r - kSliver;
   const TAffineVector p0{feet.x, feet.y + shape_.step + r, feet.z};
@@ -344,7 +357,12 @@ std::int32_t Walker::Move(WalkState& state, const TAffineVector& wish, float dt)
     }
     if (!landed) {
       state.fallSpeed = std::min(state.fallSpeed + kGravity * subTime, kMaxFallSpeed);
-      const float next = state.feet.y - state.fallSpeed * subTime;
+      float next = state.feet.y - state.fallSpeed * subTime;
+      // Rising (a jump): a ceiling over the head ends the rise there.
+      if (next > state.feet.y && HeadMeets({state.feet.x, next, state.feet.z})) {
+        next = state.feet.y;
+        state.fallSpeed = 0;
+      }
       if (GroundAt(state.feet, state.feet.y + shape_.step * 0.5f, next, ground)) {
         state.feet.y = ground;
         state.fallSpeed = 0;

@@ -80,6 +80,8 @@ private:
   // Pushes the lower sphere out of what is no ground for it: sideways on the ground, along the
   // contact's normal in the air (the fall speed keeps only its part along the surface).
   std::int32_t PushLower(WalkState& state, const TAffineVector& from) const;
+  // Whether the top of the head there meets something above it (a ceiling ends a jump).
+  bool HeadMeets(const TAffineVector& feet) const;
   // Whether the body there overlaps the level by more than a sliver, resting contacts aside.
   bool Inside(const TAffineVector& feet) const;
   bool IsGround(const WalkTriangle& t) const { return t.normal.y >= shape_.walkableCosine; }

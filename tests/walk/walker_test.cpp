@@ -292,6 +292,28 @@ TEST(WalkerTest, ATrenchOfSteepSidesHoldsTheBody) {
   }
 }
 
+// A jump rises about as high as its speed carries it and comes down; a ceiling over the head
+// ends the rise there, and the head never goes into it.
+TEST(WalkerTest, AJumpStopsAtTheCeiling) {
+  for (const float ceiling : {3.0f, 2.0f}) {
+    SCOPED_TRACE(ceiling);
+    Level level;
+    level.AddFloor();
+    level.AddBox({-5, ceiling, -5}, {5, ceiling + 0.2f, 5});
+    const Walker walker(level.Build());
+    WalkState state{{0, 0, 0}, -std::sqrt(2 * Walker::kGravity * 0.4f), false};
+    float highest = 0;
+    for (int i = 0; i < 90; ++i) {
+      walker.Move(state, {0, 0, 0}, 1.0f / 60);
+      highest = std::max(highest, state.feet.y);
+      ASSERT_LE(state.feet.y + walker.Shape().height, ceiling + 1e-3f) << "tick " << i;
+    }
+    EXPECT_NEAR(highest, std::min(0.4f, ceiling - walker.Shape().height), 0.05f);
+    EXPECT_TRUE(state.onGround);
+    EXPECT_FLOAT_EQ(state.feet.y, 0);
+  }
+}
+
 // A body found inside the level (a teleport, a bad start) comes out at the nearest free place,
 // up first: on top of the box it was in, or beside a wall too high to stand on.
 TEST(WalkerTest, ABodyInsideTheLevelIsFreed) {
