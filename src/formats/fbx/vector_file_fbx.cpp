@@ -297,13 +297,17 @@ private:
       }
       return picture_state_[t] == 1 ? &pictures_[t] : nullptr;
     }
+    // The relative name beside the model, then the last part of each name there.
+    std::vector<std::string> candidates;
+    if (!label.empty() && !IsAbsolute(label)) candidates.push_back(folder_ + label);
+    for (const std::string_view name : {std::string_view(label), std::string_view(fileName)})
+      if (!BaseName(name).empty()) candidates.push_back(folder_ + std::string(BaseName(name)));
     std::string path;
-    if (!label.empty() && !IsAbsolute(label) && FileExists(folder_ + label)) path = folder_ + label;
-    if (path.empty() && !fileName.empty() && FileExists(folder_ + std::string(BaseName(fileName)))) path = folder_ + std::string(BaseName(fileName));
+    for (const std::string& candidate : candidates)
+      if (path.empty() && FileExists(candidate)) path = candidate;
     if (path.empty()) {
       // Told as the other readers tell a missing picture, so that the maker recognises it.
-      const std::string wanted = !label.empty() && !IsAbsolute(label) ? label : std::string(BaseName(shown));
-      Warn("Could not open file: " + folder_ + wanted);
+      Warn("Could not open file: " + (candidates.empty() ? folder_ + shown : candidates.front()));
       return nullptr;
     }
     try {
