@@ -227,4 +227,20 @@ void FbxArrays::Decode(int node, std::vector<T>& out, const char* what) {
 void FbxArrays::Doubles(int node, std::vector<double>& out, const char* what) { Decode(node, out, what); }
 void FbxArrays::Ints(int node, std::vector<std::int32_t>& out, const char* what) { Decode(node, out, what); }
 
+void FbxArrays::Doubles(int node, FbxArray<double>& out, const char* what) {
+  const FbxProperty* first = doc_.Property(node, 0);
+  if (first != nullptr && first->type == 'd' && first->encoding == 0) return out.InPlace(first->data, first->count);
+  std::vector<double> items;
+  Decode(node, items, what);
+  out.Own(std::move(items));
+}
+
+void FbxArrays::Ints(int node, FbxArray<std::int32_t>& out, const char* what) {
+  const FbxProperty* first = doc_.Property(node, 0);
+  if (first != nullptr && first->type == 'i' && first->encoding == 0) return out.InPlace(first->data, first->count);
+  std::vector<std::int32_t> items;
+  Decode(node, items, what);
+  out.Own(std::move(items));
+}
+
 }  // namespace paseo

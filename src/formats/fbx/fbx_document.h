@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -76,6 +77,36 @@ public:
   [[noreturn]] void Fail(int node, const std::string& what) const;
 };
 
+// An array's items: read in place from a binary file's plain array (with unaligned loads: the
+// file places them anywhere), or held after they were inflated or parsed.
+template <class T>
+class FbxArray {
+public:
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T operator[](std::size_t i) const {
+    if (raw_ == nullptr) return owned_[i];
+    T v;
+    std::memcpy(&v, raw_ + i * sizeof(T), sizeof(T));
+    return v;
+  }
+  void InPlace(const std::uint8_t* raw, std::size_t count) {
+    raw_ = raw;
+    size_ = count;
+    owned_.clear();
+  }
+  void Own(std::vector<T> items) {
+    owned_ = std::move(items);
+    raw_ = nullptr;
+    size_ = owned_.size();
+  }
+
+private:
+  const std::uint8_t* raw_ = nullptr;
+  std::vector<T> owned_;
+  std::size_t size_ = 0;
+};
+
 // Reads arrays out of a document: a binary file's array value (plain or inflated), a text
 // file's "*N { a: ... }", or, in files of version 6, all the node's own values. Inflated arrays
 // must give exactly their declared bytes, and may not claim more than deflate can make of the
@@ -88,6 +119,9 @@ public:
   // what names the array in messages. A node that holds no values gives an empty list.
   void Doubles(int node, std::vector<double>& out, const char* what);
   void Ints(int node, std::vector<std::int32_t>& out, const char* what);
+  // The same, left in the file's bytes where they are stored as they are wanted.
+  void Doubles(int node, FbxArray<double>& out, const char* what);
+  void Ints(int node, FbxArray<std::int32_t>& out, const char* what);
   // The item count of the array, read without decoding it.
   std::uint64_t Count(int node) const;
 

@@ -113,7 +113,7 @@ FbxGeometry ReadFbxGeometry(const FbxDocument& doc, FbxArrays& arrays, int node,
   g.starts.reserve(g.corners.size() / 3 + 2);
   g.starts.push_back(0);
   for (std::size_t c = 0; c < g.corners.size(); ++c) {
-    std::int32_t& v = g.corners[c];
+    std::int32_t v = g.corners[c];
     const bool last = v < 0;
     if (last) v = ~v;
     if (static_cast<std::size_t>(v) >= points)
@@ -144,10 +144,12 @@ inline std::int64_t ItemOf(const FbxLayer& layer, std::size_t corner, std::size_
   return layer.indexed ? layer.index[key] : static_cast<std::int64_t>(key);
 }
 
+// One reciprocal rather than three divisions: this runs for every corner of the file.
 TAffineVector Normalised(double x, double y, double z) {
-  const double length = std::sqrt(x * x + y * y + z * z);
-  if (!(length > 0) || !std::isfinite(length)) return {0, 0, 0};
-  return {static_cast<float>(x / length), static_cast<float>(y / length), static_cast<float>(z / length)};
+  const double squared = x * x + y * y + z * z;
+  if (!(squared > 0 && squared < 1e300)) return {0, 0, 0};
+  const double inverse = 1 / std::sqrt(squared);
+  return {static_cast<float>(x * inverse), static_cast<float>(y * inverse), static_cast<float>(z * inverse)};
 }
 
 }  // namespace
@@ -171,6 +173,8 @@ void BuildFbxMesh(const FbxGeometry& g, const FbxMatrix& m, bool invertNormals, 
   const std::size_t slots = materialKeys.size() + 1;  // the last: no material
   if (s.groups.size() < slots) s.groups.resize(slots);
   for (std::size_t i = 0; i < slots; ++i) s.groups[i].clear();
+  // One material for all (the common case): its group takes every triangle.
+  if (!hasMaterials || g.materials.mapping == fmAllSame) s.groups[materialKeys.empty() ? slots - 1 : 0].reserve(3 * g.corners.size());
 
   const int capacity = static_cast<int>(g.corners.size());
   mesh.Positions.SetCount(capacity);
@@ -179,22 +183,33 @@ void BuildFbxMesh(const FbxGeometry& g, const FbxMatrix& m, bool invertNormals, 
   TAffineVector* positions = mesh.Positions.Data();
   TAffineVector* normals = mesh.VertexNormals.Data();
   TAffineVector* tex = hasUvs ? mesh.TexturePoints.Data() : nullptr;
-  const double* p = g.positions.data();
+  const FbxArray<double>& p = g.positions;
+  // A corner's control point (the last corner of a polygon is stored as ~i).
+  const auto point = [&g](std::size_t c) {
+    const std::int32_t v = g.corners[c];
+    return static_cast<std::size_t>(v < 0 ? ~v : v);
+  };
   int made = 0;
   bool dropped = false, unknownSlot = false;
 
   for (std::size_t poly = 0; poly < polygons; ++poly) {
     const std::size_t first = g.starts[poly], n = g.starts[poly + 1] - first;
-    const std::int32_t* corner = g.corners.data() + first;
     if (n < 3) {
       dropped = true;
       continue;
     }
+    // The polygon's corners, fetched once: each is used several times below.
+    if (s.corners.size() < 3 * n) s.corners.resize(3 * n);
+    double* q = s.corners.data();
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t at = 3 * point(first + i);
+      q[3 * i] = p[at], q[3 * i + 1] = p[at + 1], q[3 * i + 2] = p[at + 2];
+    }
     // Newell's normal in the file's coordinates: zero for a polygon without area.
     double nx = 0, ny = 0, nz = 0;
     for (std::size_t i = 0; i < n; ++i) {
-      const double* u = p + 3 * static_cast<std::size_t>(corner[i]);
-      const double* v = p + 3 * static_cast<std::size_t>(corner[i + 1 == n ? 0 : i + 1]);
+      const double* u = q + 3 * i;
+      const double* v = q + 3 * (i + 1 == n ? 0 : i + 1);
       nx += (u[1] - v[1]) * (u[2] + v[2]);
       ny += (u[2] - v[2]) * (u[0] + v[0]);
       nz += (u[0] - v[0]) * (u[1] + v[1]);
@@ -206,7 +221,7 @@ void BuildFbxMesh(const FbxGeometry& g, const FbxMatrix& m, bool invertNormals, 
     }
     std::size_t slot = slots - 1;
     if (hasMaterials) {
-      const std::int64_t item = ItemOf(g.materials, first, static_cast<std::size_t>(corner[0]), poly);
+      const std::int64_t item = ItemOf(g.materials, first, point(first), poly);
       const std::int32_t value = item >= 0 ? g.materials.ints[static_cast<std::size_t>(item)] : -1;
       if (value >= 0 && static_cast<std::size_t>(value) < materialKeys.size())
         slot = static_cast<std::size_t>(value);
@@ -221,15 +236,17 @@ void BuildFbxMesh(const FbxGeometry& g, const FbxMatrix& m, bool invertNormals, 
                                                        normalSign * (cof[6] * nx + cof[7] * ny + cof[8] * nz));
     const int base = made;
     for (std::size_t i = 0; i < n; ++i) {
-      const std::size_t point = static_cast<std::size_t>(corner[i]);
-      const double* q = p + 3 * point;
-      positions[made] = {static_cast<float>(m[0] * q[0] + m[1] * q[1] + m[2] * q[2] + m[3]),
-                         static_cast<float>(m[4] * q[0] + m[5] * q[1] + m[6] * q[2] + m[7]),
-                         static_cast<float>(m[8] * q[0] + m[9] * q[1] + m[10] * q[2] + m[11])};
+      const std::size_t at = point(first + i);
+      const double qx = q[3 * i], qy = q[3 * i + 1], qz = q[3 * i + 2];
+      positions[made] = {static_cast<float>(m[0] * qx + m[1] * qy + m[2] * qz + m[3]),
+                         static_cast<float>(m[4] * qx + m[5] * qy + m[6] * qz + m[7]),
+                         static_cast<float>(m[8] * qx + m[9] * qy + m[10] * qz + m[11])};
       if (hasNormals) {
-        const std::int64_t item = ItemOf(g.normals, first + i, point, poly);
+        const std::int64_t item = ItemOf(g.normals, first + i, at, poly);
         if (item >= 0) {
-          const double* v = g.normals.values.data() + 3 * item;
+          const FbxArray<double>& nv = g.normals.values;
+          const std::size_t k = 3 * static_cast<std::size_t>(item);
+          const double v[3] = {nv[k], nv[k + 1], nv[k + 2]};
           normals[made] = Normalised(normalSign * (cof[0] * v[0] + cof[1] * v[1] + cof[2] * v[2]),
                                      normalSign * (cof[3] * v[0] + cof[4] * v[1] + cof[5] * v[2]),
                                      normalSign * (cof[6] * v[0] + cof[7] * v[1] + cof[8] * v[2]));
@@ -240,28 +257,44 @@ void BuildFbxMesh(const FbxGeometry& g, const FbxMatrix& m, bool invertNormals, 
         normals[made] = flat;
       }
       if (hasUvs) {
-        const std::int64_t item = ItemOf(g.uvs, first + i, point, poly);
-        tex[made] = item >= 0 ? TAffineVector{static_cast<float>(g.uvs.values[2 * item]), static_cast<float>(g.uvs.values[2 * item + 1]), 0}
+        const std::int64_t item = ItemOf(g.uvs, first + i, at, poly);
+        const std::size_t k = 2 * static_cast<std::size_t>(item);
+        tex[made] = item >= 0 ? TAffineVector{static_cast<float>(g.uvs.values[k]), static_cast<float>(g.uvs.values[k + 1]), 0}
                               : TAffineVector{0, 0, 0};
       }
       ++made;
     }
     std::vector<std::int32_t>& out = s.groups[slot];
+    const auto triangle = [&out, mirrored](std::int32_t a, std::int32_t b, std::int32_t c) {
+      out.push_back(a);
+      out.push_back(mirrored ? c : b);
+      out.push_back(mirrored ? b : c);
+    };
     if (n == 3) {
-      out.insert(out.end(), {base, mirrored ? base + 2 : base + 1, mirrored ? base + 1 : base + 2});
+      triangle(base, base + 1, base + 2);
+      continue;
+    }
+    // Most polygons are convex: every corner turns the way of the polygon's normal, and a fan
+    // splits them. The others go to ear clipping.
+    bool convex = true;
+    for (std::size_t i = 0; i < n && convex; ++i) {
+      const double* a = q + 3 * i;
+      const double* b = q + 3 * ((i + 1) % n);
+      const double* c = q + 3 * ((i + 2) % n);
+      const double ux = b[0] - a[0], uy = b[1] - a[1], uz = b[2] - a[2];
+      const double vx = c[0] - b[0], vy = c[1] - b[1], vz = c[2] - b[2];
+      convex = (uy * vz - uz * vy) * nx + (uz * vx - ux * vz) * ny + (ux * vy - uy * vx) * nz > 0;
+    }
+    if (convex) {
+      for (std::size_t k = 1; k + 1 < n; ++k) triangle(base, base + static_cast<std::int32_t>(k), base + static_cast<std::int32_t>(k + 1));
       continue;
     }
     s.points.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      const double* q = p + 3 * static_cast<std::size_t>(corner[i]);
-      s.points[i] = {static_cast<float>(q[0]), static_cast<float>(q[1]), static_cast<float>(q[2])};
-    }
+    for (std::size_t i = 0; i < n; ++i) s.points[i] = {static_cast<float>(q[3 * i]), static_cast<float>(q[3 * i + 1]), static_cast<float>(q[3 * i + 2])};
     s.triangles.clear();
     TriangulatePolygon(s.points, s.triangles, s.polygon);
-    for (std::size_t t = 0; t + 2 < s.triangles.size(); t += 3) {
-      const std::int32_t t0 = base + s.triangles[t], t1 = base + s.triangles[t + 1], t2 = base + s.triangles[t + 2];
-      out.insert(out.end(), {t0, mirrored ? t2 : t1, mirrored ? t1 : t2});
-    }
+    for (std::size_t t = 0; t + 2 < s.triangles.size(); t += 3)
+      triangle(base + s.triangles[t], base + s.triangles[t + 1], base + s.triangles[t + 2]);
   }
   mesh.Positions.SetCount(made);
   mesh.VertexNormals.SetCount(made);

@@ -23,16 +23,17 @@ enum FbxMapping : std::uint8_t { fmNone, fmByPolygonVertex, fmByVertex, fmByPoly
 struct FbxLayer {
   FbxMapping mapping = fmNone;
   bool indexed = false;
-  std::vector<double> values;       // width numbers per item (normals, coordinates)
-  std::vector<std::int32_t> ints;   // materials: one slot per item
-  std::vector<std::int32_t> index;  // IndexToDirect
+  FbxArray<double> values;       // width numbers per item (normals, coordinates)
+  FbxArray<std::int32_t> ints;   // materials: one slot per item
+  FbxArray<std::int32_t> index;  // IndexToDirect
 };
 
-// A mesh as its file gives it, read once for all the models that show it.
+// A mesh as its file gives it, read once for all the models that show it. Arrays stay in the
+// file's bytes where they can.
 struct FbxGeometry {
-  std::vector<double> positions;          // control points, x y z
-  std::vector<std::int32_t> corners;      // the control point of each polygon corner
-  std::vector<std::uint32_t> starts;      // polygon p's corners are [starts[p], starts[p + 1])
+  FbxArray<double> positions;            // control points, x y z
+  FbxArray<std::int32_t> corners;        // the control point of each polygon corner; the last of a polygon as ~i
+  std::vector<std::uint32_t> starts;     // polygon p's corners are [starts[p], starts[p + 1])
   FbxLayer normals, uvs, materials;
 
   std::size_t PolygonCount() const { return starts.empty() ? 0 : starts.size() - 1; }
@@ -52,6 +53,7 @@ FbxGeometry ReadFbxGeometry(const FbxDocument& doc, FbxArrays& arrays, int node,
 // Memory reused from mesh to mesh.
 struct FbxMeshScratch {
   PolygonScratch polygon;
+  std::vector<double> corners;  // one polygon's corners, x y z
   std::vector<TAffineVector> points;
   std::vector<std::int32_t> triangles;
   std::vector<std::vector<std::int32_t>> groups;
