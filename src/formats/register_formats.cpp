@@ -2,6 +2,7 @@
 
 #include "collision/collision_startup.h"
 #include "formats/3ds/vector_file_3ds.h"
+#include "formats/fbx/vector_file_fbx.h"
 #include "formats/gltf/vector_file_gltf.h"
 #include "formats/obj/vector_file_obj.h"
 #include "formats/md2/md2_vector_file.h"
@@ -15,6 +16,7 @@ void RegisterModelFormats() {
   Register3DSModule();        // "3ds", "prj"
   RegisterGLTFModule();       // "gltf", "glb"
   RegisterOBJModule();        // "obj"
+  RegisterFBXModule();        // "fbx"
   RegisterCollisionModule();  // TBCollision among the behaviour classes
 }
 

@@ -325,12 +325,18 @@ private:
   LevelTriangles triangles_;
 };
 
-bool DeclaresItsAxes(const std::string& file) {
+bool IsGltf(const std::string& file) {
   const std::string extension = LowerCase(ExtractFileExtension(file));
   return extension == "gltf" || extension == "glb";
 }
 
-// The up axis of a model: the one asked for; the one its format declares (glTF); else the one
+// The FBX reader turns a file into y up and metres from the axes and unit its GlobalSettings
+// declare (the format's own y up and centimetres when it says nothing).
+bool IsFbx(const std::string& file) { return LowerCase(ExtractFileExtension(file)) == "fbx"; }
+
+bool DeclaresItsAxes(const std::string& file) { return IsGltf(file) || IsFbx(file); }
+
+// The up axis of a model: the one asked for; the one its format declares (glTF, FBX); else the one
 // its shape tells, or the format's convention when the shape leaves it open.
 UpChoice ChooseUp(const std::string& file, UpAxis asked, const std::vector<std::unique_ptr<TMeshObject>>& meshes,
                   std::vector<std::string>& warnings) {
@@ -343,7 +349,7 @@ UpChoice ChooseUp(const std::string& file, UpAxis asked, const std::vector<std::
   }
   if (DeclaresItsAxes(file)) {
     choice.axis = UpAxis::y;
-    choice.reason = "glTF files are y up";
+    choice.reason = IsFbx(file) ? "FBX files declare their axes" : "glTF files are y up";
     return choice;
   }
   const UpGuess guess = GuessUpAxis(meshes);
@@ -370,7 +376,7 @@ UpChoice ChooseUp(const std::string& file, UpAxis asked, const std::vector<std::
   return choice;
 }
 
-// The unit of a model's numbers: as asked, as its format declares (glTF: metres), or as its
+// The unit of a model's numbers: as asked, as its format declares (glTF, FBX: metres), or as its
 // storeys, doors and stairs tell; left as they are when nothing tells.
 void ChooseUnits(const std::string& file, const std::optional<float>& asked, const std::vector<std::unique_ptr<TMeshObject>>& meshes,
                  UpChoice& choice) {
@@ -385,7 +391,7 @@ void ChooseUnits(const std::string& file, const std::optional<float>& asked, con
   if (DeclaresItsAxes(file)) {
     choice.scale = 1;
     choice.unit = "metres";
-    choice.unitReason = "glTF files are in metres";
+    choice.unitReason = IsFbx(file) ? "FBX files declare their unit" : "glTF files are in metres";
     return;
   }
   const UnitGuess guess = GuessUnits(meshes);

@@ -327,7 +327,7 @@ TEST_F(WalkthroughMakerTest, BadModelsAndOptionsNameTheProblem) {
   const Case cases[] = {
       {{dir_.File("falta.3ds")}, 1, "File not found: \""},
       {{level, broken}, 1, "roto.3ds: "},
-      {{dir_.Write("nivel.fbx", "v 0 0 0")}, 1, "not a model Paseo reads (.glsm, .md2, .3ds, .prj, .gltf, .glb, .obj)"},
+      {{dir_.Write("nivel.lwo", "v 0 0 0")}, 1, "not a model Paseo reads (.glsm, .md2, .3ds, .prj, .gltf, .glb, .obj, .fbx)"},
       {{dir_.Write("nivel.obj", "v 0 0 0")}, 1, "the models hold no triangles"},
       {{level}, 0, "--scale"},
   };

@@ -90,7 +90,7 @@ TEST_F(InfoReportTest, EmptyNamesAndUnshowableBytesInMessages) {
 }
 
 TEST_F(InfoReportTest, FilesThatCannotBeReadCarryPaseosMessage) {
-  const std::string unknown = dir_.Write("scene.Fbx", "x");
+  const std::string unknown = dir_.Write("scene.Lwo", "x");
   const std::string missing = dir_.File("none.glsm");
   const std::string broken = dir_.Write("broken.glsm", "\x02\x01");
   TFreeForm empty;
@@ -103,7 +103,7 @@ TEST_F(InfoReportTest, FilesThatCannotBeReadCarryPaseosMessage) {
   nlohmann::ordered_json unknownEntry = nlohmann::ordered_json::object();
   unknownEntry["file"] = unknown;
   unknownEntry["error"] =
-      "Unknown file extension (Fbx), maybe you forgot to add the support unit to your uses? (FileFBX?)";
+      "Unknown file extension (Lwo), maybe you forgot to add the support unit to your uses? (FileLWO?)";
   EXPECT_EQ(report[0], unknownEntry);
   EXPECT_EQ(report[1]["kind"], "model");
   EXPECT_EQ(report[1]["bounds"]["min"][0], nullptr);  // no positions on the axis

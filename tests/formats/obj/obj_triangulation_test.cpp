@@ -5,14 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/obj/obj_polygons.h"
+#include "geometry/polygon_triangulation.h"
 #include "obj_fixtures.h"
 
 namespace paseo {
 namespace {
 
-using obj::PolygonScratch;
-using obj::TriangulatePolygon;
 
 struct P2 {
   double x, y;
@@ -130,7 +128,7 @@ TEST(OBJTriangulation, ConcaveAndConvexPolygonsAreCoveredExactly) {
         std::vector<TAffineVector> corners;
         for (const P2& p : polygon) corners.push_back(Embed(frame, p));
         std::vector<std::int32_t> triangles;
-        ASSERT_EQ(TriangulatePolygon(corners, triangles, scratch), obj::trExact);
+        ASSERT_EQ(TriangulatePolygon(corners, triangles, scratch), trExact);
         ASSERT_EQ(triangles.size(), 3 * (polygon.size() - 2));
         const TAffineVector planeNormal = Cross(frame.u, frame.v) * (SignedArea(polygon) > 0 ? 1.0f : -1.0f);
         double area = 0;
@@ -178,7 +176,7 @@ TEST(OBJTriangulation, HugeConcavePolygonsFinishAsFans) {
   for (const P2& p : Comb(10000, 5)) corners.push_back({static_cast<float>(p.x), static_cast<float>(p.y), 0});
   std::vector<std::int32_t> triangles;
   PolygonScratch scratch;
-  EXPECT_EQ(TriangulatePolygon(corners, triangles, scratch), obj::trApproximate);
+  EXPECT_EQ(TriangulatePolygon(corners, triangles, scratch), trApproximate);
   ASSERT_EQ(triangles.size(), 3 * (corners.size() - 2));
   for (const std::int32_t k : triangles) ASSERT_LT(static_cast<std::size_t>(k), corners.size());
 }
