@@ -60,12 +60,14 @@ const std::string& GeneratedFbx(int objects, bool compressed) {
   return name;
 }
 
-using bench::CpuMilliseconds;
+// Wall-clock time: the reader inflates and builds a large file's geometries on several threads,
+// and a person waits for the whole of it.
+using bench::WallMilliseconds;
 
 double AssimpMilliseconds(const std::string& file, int& faces) {
   constexpr int kRuns = 2;
   faces = 0;
-  const double start = CpuMilliseconds();
+  const double start = WallMilliseconds();
   for (int i = 0; i < kRuns; ++i) {
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFile(file, aiProcess_Triangulate);
@@ -73,7 +75,7 @@ double AssimpMilliseconds(const std::string& file, int& faces) {
     faces = 0;
     for (unsigned m = 0; m < scene->mNumMeshes; ++m) faces += static_cast<int>(scene->mMeshes[m]->mNumFaces);
   }
-  return (CpuMilliseconds() - start) / kRuns;
+  return (WallMilliseconds() - start) / kRuns;
 }
 
 // Loads the file into a freeform with a material library, as paseo-info does, next to
@@ -88,7 +90,7 @@ void LoadFbx(benchmark::State& state, bool compressed) {
   int assimpFaces = 0;
   const double assimpMs = AssimpMilliseconds(file, assimpFaces);
   int triangles = 0;
-  const double start = CpuMilliseconds();
+  const double start = WallMilliseconds();
   for (auto _ : state) {
     TMaterialLibrary library;
     TFreeForm mesh;
@@ -98,7 +100,7 @@ void LoadFbx(benchmark::State& state, bool compressed) {
     benchmark::DoNotOptimize(triangles);
   }
   if (triangles != assimpFaces) state.SkipWithError("triangle counts differ from assimp's");
-  const double ms = (CpuMilliseconds() - start) / static_cast<double>(state.iterations());
+  const double ms = (WallMilliseconds() - start) / static_cast<double>(state.iterations());
   state.counters["ms"] = ms;
   state.counters["assimp_ms"] = assimpMs;
   state.counters["x_faster"] = assimpMs / ms;
@@ -109,8 +111,8 @@ void LoadFbx(benchmark::State& state, bool compressed) {
 void BM_LoadFbx(benchmark::State& state) { LoadFbx(state, false); }
 void BM_LoadFbxCompressed(benchmark::State& state) { LoadFbx(state, true); }
 // 50, 100 and 200 objects of 20,000 triangles (1, 2 and 4 million): the cost must grow linearly.
-BENCHMARK(BM_LoadFbx)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadFbxCompressed)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFbx)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadFbxCompressed)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace paseo

@@ -1,6 +1,10 @@
 #include "formats/fbx/vector_file_fbx.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <cmath>
 #include <filesystem>
 #include <unordered_map>
@@ -68,9 +72,14 @@ std::string_view BaseName(std::string_view name) {
 
 float Channel(double v) { return static_cast<float>(std::clamp(std::isfinite(v) ? v : 0.0, 0.0, 1.0)); }
 
+// Files this large or larger with several geometries read them on up to kMostThreads threads
+// (inflating their arrays is most of the work); a small file is not worth a thread.
+constexpr std::uint64_t kParallelBytes = 1u << 20;
+constexpr unsigned kMostThreads = 8;
+
 class Loader {
 public:
-  Loader(TFBXVectorFile& file, const FbxDocument& doc) : file_(file), doc_(doc), arrays_(doc), scene_(BuildFbxScene(doc)) {
+  Loader(TFBXVectorFile& file, const FbxDocument& doc) : file_(file), doc_(doc), scene_(BuildFbxScene(doc)) {
     folder_ = std::filesystem::path(file.SourceName()).parent_path().string();
     if (!folder_.empty()) folder_ += '/';
   }
@@ -94,37 +103,109 @@ public:
       const std::vector<int>& children = scene_.models[static_cast<std::size_t>(m)].children;
       pending.insert(pending.end(), children.rbegin(), children.rend());
     }
-    std::unordered_map<int, int> uses;
-    for (const int m : order)
-      if (const int g = scene_.models[static_cast<std::size_t>(m)].geometry; g >= 0) ++uses[g];
-    std::unordered_map<int, FbxGeometry> cache;
-    const FbxWarn warn = [this](const std::string& what) { Warn(doc_.fileName + ": " + what); };
+    // Each geometry is read once and its meshes built, one geometry to a job; on a large file
+    // the jobs run on several threads. Then, in the scene's order, each model's mesh is attached
+    // with the warnings and the first error its geometry gave, as if read one after another.
+    struct Use {
+      std::string name;
+      std::vector<std::string> keys;
+      FbxMatrix placement;
+      std::unique_ptr<TMeshObject> mesh;
+    };
+    struct Job {
+      int node = -1;
+      std::vector<Use> uses;
+      std::vector<std::string> warnings;
+      std::exception_ptr error;
+    };
+    struct Shown {
+      int job = -1;  // -1: a geometry that is no mesh
+      std::size_t use = 0;
+      std::string warning;
+    };
+    std::vector<Job> jobs;
+    std::vector<Shown> shown;
+    std::unordered_map<int, int> jobOf;
     const FbxMatrix system = FbxMultiply(scene_.system.axes, Uniform(scene_.system.metres));
     for (const int m : order) {
       const FbxModel& model = scene_.models[static_cast<std::size_t>(m)];
       if (model.geometry < 0) continue;
       const FbxObject& geometry = scene_.objects[static_cast<std::size_t>(model.geometry)];
       if (geometry.kind == "Geometry" && geometry.subclass != "Mesh") {
-        Warn(doc_.fileName + ": only meshes are shown (not " + std::string(geometry.subclass) + ")");
+        shown.push_back({-1, 0, doc_.fileName + ": only meshes are shown (not " + std::string(geometry.subclass) + ")"});
         continue;
       }
-      const std::string name = MeshName(model);
-      auto found = cache.find(model.geometry);
-      if (found == cache.end()) found = cache.emplace(model.geometry, ReadFbxGeometry(doc_, arrays_, geometry.node, name, warn)).first;
-      const FbxGeometry& data = found->second;
-      const std::uint64_t items = data.OutputItems();
-      if (items > budget_) doc_.Fail("the scene shows more vertices than the file can hold");
-      budget_ -= items;
-      std::vector<std::string> keys;
-      for (const int material : model.materials) keys.push_back(MaterialKeyFor(material, model));
-      if (!data.corners.empty()) {
-        TMeshObject& mesh = TMeshObject::CreateAttached(file_.Owner().MeshObjects);
-        mesh.MeshName = name;
-        const FbxMatrix placement = FbxMultiply(system, FbxMultiply(model.world, model.geometric));
-        BuildFbxMesh(data, placement, file_.NormalsOrientation() == mnoInvert, keys, mesh, scratch_, warn);
+      auto [found, added] = jobOf.emplace(model.geometry, static_cast<int>(jobs.size()));
+      if (added) {
+        jobs.emplace_back();
+        jobs.back().node = geometry.node;
       }
-      if (--uses[model.geometry] == 0) cache.erase(found);
+      Job& job = jobs[static_cast<std::size_t>(found->second)];
+      Use use;
+      use.name = MeshName(model);
+      for (const int material : model.materials) use.keys.push_back(MaterialKeyFor(material, model));
+      use.placement = FbxMultiply(system, FbxMultiply(model.world, model.geometric));
+      shown.push_back({found->second, job.uses.size(), {}});
+      job.uses.push_back(std::move(use));
     }
+    std::atomic<std::uint64_t> budget{budget_};
+    const bool invert = file_.NormalsOrientation() == mnoInvert;
+    const auto work = [&](Job& job, FbxArrays& arrays, FbxMeshScratch& scratch) {
+      try {
+        const FbxWarn warn = [&](const std::string& what) { job.warnings.push_back(doc_.fileName + ": " + what); };
+        const FbxGeometry data = ReadFbxGeometry(doc_, arrays, job.node, job.uses.front().name, warn);
+        // What every model showing it makes comes off one budget, so no instancing of a geometry
+        // makes more than the file can back.
+        const std::uint64_t each = data.OutputItems();
+        const std::uint64_t items = each > 0 && job.uses.size() > UINT64_MAX / each ? UINT64_MAX : each * job.uses.size();
+        std::uint64_t left = budget.load();
+        do {
+          if (items > left) doc_.Fail("the scene shows more vertices than the file can hold");
+        } while (!budget.compare_exchange_weak(left, left - items));
+        if (data.corners.empty()) return;
+        for (Use& use : job.uses) {
+          use.mesh = std::make_unique<TMeshObject>();
+          use.mesh->MeshName = use.name;
+          BuildFbxMesh(data, use.placement, invert, use.keys, *use.mesh, scratch, warn);
+        }
+      } catch (...) {
+        job.error = std::current_exception();
+        for (Use& use : job.uses) use.mesh.reset();
+      }
+    };
+    // Threads only where there is work for them: several geometries in a file of some size.
+    const unsigned threads = jobs.size() < 2 || doc_.inputBytes < kParallelBytes
+                                 ? 1u
+                                 : std::min<unsigned>({kMostThreads, std::max(1u, std::thread::hardware_concurrency()), static_cast<unsigned>(jobs.size())});
+    std::atomic<std::size_t> next{0};
+    const auto worker = [&] {
+      FbxArrays arrays(doc_);
+      FbxMeshScratch scratch;
+      for (std::size_t j = next++; j < jobs.size(); j = next++) work(jobs[j], arrays, scratch);
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t) {
+      try {
+        helpers.emplace_back(worker);
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: the others and this one do it all
+      }
+    }
+    worker();
+    for (std::thread& helper : helpers) helper.join();
+    for (const Shown& s : shown) {
+      if (s.job < 0) {
+        Warn(s.warning);
+        continue;
+      }
+      Job& job = jobs[static_cast<std::size_t>(s.job)];
+      if (s.use == 0) {
+        for (const std::string& warning : job.warnings) Warn(warning);
+        if (job.error) std::rethrow_exception(job.error);
+      }
+      if (std::unique_ptr<TMeshObject>& mesh = job.uses[s.use].mesh) file_.Owner().MeshObjects.Attach(std::move(mesh));
+    }
+    budget_ = budget.load();
   }
 
 private:
@@ -321,7 +402,6 @@ private:
 
   TFBXVectorFile& file_;
   const FbxDocument& doc_;
-  FbxArrays arrays_;
   FbxScene scene_;
   std::string folder_;
   std::vector<std::string> material_keys_;
@@ -330,7 +410,6 @@ private:
   std::vector<std::uint8_t> picture_state_;  // per object: 0 not tried, 1 decoded, 2 failed
   std::vector<std::string> warned_;
   std::uint64_t budget_ = 0;
-  FbxMeshScratch scratch_;
 };
 
 }  // namespace
