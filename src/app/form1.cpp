@@ -1,5 +1,7 @@
 #include "app/form1.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include <QApplication>
@@ -8,10 +10,12 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
+#include <QSettings>
 
 #include "app/keyboard_state.h"
 #include "app/scene_viewer_widget.h"
@@ -73,9 +77,14 @@ TForm1::TForm1(TForm1Setup setup, QWidget* parent)
   AddViewToggles();
 
   if (!setup_.keyState) keyboard_ = new KeyboardState(this);
+  // The real keyboard is the X server's keymap, whoever has the focus: a key held for another
+  // window, or for the open dialog, must not walk the character.
   walkthrough_.KeyState = [this](std::int32_t key) {
-    return setup_.keyState ? setup_.keyState(key) : keyboard_->IsKeyPressed(key);
+    const bool down = setup_.keyState ? setup_.keyState(key) : keyboard_->IsKeyPressed(key);
+    return down && QApplication::activeWindow() == this;
   };
+  walkthrough_.OnModesChanged = [this] { viewer_->UpdateOverlays(); };
+  ReadMouseSettings();
   walkthrough_.ProcessMessages = [] { QCoreApplication::processEvents(); };
   walkthrough_.OnStatusText = [this](const std::string& text) {
     if (text.empty())
@@ -105,6 +114,7 @@ TForm1::~TForm1() {
   delete viewer_;
   viewer_ = nullptr;
   walkthrough_.SceneViewer1.OnVisibleChanged = nullptr;
+  walkthrough_.OnModesChanged = nullptr;
   walkthrough_.PrepareView = nullptr;
   walkthrough_.OnStatusText = nullptr;
   walkthrough_.ProcessMessages = nullptr;
@@ -136,6 +146,36 @@ void TForm1::AddViewToggles() {
     walkthrough_.SetFirstPerson(on);
     viewer_->update();
   });
+}
+
+// The mouse look's settings, kept in the user's settings of the program
+// (~/.config/paseo/paseo.conf, section [raton]) and written there by hand: "sensibilidad",
+// degrees per pixel (0.01 to 5, 0.25 when left out), and "invertir", true when moving the mouse
+// forward should look down. A value that is no number or no yes or no keeps the default, with a
+// word on standard error.
+void TForm1::ReadMouseSettings() {
+  QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "paseo", "paseo");
+  const QVariant sensitivity = settings.value("raton/sensibilidad");
+  if (sensitivity.isValid()) {
+    bool ok = false;
+    const double degrees = sensitivity.toString().trimmed().replace(',', '.').toDouble(&ok);
+    if (ok && std::isfinite(degrees))
+      walkthrough_.LookSensitivity = static_cast<float>(std::clamp(degrees, 0.01, 5.0));
+    else
+      std::cerr << "paseo: " << QFile::encodeName(settings.fileName()).toStdString()
+                << ": raton/sensibilidad is not a number of degrees per pixel; 0.25 is used\n";
+  }
+  const QVariant invert = settings.value("raton/invertir");
+  if (invert.isValid()) {
+    const QString word = invert.toString().trimmed().toLower();
+    if (word == "true" || word == "1" || word == QStringLiteral("sí") || word == "si")
+      walkthrough_.InvertLook = true;
+    else if (word == "false" || word == "0" || word == "no")
+      walkthrough_.InvertLook = false;
+    else
+      std::cerr << "paseo: " << QFile::encodeName(settings.fileName()).toStdString()
+                << ": raton/invertir is neither true nor false; false is used\n";
+  }
 }
 
 void TForm1::FormCreate() { walkthrough_.FormCreate(); }
@@ -175,7 +215,9 @@ void TForm1::OpenDescription(const QString& fileName) {
     // Relative names in the description resolve against its folder; the dialog leaves the
     // working directory there, and so does opening from the command line or a drop.
     QDir::setCurrent(file.absolutePath());
+    viewer_->StopLook();
     walkthrough_.LoadDescription(QFile::encodeName(file.absoluteFilePath()).toStdString());
+    viewer_->UpdateOverlays();
     if (made && (!made->warnings.empty() || made->scaledFromModel)) ShowMakerNotice(file.absolutePath(), *made);
   } catch (...) {
     ShowError(std::current_exception());
@@ -300,6 +342,30 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 void TForm1::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange) KeepOuterSize();
+  // A look holds the pointer; another window taking the focus gets it back.
+  if (event->type() == QEvent::ActivationChange && QApplication::activeWindow() != this) viewer_->StopLook();
+}
+
+// Keys pressed once: the walkthrough's presses (F1, M, F, Space, Home, the viewpoints, + and
+// -, Esc), letters and digits by their place on the keyboard. A key held down repeats its
+// press; the repeats are not presses. F3 and F4 are the window's actions.
+void TForm1::keyPressEvent(QKeyEvent* event) {
+  const std::int32_t key = VirtualKeyOf(*event);
+  if (key == 0 || event->isAutoRepeat()) {
+    QMainWindow::keyPressEvent(event);
+    return;
+  }
+  if (key == VK_ESCAPE) viewer_->StopLook();
+  TShiftState shift = 0;
+  if (event->modifiers() & Qt::ShiftModifier) shift |= ssShift;
+  if (event->modifiers() & Qt::ControlModifier) shift |= ssCtrl;
+  if (event->modifiers() & Qt::AltModifier) shift |= ssAlt;
+  try {
+    walkthrough_.KeyDown(key, shift);
+  } catch (...) {
+    ShowError(std::current_exception());
+  }
+  event->accept();
 }
 
 std::optional<QString> TForm1::DroppedDescription(const QMimeData* mime) {

@@ -25,7 +25,8 @@ class SceneViewerWidget;
 
 // What the window takes from outside; tests replace each part.
 struct TForm1Setup {
-  // The keyboard's state; none: the real keyboard (KeyboardState).
+  // The keyboard's state; none: the real keyboard (KeyboardState). Either is read only while
+  // the window is active.
   std::function<bool(std::int32_t virtualKey)> keyState;
   // The cadencer's clock; none: the steady clock.
   TCadencerClock clock;
@@ -40,7 +41,9 @@ struct TForm1Setup {
 };
 
 // The main window: menu "Abrir", the 3D view (hidden until a load ends) and the status line.
-// It turns Qt's events into the walkthrough's handlers and holds no rules of its own.
+// It turns Qt's events into the walkthrough's handlers and holds no rules of its own. The
+// keyboard is the walkthrough's only while this window is the active one: held keys read as
+// up while another window, or the open dialog, has the focus.
 class TForm1 : public QMainWindow {
   Q_OBJECT
 
@@ -76,11 +79,13 @@ protected:
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
 private:
   void AddViewToggles();
+  void ReadMouseSettings();
   void ShowError(const QString& message);
   void ShowError(std::exception_ptr error);
   // What the maker said of a model it made a walkthrough of: its warnings, and what it decided

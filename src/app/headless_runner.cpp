@@ -151,7 +151,13 @@ public:
                              {"actor", ActorJson()},
                              {"character", CharacterJson()},
                              {"camera", CameraJson()},
-                             {"walk", WalkJson()}});
+                             {"walk", WalkJson()},
+                             {"view", ViewJson()}});
+  }
+
+  // What the view shows over the scene: the modes' label, the help, the map.
+  Json ViewJson() const {
+    return Json{{"modes", Cp1252ToUtf8(walkthrough_.ModeText())}, {"help", walkthrough_.HelpShown()}, {"map", walkthrough_.MapShown()}};
   }
 
   // How the character walks; on the level's triangles, also the height of its feet, whether it
@@ -220,9 +226,13 @@ public:
     }
   }
 
+  // The view as drawn, with the map over it when it is shown (the window's other labels are
+  // not drawn: they are text).
   void Snapshot(const std::string& fileName) {
     Draw();
-    WritePng((output_base_ / fileName).string(), context_.ReadPixels());
+    RgbaImage image = context_.ReadPixels();
+    if (const std::optional<MapPicture> map = walkthrough_.Map(options_.width, options_.height)) DrawMapPicture(image, *map);
+    WritePng((output_base_ / fileName).string(), image);
   }
 
   bool AnyError() const { return !errors_.empty(); }
@@ -242,6 +252,7 @@ public:
     report["character"] = CharacterJson();
     report["camera"] = CameraJson();
     report["walk"] = WalkJson();
+    report["view"] = ViewJson();
 
     report["collisions"] = collisions_.ToJson();
     report["commands"] = commands_;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QOffscreenSurface>
@@ -9,6 +11,7 @@
 #include <QScopedValueRollback>
 #include <QSurfaceFormat>
 
+#include "app/view_overlays.h"
 #include "app/walkthrough.h"
 #include "platform/core/code_page.h"
 #include "render/scene_renderer.h"
@@ -66,8 +69,10 @@ TMouseButton ButtonOf(Qt::MouseButton button) {
 }  // namespace
 
 SceneViewerWidget::SceneViewerWidget(Walkthrough& walkthrough, QWidget* parent)
-    : QOpenGLWidget(parent), walkthrough_(walkthrough) {
+    : QOpenGLWidget(parent), walkthrough_(walkthrough), overlays_(std::make_unique<ViewOverlays>(walkthrough, *this)) {
   setMouseTracking(true);  // moves without a button still update the last mouse position
+  look_after_click_.setSingleShot(true);
+  connect(&look_after_click_, &QTimer::timeout, this, [this] { StartLook(lookLatched, QCursor::pos()); });
 }
 
 SceneViewerWidget::~SceneViewerWidget() {
@@ -120,7 +125,10 @@ void SceneViewerWidget::paintGL() {
   if (renderer_ == nullptr) return;
   // A frame drawn to be prepared is no rendered frame of the view: the status line keeps
   // its text until the view is shown.
-  if (DrawScene() && !preparing_) walkthrough_.SceneViewer1AfterRender();
+  if (DrawScene() && !preparing_) {
+    walkthrough_.SceneViewer1AfterRender();
+    overlays_->FrameDrawn();
+  }
 }
 
 void SceneViewerWidget::PrepareFrame() {
@@ -151,25 +159,94 @@ const RenderStats* SceneViewerWidget::LastFrameStats() const {
   return renderer_ != nullptr ? &renderer_->LastFrameStats() : nullptr;
 }
 
+template <typename Handler>
+void SceneViewerWidget::Guarded(Handler&& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    emit handlerFailed(QString::fromStdString(MessageToUtf8Lines(e.what())));
+  }
+}
+
 void SceneViewerWidget::mousePressEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
-  walkthrough_.SceneViewer1MouseDown(ButtonOf(event->button()),
-                                     ShiftStateOf(event->buttons(), event->modifiers(), false), at.x(), at.y());
+  if (event->button() == Qt::RightButton && look_ == lookOff) StartLook(lookHeld, event->globalPosition().toPoint());
+  if (event->button() == Qt::LeftButton) left_pressed_at_ = at;
+  Guarded([&] {
+    walkthrough_.SceneViewer1MouseDown(ButtonOf(event->button()), ShiftStateOf(event->buttons(), event->modifiers(), false), at.x(),
+                                       at.y());
+  });
+}
+
+void SceneViewerWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton && look_ == lookHeld) StopLook();
+  // In first person a click (not a drag, which orbits) starts looking, once the time for a
+  // double click has passed without one.
+  if (event->button() == Qt::LeftButton && look_ == lookOff && walkthrough_.FirstPerson() &&
+      (event->position().toPoint() - left_pressed_at_).manhattanLength() < QApplication::startDragDistance())
+    look_after_click_.start(QApplication::doubleClickInterval());
 }
 
 void SceneViewerWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  look_after_click_.stop();
   const QPoint at = event->position().toPoint();
-  walkthrough_.SceneViewer1MouseDown(ButtonOf(event->button()),
-                                     ShiftStateOf(event->buttons(), event->modifiers(), true), at.x(), at.y());
+  Guarded([&] {
+    walkthrough_.SceneViewer1MouseDown(ButtonOf(event->button()), ShiftStateOf(event->buttons(), event->modifiers(), true), at.x(),
+                                       at.y());
+    if (event->button() == Qt::LeftButton && look_ == lookOff) walkthrough_.GoToPixel(at.x(), at.y(), width(), height());
+  });
 }
 
 void SceneViewerWidget::mouseMoveEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
-  try {
-    walkthrough_.SceneViewer1MouseMove(ShiftStateOf(event->buttons(), event->modifiers(), false), at.x(), at.y());
-  } catch (const std::exception& e) {
-    emit handlerFailed(QString::fromStdString(MessageToUtf8Lines(e.what())));
+  if (look_ != lookOff) {
+    const QPoint moved = event->globalPosition().toPoint() - look_origin_;
+    if (moved.isNull()) return;  // the pointer put back where the look holds it
+    Guarded([&] { walkthrough_.MouseLook(static_cast<float>(moved.x()), static_cast<float>(moved.y())); });
+    QCursor::setPos(screen(), look_origin_);
+    // Where the pointer cannot be moved (Wayland), the next motion counts from here.
+    if (QCursor::pos(screen()) != look_origin_) look_origin_ = event->globalPosition().toPoint();
+    return;
   }
+  Guarded([&] { walkthrough_.SceneViewer1MouseMove(ShiftStateOf(event->buttons(), event->modifiers(), false), at.x(), at.y()); });
+}
+
+void SceneViewerWidget::wheelEvent(QWheelEvent* event) {
+  // A notch is 15 degrees (120 eighths); finer wheels and touch pads add up to whole notches.
+  wheel_rest_ += event->angleDelta().y();
+  const int notches = wheel_rest_ / 120;
+  wheel_rest_ -= notches * 120;
+  if (notches != 0) Guarded([&] { walkthrough_.MouseWheel(notches); });
+  event->accept();
+}
+
+void SceneViewerWidget::StartLook(Look how, const QPoint& globalAt) {
+  look_after_click_.stop();
+  if (!walkthrough_.SceneLoaded || !isVisible()) return;
+  look_ = how;
+  look_origin_ = globalAt;
+  setCursor(Qt::BlankCursor);
+  // A look after a click has no button holding the pointer to the view.
+  if (how == lookLatched) grabMouse();
+}
+
+void SceneViewerWidget::StopLook() {
+  look_after_click_.stop();
+  if (look_ == lookOff) return;
+  if (look_ == lookLatched) releaseMouse();
+  look_ = lookOff;
+  unsetCursor();
+}
+
+void SceneViewerWidget::UpdateOverlays() {
+  // Leaving first person ends a look a click began there.
+  if (look_ == lookLatched && !walkthrough_.FirstPerson()) StopLook();
+  overlays_->Update();
+}
+
+void SceneViewerWidget::resizeEvent(QResizeEvent* event) {
+  QOpenGLWidget::resizeEvent(event);
+  overlays_->Update();
 }
 
 }  // namespace paseo

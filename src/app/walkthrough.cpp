@@ -158,6 +158,7 @@ void Walkthrough::LoadDescription(const std::string& fileName) {
   const bool onTriangles = description.ReadString("General", "Walk", "") == "triangles";
   triangle_walk_.reset();
   space_.reset();
+  map_.SetSpace(nullptr);
   route_.clear();
   flying_ = false;
   look_pitch_ = 0;
@@ -369,6 +370,7 @@ void Walkthrough::StartTriangleWalk() {
       space_.reset();
     }
   }
+  map_.SetSpace(space_.get());
 }
 
 void Walkthrough::WalkOnTriangles(TBaseSceneObject& actor, const TAffineVector& before, double dt) {
@@ -404,6 +406,7 @@ void Walkthrough::SetFirstPerson(bool on) {
     triangle_walk_->camera->SetFirstPerson(on, kEyeHeight);
     triangle_walk_->camera->Update(0);
   }
+  ModesChanged();
 }
 
 bool Walkthrough::FirstPerson() const {

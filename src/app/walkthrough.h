@@ -10,6 +10,7 @@
 
 #include "app/input_state.h"
 #include "app/scene_viewer.h"
+#include "app/walkthrough_map.h"
 #include "app/walkthrough_modules.h"
 #include "platform/materials/material_library.h"
 #include "platform/scene/cadencer.h"
@@ -125,7 +126,8 @@ public:
   // from the window's key events or a script): F flies and lands, Space jumps (both when
   // walking on triangles), Home goes back to the start, Ctrl+1..9 keeps a viewpoint and 1..9
   // goes back to it, + and - change the walking speed, Esc stops a walk to a clicked place, F1
-  // shows or hides the help. Answers whether the key did something.
+  // shows or hides the help, M the map (walking on triangles with a walkable space). Answers
+  // whether the key did something.
   bool KeyDown(std::int32_t virtualKey, TShiftState shift);
   // The mouse looking (relative motion in pixels): the character turns with the horizontal
   // motion and the view looks up and down with the vertical one, within 85 degrees.
@@ -150,7 +152,19 @@ public:
   bool HelpShown() const { return help_shown_; }
   void SetHelpShown(bool shown);
   static std::string HelpText();
-  // Called when a mode, the speed or the help changed, for the view's labels.
+  // The map of the storey the character is on (M), in a corner of the view: whether it is
+  // shown (only walking on triangles with a walkable space), and what it shows in a view of
+  // that size (none while it is not shown).
+  bool MapShown() const { return map_shown_ && space_ != nullptr && triangle_walk_ != nullptr; }
+  void SetMapShown(bool shown);
+  std::optional<MapPicture> Map(std::int32_t viewWidth, std::int32_t viewHeight);
+  MapFrame MapFrameOf(std::int32_t viewWidth, std::int32_t viewHeight);
+  // A click at (x, y) of a view of that size: on the map, walks the character to the walkable
+  // place under it on the map's storey, as GoTo does (telling in the status line when there is
+  // none), and answers true; elsewhere answers false and does nothing.
+  bool MapClick(std::int32_t x, std::int32_t y, std::int32_t viewWidth, std::int32_t viewHeight);
+  // Called when a mode, the speed, the help, the map or the stored viewpoints changed, for the
+  // view's labels.
   std::function<void()> OnModesChanged;
 
   // A viewpoint: the character's place and heading, and the view.
@@ -203,6 +217,8 @@ private:
   std::int32_t speed_step_ = 3;  // kSpeedSteps[3] is 1
   bool flying_ = false;
   bool help_shown_ = false;
+  bool map_shown_ = false;
+  StoreyMap map_;
   bool help_hint_ = false;  // "F1: ayuda" stays in the status line until the first key
   float look_pitch_ = 0;  // degrees, up positive
   std::vector<TAffineVector> route_;  // corners still to reach, the next first

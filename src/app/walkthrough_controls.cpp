@@ -99,7 +99,7 @@ std::string Walkthrough::HelpText() {
          "Arrastrar con el bot\xf3n izquierdo: girar la c\xe1mara\n"
          "Espacio: saltar \xb7 F: volar y aterrizar (Espacio o Re P\xe1g sube, C o Av P\xe1g baja)\n"
          "Doble clic en el suelo: ir all\xed (Esc o una tecla de caminar para)\n"
-         "Inicio: volver al comienzo\n"
+         "Inicio: volver al comienzo \xb7 M: mapa (un clic en \xe9l lleva all\xed)\n"
          "Ctrl+1 a Ctrl+9: guardar una vista \xb7 1 a 9: volver a ella\n"
          "F3: vol\xfamenes de colisi\xf3n \xb7 F4: primera persona \xb7 F1: esta ayuda";
 }
@@ -119,6 +119,14 @@ bool Walkthrough::KeyDown(std::int32_t virtualKey, TShiftState shift) {
   switch (virtualKey) {
     case VK_F1:
       SetHelpShown(!help_shown_);
+      return true;
+    case VK_M:
+      if (triangle_walk_ == nullptr) return false;
+      if (space_ == nullptr) {
+        Notice("Este paseo no tiene mapa");
+        return false;
+      }
+      SetMapShown(!map_shown_);
       return true;
     case VK_ESCAPE:
       if (route_.empty()) return false;
@@ -222,6 +230,46 @@ void Walkthrough::GoHome() {
 }
 
 const WalkableSpace* Walkthrough::Space() const { return space_.get(); }
+
+void Walkthrough::SetMapShown(bool shown) {
+  if (map_shown_ == shown) return;
+  map_shown_ = shown;
+  ModesChanged();
+}
+
+std::optional<MapPicture> Walkthrough::Map(std::int32_t viewWidth, std::int32_t viewHeight) {
+  const TBaseSceneObject* actor = Navigator1.MovingObject();
+  if (!MapShown() || actor == nullptr || viewWidth <= 0 || viewHeight <= 0) return std::nullopt;
+  map_.Follow(triangle_walk_->state.feet);
+  return map_.Picture(viewWidth, viewHeight, triangle_walk_->state.feet, actor->Direction());
+}
+
+MapFrame Walkthrough::MapFrameOf(std::int32_t viewWidth, std::int32_t viewHeight) {
+  if (triangle_walk_ != nullptr) map_.Follow(triangle_walk_->state.feet);
+  return map_.Frame(viewWidth, viewHeight);
+}
+
+bool Walkthrough::MapClick(std::int32_t x, std::int32_t y, std::int32_t viewWidth, std::int32_t viewHeight) {
+  if (!MapShown() || viewWidth <= 0 || viewHeight <= 0) return false;
+  const MapFrame frame = MapFrameOf(viewWidth, viewHeight);
+  const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+  if (!frame.Contains(px, py)) return false;
+  const std::array<float, 2> at = frame.ToWorld(px, py);
+  // The ground under the click on the map's storey: of the surfaces over that column, the one
+  // nearest the storey's height.
+  const WalkablePlace* best = nullptr;
+  const std::vector<WalkablePlace> surfaces = space_->SurfacesAt(at[0], at[1], 0.3f);
+  for (const WalkablePlace& s : surfaces)
+    if (std::fabs(s.point.y - map_.StoreyHeight()) <= StoreyMap::kStoreyReach &&
+        (best == nullptr || std::fabs(s.point.y - map_.StoreyHeight()) < std::fabs(best->point.y - map_.StoreyHeight())))
+      best = &s;
+  if (best == nullptr) {
+    Notice("Ah\xed no se puede estar de pie");
+    return true;
+  }
+  GoTo(best->point);
+  return true;
+}
 
 bool Walkthrough::GoToPixel(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
   if (triangle_walk_ == nullptr || width <= 0 || height <= 0) return false;
@@ -338,6 +386,7 @@ void Walkthrough::StoreViewpoint(std::int32_t number) {
   view.firstPerson = FirstPerson();
   viewpoints_[static_cast<std::size_t>(number - 1)] = view;
   SaveViewpoints();
+  ModesChanged();  // the help lists the stored viewpoints
 }
 
 void Walkthrough::RecallViewpoint(std::int32_t number) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -11,13 +12,16 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QDialog>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QMimeData>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -26,6 +30,7 @@
 #include "app/keyboard_state.h"
 #include "app/qt_spanish.h"
 #include "app/scene_viewer_widget.h"
+#include "app/view_overlays.h"
 #include "models/base_mesh.h"
 #include "platform/core/exceptions.h"
 #include "platform/scene/camera.h"
@@ -85,8 +90,14 @@ private:
     setup.showNotice = [this](const QString& message) { notices_ << message; };
     form_ = std::make_unique<TForm1>(std::move(setup));
     if (!show) return;
+    ShowActive();
+  }
+  // Shown and the active window: the keyboard is the walkthrough's only then.
+  void ShowActive() {
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
   }
   QString Sample() const { return QString(PASEO_SAMPLES_DIR "/paseo.scn"); }
   // What the display shows of the window (not what the widgets would paint now).
@@ -108,6 +119,41 @@ private:
     QWidget* view = form_->SceneViewer1();
     QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, buttons, modifiers);
     QApplication::sendEvent(view, &event);
+  }
+  // A key as the window system tells it: what it prints, and its place (the X key code).
+  void PressKey(Qt::Key key, quint32 place, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false) {
+    QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : form_.get();
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, place, 0, 0, QString(), autoRepeat);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, place, 0, 0, QString(), autoRepeat);
+    QApplication::sendEvent(target, &release);
+  }
+  // Opens the walkthrough made of a floor of 20 x 20 (it walks on triangles and has a map),
+  // with the program's modules; the model and its walkthrough live in the folder.
+  void OpenMadeFloor(const QTemporaryDir& dir) {
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath("cache")));
+    UseProgramModules();
+    GltfOutPrimitive floor;
+    floor.positions = {-10, 0, -10, -10, 0, 10, 10, 0, 10, 10, 0, -10};
+    floor.normals = {0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0};
+    floor.indices = {0, 1, 2, 0, 2, 3};
+    GltfOutModel model;
+    model.meshes = {{"Suelo", {floor}}};
+    const QString file = dir.filePath("suelo.glb");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    const std::string bytes = GlbFile(model);
+    out.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    out.close();
+    form_->OpenDescription(file);
+    qunsetenv("XDG_CACHE_HOME");
+    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join("\n")));
+    QVERIFY(Core().WalksOnTriangles());
+    QVERIFY(Core().Space() != nullptr);
+  }
+  float HeadingDegrees() {
+    const TAffineVector d = Actor().Direction();
+    return std::atan2(d.x, d.z) * 180 / 3.14159265f;
   }
 
 private slots:
@@ -131,8 +177,7 @@ private slots:
     fake_ = modules.get();
     setup.modules = std::move(modules);
     form_ = std::make_unique<TForm1>(std::move(setup));
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    ShowActive();
   }
 
   void cleanup() {
@@ -223,11 +268,15 @@ private slots:
   void theFrameLoopTicksOncePerFrameWithoutSpinning() {
     Open(Description());
     QTRY_COMPARE(form_->StatusBar1()->currentMessage(), QString());
+    // How many keys one tick reads.
+    const int beforeOne = keyReads_;
+    form_->Tick();
+    const int readsPerTick = keyReads_ - beforeOne;
+    QVERIFY(readsPerTick > 0);
     const int before = keyReads_;
     QTest::qWait(300);
-    // Each tick reads at least the four arrows and Shift; a spinning loop would tick far
-    // more often than the screen refreshes.
-    const int ticks = (keyReads_ - before) / 5;
+    // A spinning loop would tick far more often than the screen refreshes.
+    const int ticks = (keyReads_ - before) / readsPerTick;
     QVERIFY2(ticks > 0, "no ticks once the view is shown");
     QVERIFY2(ticks < 60, qPrintable(QString("%1 ticks in 0.3 s").arg(ticks)));
   }
@@ -569,6 +618,221 @@ private slots:
     CheckTheViewShowsItsFrame();
   }
 
+  // The window's key events reach the walkthrough: letters and digits by their places (here
+  // as an AZERTY keyboard prints them), modifiers as held, repeats of a held key left out.
+  void theWindowsKeysReachTheWalkthrough() {
+    QTemporaryDir dir;
+    OpenMadeFloor(dir);
+    ViewOverlays& overlays = form_->SceneViewer1()->Overlays();
+    struct Step {
+      const char* what;
+      Qt::Key key;
+      quint32 place;
+      Qt::KeyboardModifiers modifiers;
+      bool autoRepeat;
+      std::function<bool()> done;
+    };
+    const Step steps[] = {
+        {"F1 shows the help", Qt::Key_F1, 67, Qt::NoModifier, false,
+         [&] { return Core().HelpShown() && overlays.HelpPanel()->isVisible() && overlays.HelpPanel()->text().contains("W A S D"); }},
+        {"F1 again hides it", Qt::Key_F1, 67, Qt::NoModifier, false, [&] { return !Core().HelpShown() && !overlays.HelpPanel()->isVisible(); }},
+        {"a held key's repeats are no presses", Qt::Key_F1, 67, Qt::NoModifier, true, [&] { return !Core().HelpShown(); }},
+        {"the key at M's place shows the map, whatever it prints", Qt::Key_Comma, 58, Qt::NoModifier, false,
+         [&] { return Core().MapShown() && overlays.MapView()->isVisible(); }},
+        {"+ walks faster, and the view tells", Qt::Key_Plus, 21, Qt::ShiftModifier, false,
+         [&] { return Core().SpeedFactor() == 1.25f && overlays.ModeLabel()->isVisible() && overlays.ModeLabel()->text().contains("1,25"); }},
+        {"Ctrl with the key at 3's place keeps viewpoint 3", Qt::Key_QuoteDbl, 12, Qt::ControlModifier, false,
+         [&] { return Core().StoredViewpoint(3).has_value(); }},
+        {"the help lists it", Qt::Key_F1, 67, Qt::NoModifier, false,
+         [&] { return overlays.HelpPanel()->text().contains("Vistas guardadas:</b> 3"); }},
+        {"F flies (at F's place), and the view tells", Qt::Key_F, 41, Qt::NoModifier, false,
+         [&] { return Core().Flying() && overlays.ModeLabel()->text().contains("Volando"); }},
+    };
+    for (const Step& step : steps) {
+      PressKey(step.key, step.place, step.modifiers, step.autoRepeat);
+      QVERIFY2(step.done(), step.what);
+    }
+    // The help fits the view's width.
+    QVERIFY(form_->SceneViewer1()->rect().contains(overlays.HelpPanel()->geometry()));
+  }
+
+  void theWheelChangesTheSpeedAndADoubleClickWalksThere() {
+    QTemporaryDir dir;
+    OpenMadeFloor(dir);
+    SceneViewerWidget* view = form_->SceneViewer1();
+    const QPoint middle = view->rect().center();
+    const auto wheel = [&](int eighths) {
+      QWheelEvent event(QPointF(middle), QPointF(view->mapToGlobal(middle)), QPoint(), QPoint(0, eighths), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(view, &event);
+    };
+    struct Case {
+      std::vector<int> eighths;
+      float speed;
+    };
+    // A notch is 120 eighths of a degree; finer wheels add up.
+    const Case cases[] = {{{120}, 1.25f}, {{60, 60}, 1.5f}, {{-240}, 1.0f}, {{50}, 1.0f}, {{70}, 1.25f}};
+    for (const Case& c : cases) {
+      for (int e : c.eighths) wheel(e);
+      QCOMPARE(Core().SpeedFactor(), c.speed);
+    }
+    // The middle of the view looks over the character at the floor ahead of it.
+    SendMouse(QEvent::MouseButtonDblClick, middle, Qt::LeftButton, Qt::LeftButton);
+    QVERIFY2(Core().GoingSomewhere(), qPrintable(form_->StatusBar1()->currentMessage()));
+    const TAffineVector start = Actor().Position();
+    Hold({}, 60);
+    QVERIFY(Length(Actor().Position() - start) > 0.5f);
+  }
+
+  // The right button held looks round with the pointer hidden and held where it was pressed;
+  // in first person a click looks until Esc; a look turns by the sensitivity per pixel.
+  void theMouseLooksWithThePointerHeld() {
+    QTemporaryDir dir;
+    OpenMadeFloor(dir);
+    SceneViewerWidget* view = form_->SceneViewer1();
+    const QPoint middle = view->rect().center();
+    const auto move = [&](QPoint to, Qt::MouseButtons buttons) {
+      QMouseEvent event(QEvent::MouseMove, QPointF(to), QPointF(view->mapToGlobal(to)), Qt::NoButton, buttons, Qt::NoModifier);
+      QApplication::sendEvent(view, &event);
+    };
+    const float before = HeadingDegrees();
+    SendMouse(QEvent::MouseButtonPress, middle, Qt::RightButton, Qt::RightButton);
+    QVERIFY(view->Looking());
+    QCOMPARE(view->cursor().shape(), Qt::BlankCursor);
+    move(middle + QPoint(40, 0), Qt::RightButton);
+    // 40 pixels right at 0.25 degrees a pixel: 10 degrees the way the Right key turns.
+    QVERIFY2(std::abs(HeadingDegrees() - (before + 10)) < 0.05f, qPrintable(QString::number(HeadingDegrees())));
+    QCOMPARE(QCursor::pos(view->screen()), view->mapToGlobal(middle));
+    SendMouse(QEvent::MouseButtonRelease, middle, Qt::RightButton, Qt::NoButton);
+    QVERIFY(!view->Looking());
+    QCOMPARE(view->cursor().shape(), Qt::ArrowCursor);
+
+    form_->PrimeraPersona1()->trigger();
+    QVERIFY(Core().FirstPerson());
+    SendMouse(QEvent::MouseButtonPress, middle, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(QEvent::MouseButtonRelease, middle, Qt::LeftButton, Qt::NoButton);
+    QTRY_VERIFY(view->Looking());
+    const float latched = HeadingDegrees();
+    move(middle + QPoint(-20, 0), Qt::NoButton);
+    QVERIFY(std::abs(HeadingDegrees() - (latched - 5)) < 0.05f);
+    QTest::keyClick(form_.get(), Qt::Key_Escape);
+    QVERIFY(!view->Looking());
+    move(middle + QPoint(-20, 0), Qt::NoButton);
+    QVERIFY(std::abs(HeadingDegrees() - (latched - 5)) < 0.05f);
+  }
+
+  // The settings "raton/sensibilidad" and "raton/invertir"; values that mean nothing keep the
+  // defaults, values out of range are brought within it.
+  void theMouseSettingsAreRead() {
+    struct Case {
+      QVariant sensitivity, invert;
+      float expectedSensitivity;
+      bool expectedInvert;
+    };
+    const Case cases[] = {{QVariant(), QVariant(), 0.25f, false},      {"0.5", "true", 0.5f, true}, {"0,5", QString("sí"), 0.5f, true},
+                          {"abc", QString("quizá"), 0.25f, false}, {"1e9", "0", 5.0f, false},    {"nan", "false", 0.25f, false},
+                          {"-1", "1", 0.01f, true}};
+    for (const Case& c : cases) {
+      {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "paseo", "paseo");
+        settings.remove("raton");
+        if (c.sensitivity.isValid()) settings.setValue("raton/sensibilidad", c.sensitivity);
+        if (c.invert.isValid()) settings.setValue("raton/invertir", c.invert);
+      }
+      UseProgramModules(false);
+      QCOMPARE(Core().LookSensitivity, c.expectedSensitivity);
+      QCOMPARE(Core().InvertLook, c.expectedInvert);
+    }
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "paseo", "paseo").remove("raton");
+  }
+
+  // M shows the map of the storey in the view's top right corner, with the character on it; a
+  // click on the map walks the character there.
+  void theMapShowsTheGroundAndAClickOnItWalksThere() {
+    QTemporaryDir dir;
+    OpenMadeFloor(dir);
+    SceneViewerWidget* view = form_->SceneViewer1();
+    QWidget* map = view->Overlays().MapView();
+    QVERIFY(!map->isVisible());
+    PressKey(Qt::Key_M, 58);
+    QVERIFY(Core().MapShown());
+    QVERIFY(map->isVisible());
+    QVERIFY(view->rect().contains(map->geometry()));
+    QVERIFY(map->geometry().right() > view->width() - 20 && map->geometry().top() < 20);
+    // Drawn: the ground's colour and the character's.
+    const QImage drawn = map->grab().toImage();
+    int ground = 0, marker = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) {
+        const QColor c = drawn.pixelColor(x, y);
+        ground += c.green() > 150 && c.red() > 120 && c.blue() > 120 ? 1 : 0;
+        marker += c.red() > 180 && c.green() < 90 ? 1 : 0;
+      }
+    QVERIFY2(ground > drawn.width() * drawn.height() / 2, qPrintable(QString::number(ground)));
+    QVERIFY(marker > 10);
+    // Three metres along +x of where the character stands.
+    const TAffineVector feet = Actor().Position();
+    const MapFrame frame = Core().MapFrameOf(view->width(), view->height());
+    const std::array<float, 2> at = frame.ToView(feet.x + 3, feet.z);
+    const QPoint onMap = QPoint(static_cast<int>(at[0]), static_cast<int>(at[1])) - map->pos();
+    QTest::mouseClick(map, Qt::LeftButton, Qt::NoModifier, onMap);
+    QVERIFY2(Core().GoingSomewhere(), qPrintable(form_->StatusBar1()->currentMessage()));
+    Hold({}, 240);
+    QVERIFY2(std::abs(Actor().Position().x - (feet.x + 3)) < 0.4f, qPrintable(QString::number(Actor().Position().x)));
+    QVERIFY(!Core().GoingSomewhere());
+    PressKey(Qt::Key_M, 58);
+    QVERIFY(!map->isVisible());
+  }
+
+  // With the real keyboard, a key held while another window or a dialog of this one has the
+  // focus does not walk the character.
+  void aKeyHeldForAnotherWindowDoesNotWalk() {
+    struct Case {
+      const char* what;
+      std::function<std::unique_ptr<QWidget>()> make;
+    };
+    const Case cases[] = {{"another window", [] { return std::make_unique<QWidget>(); }},
+                          {"a dialog of the window", [this] {
+                             auto dialog = std::make_unique<QDialog>(form_.get());
+                             dialog->setModal(true);
+                             return dialog;
+                           }}};
+    for (const Case& c : cases) {
+      form_.reset();
+      TForm1Setup setup;
+      setup.clock = [this] { return now_; };
+      setup.openDialog = [this] { return chosen_; };
+      setup.showError = [this](const QString& message) { errors_ << message; };
+      setup.modules = std::make_unique<FakeModules>();
+      form_ = std::make_unique<TForm1>(std::move(setup));
+      ShowActive();
+      Open(Description());
+      QVERIFY(errors_.isEmpty());
+      Hold({}, 1);
+      FakeKey(XK_Up, true);
+      Hold({}, 30);
+      const float walked = Actor().Position().z;
+      std::unique_ptr<QWidget> other = c.make();
+      other->resize(200, 100);
+      other->show();
+      const bool exposed = QTest::qWaitForWindowExposed(other.get());
+      other->activateWindow();
+      const bool active = exposed && QTest::qWaitFor([&] { return QApplication::activeWindow() == other.get(); });
+      Hold({}, 30);
+      const float after = Actor().Position().z;
+      other.reset();
+      form_->activateWindow();
+      const bool activeAgain = QTest::qWaitFor([&] { return QApplication::activeWindow() == form_.get(); });
+      Hold({}, 30);
+      const float back = Actor().Position().z;
+      FakeKey(XK_Up, false);
+      QVERIFY2(active && activeAgain, c.what);
+      QVERIFY2(walked > 0.5f, c.what);
+      QVERIFY2(after == walked, qPrintable(QString("%1: walked on to %2 from %3").arg(c.what).arg(after).arg(walked)));
+      QVERIFY2(back > after + 0.5f, c.what);
+    }
+  }
+
   void theRealKeyboardIsReadFromTheServersKeymap() {
     KeyboardState keyboard;
     QVERIFY(keyboard.QueriesKeymap());
@@ -593,6 +857,9 @@ private slots:
 int main(int argc, char** argv) {
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
   setenv("QT_QPA_PLATFORM", "xcb", 0);
+  // The program's settings (the mouse look's) of the person running the tests stay out.
+  const QTemporaryDir settings;
+  setenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()).constData(), 1);
   paseo::UseRendererSurfaceFormat();
   QApplication application(argc, argv);
   paseo::UseSpanishQtTexts(application, std::cerr);

@@ -14,6 +14,7 @@
 #include "maker/walkthrough_maker.h"
 #include "maker/walkthrough_scene.h"
 #include "platform/core/file_open.h"
+#include "render/image.h"
 #include "support/level_shapes.h"
 #include "support/temp_dir.h"
 
@@ -395,6 +396,30 @@ TEST_F(WalkingLevelsTest, ViewpointsAreKeptAndRecalled) {
     EXPECT_EQ(none["errors"], Json::array());
     EXPECT_NEAR(none["actor"]["position"][2].get<float>(), 0, 1e-3) << "went to a damaged viewpoint";
   }
+}
+
+// M shows the map and M again hides it; the report tells, and the snapshot draws the map in
+// the view's top right corner and nothing elsewhere.
+TEST_F(WalkingLevelsTest, MShowsTheMapInTheSnapshot) {
+  const std::string on = dir_.File("mapa.png"), off = dir_.File("sin_mapa.png");
+  const Json report = Walk(TwoRoomsWithADoor(), {}, {3, 0, -2}, {0, 0, 1},
+                           "press M 0.01\nsnapshot " + on + "\npress M 0.01\nsnapshot " + off + "\n");
+  ASSERT_EQ(report["errors"], Json::array());
+  EXPECT_TRUE(report["commands"][0]["view"]["map"].get<bool>());
+  EXPECT_FALSE(report["commands"][2]["view"]["map"].get<bool>());
+  const RgbaImage withMap = ReadPng(on), without = ReadPng(off);
+  ASSERT_EQ(withMap.width, 96);
+  const auto differs = [&](int x0, int y0, int x1, int y1) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        for (int c = 0; c < 3; ++c) count += withMap.PixelAt(x, y)[c] != without.PixelAt(x, y)[c] ? 1 : 0;
+    return count;
+  };
+  // On so small a view the map is as tall as the view less its margins of 8: 56 pixels square.
+  EXPECT_GT(differs(32, 8, 88, 64), 56 * 56);
+  EXPECT_EQ(differs(0, 0, 30, 72), 0);
+  EXPECT_EQ(differs(0, 68, 96, 72), 0);
 }
 
 }  // namespace
