@@ -8,7 +8,8 @@ namespace paseo {
 
 // The key code Linux's evdev numbering (and so X servers and Wayland compositors, which add 8)
 // gives the place of a letter or digit key of a US layout; 0 for other keys. The places do not
-// move with the layout: VK_W is the key under the left hand's middle finger everywhere.
+// move with the layout: VK_W is the key under the left hand's middle finger everywhere. (The
+// window's key presses take F and M by the letter they print instead: see VirtualKeyOf.)
 inline std::uint8_t PlaceCode(std::int32_t virtualKey) {
   switch (virtualKey) {
     case VK_Q: return 24;

@@ -25,9 +25,13 @@ std::int32_t VirtualKeyOf(const QKeyEvent& key) {
     case Qt::Key_F1: return VK_F1;
     default: break;
   }
-  // Letters and digits by their place, which X11 and Wayland tell as the key's code; the
-  // keypad's + and - are told by what they print, as the layout's own + and - keys.
-  if (const std::int32_t placed = VirtualKeyOfPlace(key.nativeScanCode()); placed != 0) return placed;
+  // F (fly) and M (the map) are named for what they do: they go by the letter they print,
+  // wherever the layout has it. The walking letters and the digits go by their place, which
+  // X11 and Wayland tell as the key's code; the keypad's + and - are told by what they print,
+  // as the layout's own + and - keys.
+  if (key.key() == Qt::Key_F) return VK_F;
+  if (key.key() == Qt::Key_M) return VK_M;
+  if (const std::int32_t placed = VirtualKeyOfPlace(key.nativeScanCode()); placed != 0 && placed != VK_F && placed != VK_M) return placed;
   switch (key.key()) {
     case Qt::Key_Plus: return (key.modifiers() & Qt::KeypadModifier) != 0 ? VK_ADD : VK_OEM_PLUS;
     case Qt::Key_Equal: return VK_OEM_PLUS;

@@ -457,8 +457,6 @@ void Walkthrough::SaveViewpoints() {
                                  {"direccion", VectorJson(v->direction)},
                                  {"inclinacion", v->pitch},
                                  {"primeraPersona", v->firstPerson}});
-  const std::size_t stored = views["vistas"].size();
-  const std::string last = stored > 0 ? std::to_string(views["vistas"].back()["numero"].get<std::size_t>()) : "";
   if (description_folder_.empty()) return;
   const fs::path file = fs::path(description_folder_) / kViewpointsFile;
   const fs::path temporary = fs::path(description_folder_) / (std::string(kViewpointsFile) + ".nuevo");
@@ -475,7 +473,6 @@ void Walkthrough::SaveViewpoints() {
     Notice("Vista guardada solo en esta sesi\xf3n: no se puede escribir " + file.string());
     return;
   }
-  (void)last;
   Notice("Vista guardada");
 }
 

@@ -618,8 +618,9 @@ private slots:
     CheckTheViewShowsItsFrame();
   }
 
-  // The window's key events reach the walkthrough: letters and digits by their places (here
-  // as an AZERTY keyboard prints them), modifiers as held, repeats of a held key left out.
+  // The window's key events reach the walkthrough: the walking letters and digits by their
+  // places (here as an AZERTY keyboard prints them), F and M by the letter printed, modifiers as
+  // held, repeats of a held key left out.
   void theWindowsKeysReachTheWalkthrough() {
     QTemporaryDir dir;
     OpenMadeFloor(dir);
@@ -637,7 +638,9 @@ private slots:
          [&] { return Core().HelpShown() && overlays.HelpPanel()->isVisible() && overlays.HelpPanel()->text().contains("W A S D"); }},
         {"F1 again hides it", Qt::Key_F1, 67, Qt::NoModifier, false, [&] { return !Core().HelpShown() && !overlays.HelpPanel()->isVisible(); }},
         {"a held key's repeats are no presses", Qt::Key_F1, 67, Qt::NoModifier, true, [&] { return !Core().HelpShown(); }},
-        {"the key at M's place shows the map, whatever it prints", Qt::Key_Comma, 58, Qt::NoModifier, false,
+        {"the key at QWERTY M's place does not show the map when it prints a comma", Qt::Key_Comma, 58, Qt::NoModifier, false,
+         [&] { return !Core().MapShown(); }},
+        {"the key that prints M shows the map, wherever it is", Qt::Key_M, 47, Qt::NoModifier, false,
          [&] { return Core().MapShown() && overlays.MapView()->isVisible(); }},
         {"+ walks faster, and the view tells", Qt::Key_Plus, 21, Qt::ShiftModifier, false,
          [&] { return Core().SpeedFactor() == 1.25f && overlays.ModeLabel()->isVisible() && overlays.ModeLabel()->text().contains("1,25"); }},
