@@ -69,8 +69,7 @@ TAffineVector Normalised(double x, double y, double z) {
 void TGLTFVectorFile::Warn(const std::string& message) {
   // One warning of a kind per file: a thousand primitives of points need not say it a thousand
   // times.
-  if (std::find(warned_.begin(), warned_.end(), message) != warned_.end()) return;
-  warned_.push_back(message);
+  if (!warned_.insert(message).second) return;
   Owner().AddLoadWarning(message);
 }
 
@@ -82,6 +81,8 @@ void TGLTFVectorFile::ReadModelStream(TStream& stream) {
   for (const std::string& warning : doc.warnings) Warn(warning);
   material_keys_.assign(doc.materials.size(), std::string());
   material_done_.assign(doc.materials.size(), 0);
+  material_names_.clear();
+  group_of_material_.assign(doc.materials.size() + 1, {0, nullptr});
   pictures_.assign(doc.images.size(), TPicture());
   picture_state_.assign(doc.images.size(), 0);
   vertex_budget_ = std::min(kMaxOutputItems, doc.inputBytes * kItemsPerInputByte + kItemsFloor);
@@ -118,7 +119,8 @@ void TGLTFVectorFile::BuildMeshObject(const GltfDocument& doc, std::uint32_t nod
   const bool invert = NormalsOrientation() == mnoInvert;
 
   bool hasTex = false;
-  std::vector<std::pair<std::int32_t, TFGVertexIndexList*>> groups;
+  // A face group per material of the mesh's primitives, found by the material's index.
+  ++mesh_stamp_;
   for (const GltfPrimitive& primitive : mesh.primitives) {
     if (primitive.mode < gmTriangles) {
       Warn(SourceName() + ": points and lines are not shown");
@@ -191,13 +193,11 @@ void TGLTFVectorFile::BuildMeshObject(const GltfDocument& doc, std::uint32_t nod
       }
     }
 
-    TFGVertexIndexList* group = nullptr;
-    for (const auto& [key, existing] : groups)
-      if (key == primitive.material) group = existing;
-    if (group == nullptr) {
+    auto& [stamp, group] = group_of_material_[static_cast<std::size_t>(primitive.material + 1)];
+    if (stamp != mesh_stamp_) {
+      stamp = mesh_stamp_;
       group = &TFGVertexIndexList::CreateAttached(mo.FaceGroupList);
       group->MaterialKey = MaterialKeyFor(doc, primitive.material);
-      groups.emplace_back(primitive.material, group);
     }
     const int first = group->PositionIndices.Count();
     group->PositionIndices.SetCount(first + static_cast<int>(t.size()));
@@ -237,11 +237,11 @@ std::string TGLTFVectorFile::MaterialKeyFor(const GltfDocument& doc, std::int32_
   if (material_done_[i]) return material_keys_[i];
   material_done_[i] = 1;
   const GltfMaterial& source = doc.materials[i];
-  // Names need not be unique in glTF; a later material of a name an earlier one of this file
-  // took gets its index added, so that each keeps its own look.
+  // Names need not be unique in glTF; a material whose name one met earlier in this file took
+  // gets its index added (again while that too is taken), so that each keeps its own look.
   std::string name = source.name.empty() ? "material" + std::to_string(index) : Utf8ToCp1252(source.name);
-  for (std::size_t k = 0; k < i; ++k)
-    if (material_done_[k] && material_keys_[k] == name) name.append(1, '_').append(std::to_string(index));
+  const std::string suffix = std::string(1, '_').append(std::to_string(index));
+  while (!material_names_.insert(name).second) name += suffix;
   material_keys_[i] = name;
   if (library->MaterialByName(name) != nullptr) return name;
 

@@ -197,6 +197,34 @@ TEST_F(GltfReaderTest, OneFaceGroupPerMaterialAndMaterialsMadeOnce) {
   EXPECT_EQ(library.Materials().Count(), 2);
 }
 
+TEST_F(GltfReaderTest, MaterialNamesTakenEarlierInTheFileGetTheIndexAdded) {
+  struct Case {
+    std::vector<std::string> names;  // the file's materials
+    std::vector<int> used;           // by the primitives, in order
+    std::vector<std::string> keys;   // the face groups' keys, in the same order
+  };
+  const Case cases[] = {
+      {{"A", "A"}, {0, 1}, {"A", "A_1"}},
+      // Used in the other order, the later one (in the file) is still told apart.
+      {{"A", "A"}, {1, 0}, {"A", "A_0"}},
+      // A name with the index added that another material already has is told apart too.
+      {{"A_2", "A", "A"}, {0, 1, 2}, {"A_2", "A", "A_2_2"}},
+      {{"", "material0"}, {0, 1}, {"material0", "material0_1"}},
+  };
+  for (const Case& c : cases) {
+    GltfOutModel model;
+    for (const std::string& name : c.names) model.materials.push_back({name, {1, 1, 1, 1}, "", "", "", false, false});
+    GltfOutMesh mesh{"Parts", {}};
+    for (std::size_t k = 0; k < c.used.size(); ++k) mesh.primitives.push_back(UpSquare(static_cast<float>(k), c.used[k]));
+    model.meshes.push_back(std::move(mesh));
+    library.Materials().Clear();
+    LoadGlb(model);
+    ASSERT_EQ(Object(0).FaceGroupList.Count(), static_cast<int>(c.keys.size())) << c.names[0];
+    for (std::size_t k = 0; k < c.keys.size(); ++k) EXPECT_EQ(Group(0, static_cast<int>(k)).MaterialKey, c.keys[k]) << c.names[0] << " " << k;
+    EXPECT_EQ(library.Materials().Count(), static_cast<int>(c.keys.size()));
+  }
+}
+
 TEST_F(GltfReaderTest, MaterialSettings) {
   GltfOutFiles parts = GltfParts(SmallScene(), "", false);
   json doc = json::parse(parts.json);
