@@ -260,9 +260,10 @@ std::string TGLTFVectorFile::MaterialKeyFor(const GltfDocument& doc, std::int32_
   front.SetSpecular({0.5f * smooth, 0.5f * smooth, 0.5f * smooth, 1});
   front.SetShininess(static_cast<std::int32_t>(std::lround(smooth * smooth * kMaxShininess)));
   front.SetEmission({ToSrgb(source.emissive[0]), ToSrgb(source.emissive[1]), ToSrgb(source.emissive[2]), 1});
-  // The renderer draws both sides of every face, so a single-sided material's back is drawn
-  // too; it looks like the front either way.
+  // A single-sided material's back faces are not drawn; a double-sided one's back looks like
+  // its front.
   look.BackProperties().Assign(front);
+  look.SetOneSided(!source.doubleSided);
   if (source.alphaMode == gamBlend) look.SetBlendingMode(bmTransparency);
   // The renderer's alpha tests cut at one half or at full opacity; the nearer one is taken.
   if (source.alphaMode == gamMask) look.SetBlendingMode(source.alphaCutoff > 0.75f ? bmAlphaTest100 : bmAlphaTest50);

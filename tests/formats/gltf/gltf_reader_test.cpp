@@ -189,6 +189,8 @@ TEST_F(GltfReaderTest, OneFaceGroupPerMaterialAndMaterialsMadeOnce) {
   // 0.5 linear is about 0.735 in the pictures' space; the ambient follows the diffuse.
   EXPECT_NEAR(floorLook.FrontProperties().Diffuse().x, 0.7354f, 1e-3f);
   EXPECT_EQ(floorLook.FrontProperties().Ambient(), floorLook.FrontProperties().Diffuse());
+  // doubleSided is false unless a material says so: its back faces are not drawn.
+  EXPECT_TRUE(floorLook.OneSided());
   // The texture's t runs upwards in the renderer, downwards in glTF.
   EXPECT_FLOAT_EQ(floor.TexturePoints[1].y, 0);
   EXPECT_FLOAT_EQ(floor.TexturePoints[0].y, 1);
@@ -236,12 +238,15 @@ TEST_F(GltfReaderTest, MaterialSettings) {
   doc["materials"][0]["pbrMetallicRoughness"]["baseColorTexture"]["extensions"] = {
       {"KHR_texture_transform", {{"offset", {0.5, 0}}, {"scale", {2, 2}}}}};
   doc["materials"][1]["name"] = "Floor";  // the same name as the first
+  doc["materials"][1]["doubleSided"] = true;
   Load("model.glb", GlbFromParts(doc.dump(), parts.buffer));
   const TMaterial& floor = library.MaterialByName("Floor")->Material();
   EXPECT_EQ(floor.BlendingMode(), bmAlphaTest50);
   const TLibMaterial* second = library.MaterialByName("Floor_1");
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->Material().BlendingMode(), bmTransparency);
+  EXPECT_FALSE(second->Material().OneSided());
+  EXPECT_EQ(second->Material().BackProperties().Diffuse(), second->Material().FrontProperties().Diffuse());
   EXPECT_TRUE(second->Material().MaterialOptions().Contains(moNoLighting));
   EXPECT_NEAR(second->Material().FrontProperties().Emission().x, 1, 1e-5);
   // (1, 1) scaled by 2 and moved 0.5 along s: (2.5, 2), t then turned upwards.
