@@ -12,6 +12,7 @@
 #include "platform/core/code_page.h"
 #include "platform/core/stream_bytes.h"
 #include "platform/materials/material_library.h"
+#include "models/crease_normals.h"
 
 namespace paseo {
 
@@ -131,27 +132,14 @@ void TGLTFVectorFile::BuildMeshObject(const GltfDocument& doc, std::uint32_t nod
     GltfPrimitiveData& data = scratch_;
     ReadGltfPrimitive(doc, primitive, texture != nullptr ? texture->texCoord : 0, data);
     const bool flat = data.normals.empty();
-    const std::uint64_t vertices = flat ? data.triangles.size() : data.VertexCount();
-    const std::uint64_t items = vertices + data.triangles.size();
+    // Without normals a vertex may need a copy per corner: the budget counts the most.
+    const std::uint64_t items = (flat ? data.triangles.size() : data.VertexCount()) + data.triangles.size();
     if (items > vertex_budget_) throw EGLTFError(SourceName() + ": the scene shows more vertices than the file can hold");
     vertex_budget_ -= items;
     if (data.triangles.empty()) continue;
     if (texture == nullptr) data.texCoords.clear();
     if (!data.texCoords.empty()) TransformTexCoords(data.texCoords, *texture);
 
-    const int base = mo.Positions.Count();
-    const int total = base + static_cast<int>(vertices);
-    // Coordinates stay parallel to the positions: zeros where a primitive has none.
-    if (!data.texCoords.empty() && !hasTex) {
-      mo.TexturePoints.SetCount(base);
-      hasTex = true;
-    }
-    mo.Positions.SetCount(total);
-    mo.VertexNormals.SetCount(total);
-    if (hasTex) mo.TexturePoints.SetCount(total);
-    TAffineVector* positions = mo.Positions.Data() + base;
-    TAffineVector* normals = mo.VertexNormals.Data() + base;
-    TAffineVector* tex = hasTex ? mo.TexturePoints.Data() + base : nullptr;
     const auto place = [&](std::uint32_t v) -> TAffineVector {
       const double x = data.positions[v * 3], y = data.positions[v * 3 + 1], z = data.positions[v * 3 + 2];
       return {static_cast<float>(m[0] * x + m[4] * y + m[8] * z + m[12]), static_cast<float>(m[1] * x + m[5] * y + m[9] * z + m[13]),
@@ -166,25 +154,37 @@ void TGLTFVectorFile::BuildMeshObject(const GltfDocument& doc, std::uint32_t nod
     if (det < 0)
       for (std::size_t i = 0; i < t.size(); i += 3) std::swap(t[i + 1], t[i + 2]);
     if (flat) {
-      // Without normals the faces are flat (the format's rule): a vertex per corner, with its
-      // face's normal, in the scene's coordinates.
-      for (std::size_t i = 0; i < t.size(); i += 3) {
-        const TAffineVector p0 = place(t[i]), p1 = place(t[i + 1]), p2 = place(t[i + 2]);
-        const double ux = p1.x - p0.x, uy = p1.y - p0.y, uz = p1.z - p0.z;
-        const double vx = p2.x - p0.x, vy = p2.y - p0.y, vz = p2.z - p0.z;
-        const double s = invert ? -1 : 1;
-        const TAffineVector n = Normalised(s * (uy * vz - uz * vy), s * (uz * vx - ux * vz), s * (ux * vy - uy * vx));
-        const TAffineVector corners[3] = {p0, p1, p2};
-        for (int j = 0; j < 3; ++j) {
-          positions[i + static_cast<std::size_t>(j)] = corners[j];
-          normals[i + static_cast<std::size_t>(j)] = n;
-          if (tex != nullptr && !data.texCoords.empty()) {
-            const std::uint32_t v = t[i + static_cast<std::size_t>(j)];
-            tex[i + static_cast<std::size_t>(j)] = {data.texCoords[v * 2], data.texCoords[v * 2 + 1], 0};
-          }
-        }
+      // Without normals the faces are smoothed where they meet at less than the crease angle
+      // and sharp elsewhere, from the corners in the scene's coordinates; the vertices are
+      // shared (one per corner made a terrain three times the vertices it needs).
+      placed_.resize(data.VertexCount());
+      for (std::uint32_t v = 0; v < data.VertexCount(); ++v) placed_[v] = place(v);
+      const std::size_t keyWidth = data.texCoords.empty() ? 0 : 2;
+      BuildCreaseNormals(placed_, t, data.texCoords, keyWidth, invert, kCreaseAngleCos, crease_);
+    }
+    const std::size_t vertices = flat ? crease_.source.size() : data.VertexCount();
+
+    const int base = mo.Positions.Count();
+    const int total = base + static_cast<int>(vertices);
+    // Coordinates stay parallel to the positions: zeros where a primitive has none.
+    if (!data.texCoords.empty() && !hasTex) {
+      mo.TexturePoints.SetCount(base);
+      hasTex = true;
+    }
+    mo.Positions.SetCount(total);
+    mo.VertexNormals.SetCount(total);
+    if (hasTex) mo.TexturePoints.SetCount(total);
+    TAffineVector* positions = mo.Positions.Data() + base;
+    TAffineVector* normals = mo.VertexNormals.Data() + base;
+    TAffineVector* tex = hasTex ? mo.TexturePoints.Data() + base : nullptr;
+    if (flat) {
+      for (std::size_t k = 0; k < vertices; ++k) {
+        const std::uint32_t v = crease_.source[k];
+        positions[k] = placed_[v];
+        normals[k] = crease_.normals[k];
+        if (tex != nullptr && !data.texCoords.empty()) tex[k] = {data.texCoords[v * 2], data.texCoords[v * 2 + 1], 0};
       }
-      for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<std::uint32_t>(i);
+      t.assign(crease_.corners.begin(), crease_.corners.end());
     } else {
       for (std::uint32_t v = 0; v < data.VertexCount(); ++v) {
         positions[v] = place(v);

@@ -7,6 +7,7 @@
 
 #include "formats/gltf/gltf_document.h"
 #include "formats/gltf/gltf_primitives.h"
+#include "models/crease_normals.h"
 #include "models/vector_file.h"
 #include "platform/materials/picture.h"
 
@@ -44,7 +45,10 @@ private:
   std::vector<std::uint8_t> picture_state_;  // 0 not tried, 1 decoded, 2 failed
   std::uint64_t vertex_budget_ = 0;
   std::unordered_set<std::string> warned_;
-  GltfPrimitiveData scratch_;  // one primitive's data; its memory serves every primitive
+  GltfPrimitiveData scratch_;
+  // A primitive without normals: its corners in the scene and the shared vertices made of them.
+  std::vector<TAffineVector> placed_;
+  CreaseNormals crease_;  // one primitive's data; its memory serves every primitive
 };
 
 // Registers "gltf" and "glb".

@@ -162,12 +162,37 @@ TEST_F(GltfReaderTest, StripsAndFansBecomeTrianglesFacingOneWay) {
   }
 }
 
-TEST_F(GltfReaderTest, MissingNormalsAreFlatAndFaceOut) {
+TEST_F(GltfReaderTest, MissingNormalsAreMadeFacingOutAndSmoothOnGentleGround) {
   GltfOutModel model;
   model.meshes = {{"Tri", {Triangle(false)}}};
   LoadGlb(model);
   ASSERT_EQ(Object(0).VertexNormals.Count(), 3);
   for (int i = 0; i < 3; ++i) ExpectNear(Object(0).VertexNormals[i], {0, 0, 1});
+  // Gently rolling ground of 4 x 4 squares, written with shared vertices and with a vertex per
+  // corner: either way its 25 places are 25 vertices, with normals facing up.
+  for (const bool indexed : {true, false}) {
+    SCOPED_TRACE(indexed ? "indexed" : "a vertex per corner");
+    GltfOutPrimitive ground;
+    const auto height = [](int x, int z) { return 0.05f * static_cast<float>((x * 3 + z * 5) % 4); };
+    const auto corner = [&](int x, int z) {
+      if (!indexed) ground.positions.insert(ground.positions.end(), {static_cast<float>(x), height(x, z), static_cast<float>(z)});
+      else ground.indices.push_back(static_cast<std::uint32_t>(z * 5 + x));
+    };
+    if (indexed)
+      for (int z = 0; z <= 4; ++z)
+        for (int x = 0; x <= 4; ++x) ground.positions.insert(ground.positions.end(), {static_cast<float>(x), height(x, z), static_cast<float>(z)});
+    for (int z = 0; z < 4; ++z)
+      for (int x = 0; x < 4; ++x) {
+        corner(x, z), corner(x, z + 1), corner(x + 1, z);
+        corner(x + 1, z), corner(x, z + 1), corner(x + 1, z + 1);
+      }
+    model.meshes = {{"Ground", {ground}}};
+    LoadGlb(model);
+    EXPECT_EQ(Object(0).Positions.Count(), 25);
+    EXPECT_EQ(mesh.MeshObjects.CountTriangles(), 32);
+    for (int i = 0; i < Object(0).VertexNormals.Count(); ++i) EXPECT_GT(Object(0).VertexNormals[i].y, 0.9f) << i;
+    ExpectWindingFollowsNormals(Object(0));
+  }
 }
 
 TEST_F(GltfReaderTest, OneFaceGroupPerMaterialAndMaterialsMadeOnce) {
