@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include <assimp/Importer.hpp>
@@ -98,6 +99,60 @@ void BM_LoadGlb(benchmark::State& state) {
 }
 // 50, 100 and 200 objects of 20,000 triangles (1, 2 and 4 million): the cost must grow linearly.
 BENCHMARK(BM_LoadGlb)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// A .glb of count primitives of two triangles each, all in one mesh; with materialEach every
+// primitive has a material of its own (as exporters write a model of many small parts),
+// otherwise they share eight.
+const std::string& ManyPrimitivesGlb(int count, bool materialEach) {
+  static std::map<std::pair<int, bool>, std::string> files;
+  std::string& name = files[{count, materialEach}];
+  if (!name.empty()) return name;
+  GltfOutModel model;
+  const int materials = materialEach ? count : 8;
+  for (int m = 0; m < materials; ++m)
+    model.materials.push_back({"Part" + std::to_string(m), {0.8f, 0.5f, 0.2f, 1}, "", "", "", false, false});
+  GltfOutMesh mesh{"Parts", {}};
+  for (int k = 0; k < count; ++k) {
+    GltfOutPrimitive p;
+    const float x = static_cast<float>(k % 200), z = static_cast<float>(k / 200);
+    p.positions = {x, 0, z, x + 0.9f, 0, z, x, 0, z + 0.9f, x + 0.9f, 0, z + 0.9f};
+    p.indices = {0, 2, 1, 1, 2, 3};
+    p.material = k % materials;
+    mesh.primitives.push_back(std::move(p));
+  }
+  model.meshes.push_back(std::move(mesh));
+  name = (std::filesystem::temp_directory_path() /
+          ("paseo_bench_parts_" + std::to_string(count) + (materialEach ? "_own" : "_shared") + ".glb")).string();
+  std::ofstream(name, std::ios::binary) << GlbFile(model);
+  return name;
+}
+
+// The cost of a primitive (us_per_primitive): reading, its face group and, with a material of
+// its own, the material's name and library entry. Flat over 8,000 to 32,000 when linear.
+void BM_LoadGlbPrimitives(benchmark::State& state) {
+  static const bool registered = [] {
+    RegisterGLTFModule();
+    return true;
+  }();
+  (void)registered;
+  const int count = static_cast<int>(state.range(0));
+  const std::string& file = ManyPrimitivesGlb(count, state.range(1) != 0);
+  const double start = CpuMilliseconds();
+  for (auto _ : state) {
+    TMaterialLibrary library;
+    TFreeForm mesh;
+    mesh.SetMaterialLibrary(&library);
+    mesh.LoadModelFile(file);
+    benchmark::DoNotOptimize(mesh.MeshObjects.CountTriangles());
+  }
+  const double ms = (CpuMilliseconds() - start) / static_cast<double>(state.iterations());
+  state.counters["us_per_primitive"] = ms * 1000 / count;
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_LoadGlbPrimitives)
+    ->ArgsProduct({{8000, 16000, 32000}, {0, 1}})
+    ->ArgNames({"primitives", "material_each"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace paseo

@@ -127,6 +127,30 @@ void RunFrames(benchmark::State& state, int side, int cellsPerGroup) {
 void BM_StaticMillionTriangles(benchmark::State& state) { RunFrames(state, 708, 708 * 708); }
 BENCHMARK(BM_StaticMillionTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One face group of side x side quads seen from a place on it, looking across: what lies
+// behind or beside the viewer is skipped cluster by cluster (the level's million triangles
+// in one mesh were drawn whole). 0.25, 1 and 4 million triangles: the frame follows what is
+// in view, a fixed share of the floor.
+void BM_OneBigMeshFromInside(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  OffscreenContext& context = Context();
+  context.BindFramebuffer();
+  Level level(side, side * side);
+  level.camera.SetPosition({-4, 1.5f, -4});
+  SceneRenderer renderer;
+  level.Frame(renderer);
+  context.Finish();
+  std::int64_t uploaded = 0;
+  for (auto _ : state) {
+    level.Frame(renderer);
+    context.Finish();
+    uploaded += renderer.LastFrameStats().uploadedBytes;
+  }
+  Report(state, renderer, uploaded);
+  state.counters["triangles"] = 2.0 * side * side;
+}
+BENCHMARK(BM_OneBigMeshFromInside)->Arg(354)->Arg(708)->Arg(1416)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A thousand face groups, each with its own material: one draw call each.
 void BM_ThousandFaceGroups(benchmark::State& state) { RunFrames(state, 100, 10); }
 BENCHMARK(BM_ThousandFaceGroups)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -170,11 +170,15 @@ bench::BigLevel KindOf(const benchmark::State& state) { return static_cast<bench
 // From the loading sequence's start to the first frame drawn and finished, 1280 x 720, with a
 // renderer made before the load (as the window's is). Counters: the load's drawing out of sight
 // ("Cargando..."), then the first frame and the worst of the next 30 after the load, which
-// should cost no more than that.
+// should cost no more than that; the most memory held through new while loading and drawing
+// the first frame (peakMB; the GPU's copies are the driver's and not in it).
 void BM_LoadToFirstFrame(benchmark::State& state) {
   const auto& big = Big(KindOf(state), static_cast<int>(state.range(1)));
   double processor = 0, prepare = 0, first = 0, worstAfter = 0;
+  long peak = 0;
   for (auto _ : state) {
+    const long before = bench::LiveBytes();
+    bench::ResetPeakBytes();
     Drive drive(big.Description(), 1280, 720);
     const auto start = Clock::now();
     const double cpuStart = ProcessSeconds();
@@ -182,6 +186,7 @@ void BM_LoadToFirstFrame(benchmark::State& state) {
     processor += ProcessSeconds() - cpuStart;
     const auto spent = Clock::now() - start;
     state.SetIterationTime(Seconds(spent));
+    peak = std::max(peak, bench::PeakBytes() - before);
     state.PauseTiming();
     prepare += Seconds(drive.PrepareTime());
     first += Seconds(drive.LastFrameTime());
@@ -194,6 +199,7 @@ void BM_LoadToFirstFrame(benchmark::State& state) {
   state.counters["firstFrameMs"] = first * 1000 / n;
   state.counters["worstNext30Ms"] = worstAfter * 1000;
   state.counters["cpuMs"] = processor * 1000 / static_cast<double>(state.iterations());
+  state.counters["peakMB"] = static_cast<double>(peak) / 1e6;
 }
 
 // A frame while walking through it (the big walkthrough's script), after the first second.
@@ -266,10 +272,14 @@ void BM_RunnerTick(benchmark::State& state) {
 constexpr int kCrates = static_cast<int>(bench::BigLevel::crates);
 constexpr int kHummocks = static_cast<int>(bench::BigLevel::smoothMeshes);
 
+// Up to 10,000 crates (a model of many small objects; the generator's 3DS files hold no more
+// than about that many) and 12, 50 and 200 hummocks (a quarter of a million, a million and four
+// million triangles): time and memory grow with the count.
 BENCHMARK(BM_LoadToFirstFrame)
     ->ArgNames({"kind", "meshes"})
     ->Args({kCrates, 500})->Args({kCrates, 1000})->Args({kCrates, 2000})
-    ->Args({kHummocks, 25})->Args({kHummocks, 50})->Args({kHummocks, 100})
+    ->Args({kCrates, 2500})->Args({kCrates, 5000})->Args({kCrates, 10000})
+    ->Args({kHummocks, 12})->Args({kHummocks, 25})->Args({kHummocks, 50})->Args({kHummocks, 100})->Args({kHummocks, 200})
     ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkFrame)
     ->ArgNames({"kind", "meshes"})

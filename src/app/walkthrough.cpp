@@ -16,6 +16,30 @@ namespace paseo {
 
 namespace {
 
+// The description as the load found it: read once for the whole load. Read afresh at every
+// lookup (as TIniFile does), a description naming 40,000 level meshes was read 120,000 times.
+// A missing or unreadable file answers every default, as TIniFile's does.
+class DescriptionText {
+public:
+  explicit DescriptionText(const std::string& fileName) : index_(TextOf(fileName)) {}
+  std::string ReadString(std::string_view section, std::string_view key, const std::string& def) const {
+    return index_.Lookup(section, key, def);
+  }
+  std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t def) const {
+    return IniValueToInt(ReadString(section, key, ""), def);
+  }
+
+private:
+  static std::string TextOf(const std::string& fileName) {
+    try {
+      return ReadWholeFile(fileName);
+    } catch (const Exception&) {
+      return std::string();
+    }
+  }
+  IniIndex index_;
+};
+
 // Turn, sidestep and step rates per second, walking and running.
 struct Rates {
   std::int32_t turn;
@@ -149,7 +173,7 @@ void Walkthrough::LoadDescription(const std::string& fileName) {
   PASEO_ASSERT(!loading_);
   LoadingScope loading(loading_);
 
-  const TIniFile description(fileName);
+  const DescriptionText description(fileName);
   const std::string sceneFile = description.ReadString("General", "File", "");
   const std::string materialFile = description.ReadString("General", "Materials", "");
   const std::string actorFile = description.ReadString("General", "Actor_File", "");
@@ -189,8 +213,9 @@ void Walkthrough::LoadDescription(const std::string& fileName) {
     Pump();
     LevelMesh(section, objectName).LoadModelFile(meshFile);
     Pump();
-    modules_->AttachCollision(LevelMesh(section, objectName), CollisionShape::box, 1);
-    modules_->BuildTriangleOctree(LevelMesh(section, objectName), 3);
+    TFreeForm& mesh = LevelMesh(section, objectName);
+    modules_->AttachCollision(mesh, CollisionShape::box, 1);
+    modules_->BuildTriangleOctree(mesh, 3);
     Pump();
   }
 

@@ -38,7 +38,7 @@ public:
     paseo::AttachCollision(object, manager_, shape == CollisionShape::sphere ? cbmSphere : cbmCube, group);
   }
 
-  void BuildTriangleOctree(TFreeForm& freeform, std::int32_t depth) override { freeform.BuildTriangleOctree(depth); }
+  void BuildTriangleOctree(TFreeForm& freeform, std::int32_t depth) override { freeform.RequestTriangleOctree(depth); }
   void CheckAllCollisions() override { manager_.CheckAllCollisions(); }
   const TCollisionManager* CollisionManager() const override { return &manager_; }
 

@@ -33,6 +33,8 @@ public:
   // A new collision behaviour with no owning list: bounding mode, group and manager set in
   // this order, then added last to the object's behaviours.
   virtual void AttachCollision(TBaseSceneObject& object, CollisionShape shape, std::int32_t group) = 0;
+  // The level mesh's triangle octree of that depth, for the overlap tests of faces; the
+  // program's modules have it built when a test first needs it.
   virtual void BuildTriangleOctree(TFreeForm& freeform, std::int32_t depth) = 0;
   // One collision pass; OnCollision runs for every overlapping pair before it returns.
   virtual void CheckAllCollisions() = 0;

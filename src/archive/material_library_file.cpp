@@ -17,6 +17,8 @@ constexpr int kWrittenVersion = 2;
 // that a count can be checked against the data before the records are read.
 constexpr std::int64_t kMinMaterialRecord = 2 + 1 + 52;
 constexpr std::int64_t kMinExtraTextureRecord = 1 + 2 + 24;
+// Paseo's flags byte after the options byte: the material is one-sided.
+constexpr std::uint8_t kOneSidedFlag = 1;
 
 float ReadSingle(TVirtualReader& reader) {
   std::uint8_t b[4];
@@ -101,8 +103,9 @@ void ReadFaceSettings(TVirtualReader& reader, TFaceProperties& face, const std::
   face.SetPolygonMode(static_cast<TPolygonMode>(ReadOrdinal(reader, pmPoints, "polygon mode", material)));
 }
 
-// The file says how many option bytes follow; the options are one byte, so the first byte is
-// taken and any further ones are skipped. A count of 0 leaves the options as they are.
+// The file says how many option bytes follow; the options are the first byte. Paseo's own
+// flags ride in a second byte, which readers that know one byte skip: bit 0, the material is
+// one-sided. Any further bytes are skipped. A count of 0 leaves the options as they are.
 void ReadOptions(TVirtualReader& reader, TMaterial& material) {
   const std::int32_t count = reader.ReadInt();
   reader.CheckCount(count, 1, "options byte count");
@@ -110,7 +113,12 @@ void ReadOptions(TVirtualReader& reader, TMaterial& material) {
   std::uint8_t byte;
   reader.ReadBytes(&byte, 1);
   material.SetMaterialOptions(TMaterialOptions::FromByte(byte));
-  for (std::int32_t skipped = 1; skipped < count;) {
+  if (count >= 2) {
+    std::uint8_t flags;
+    reader.ReadBytes(&flags, 1);
+    material.SetOneSided((flags & kOneSidedFlag) != 0);
+  }
+  for (std::int32_t skipped = 2; skipped < count;) {
     std::uint8_t rest[256];
     const auto n = static_cast<std::size_t>(std::min<std::int32_t>(count - skipped, sizeof rest));
     reader.ReadBytes(rest, n);
@@ -224,9 +232,11 @@ void WriteLibraryArchive(const TMaterialLibrary& library, TVirtualWriter& writer
     WriteFace(writer, material.BackProperties());
     WriteFaceSettings(writer, material.BackProperties());
     writer.WriteInt(material.BlendingMode());
-    writer.WriteInt(1);
-    const std::uint8_t options = material.MaterialOptions().AsByte();
-    writer.WriteBytes(&options, 1);
+    // The second byte only when it says something, so that a library of two-sided materials
+    // is written as it always was.
+    const std::uint8_t options[2] = {material.MaterialOptions().AsByte(), kOneSidedFlag};
+    writer.WriteInt(material.OneSided() ? 2 : 1);
+    writer.WriteBytes(options, material.OneSided() ? 2 : 1);
     WriteTriple(writer, lib->TextureOffset());
     WriteTriple(writer, lib->TextureScale());
     writer.WriteText(lib->Texture2Name());

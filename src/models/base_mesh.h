@@ -131,12 +131,18 @@ public:
   TFreeForm();
   ~TFreeForm() override;
 
-  // The triangle octree of the collision module; none until it is built.
-  TOctree* Octree() const { return octree_.get(); }
+  // The triangle octree of the collision module; none until it is built or asked for. One
+  // asked for is built here, on this first look (freeform_octree.cpp).
+  TOctree* Octree() const;
 
   // (Re)builds the octree over the mesh's extents from all its triangles, to the given depth
   // (freeform_octree.cpp). A later change of the mesh leaves it as it is until the next build.
   void BuildTriangleOctree(int depth = 3);
+  // The same octree, built when something first asks for it (Octree() or a query below)
+  // rather than now: a walkthrough's level meshes all have one, and walking on triangles never
+  // reads it. It is built from the mesh as it is then; the loading sequence asks once the mesh
+  // is loaded, and nothing changes a level mesh after that.
+  void RequestTriangleOctree(int depth = 3);
   // Whether a mesh triangle, carried into the box's frame, touches the box given in that frame;
   // boxMatrix carries the box's frame into the world, inverseBoxMatrix back. Raises Exception
   // "Octree must have been prepared and setup before use." without an octree.
@@ -149,6 +155,8 @@ private:
   // Its one owner: the octree keeps query state between calls. (The destructor lives with the
   // octree code, which knows the complete type.)
   std::unique_ptr<TOctree> octree_;
+  // The depth of an octree asked for and not yet built; negative: none asked for.
+  int pending_octree_depth_ = -1;
 };
 
 }  // namespace paseo

@@ -17,7 +17,19 @@ TOctree& PreparedOctree(TOctree* octree) {
 TFreeForm::TFreeForm() = default;
 TFreeForm::~TFreeForm() = default;
 
+TOctree* TFreeForm::Octree() const {
+  // Building on first look changes nothing any caller can see but the time it takes.
+  if (pending_octree_depth_ >= 0) const_cast<TFreeForm*>(this)->BuildTriangleOctree(pending_octree_depth_);
+  return octree_.get();
+}
+
+void TFreeForm::RequestTriangleOctree(int depth) {
+  octree_.reset();
+  pending_octree_depth_ = depth;
+}
+
 void TFreeForm::BuildTriangleOctree(int depth) {
+  pending_octree_depth_ = -1;
   if (!octree_) octree_ = std::make_unique<TOctree>();
   TAffineVector min, max;
   MeshExtents(min, max);
@@ -28,7 +40,7 @@ void TFreeForm::BuildTriangleOctree(int depth) {
 }
 
 bool TFreeForm::MeshBoxIntersect(const TAABB& box, const TMatrix& boxMatrix, const TMatrix& inverseBoxMatrix) {
-  TOctree& octree = PreparedOctree(octree_.get());
+  TOctree& octree = PreparedOctree(Octree());
   const TMatrix frameToMesh = boxMatrix * InverseWorldMatrix();
   const TMatrix meshToFrame = WorldMatrix() * inverseBoxMatrix;
   const TAffineVector* p = octree.TriangleCorners().Data();
@@ -42,7 +54,7 @@ bool TFreeForm::MeshBoxIntersect(const TAABB& box, const TMatrix& boxMatrix, con
 }
 
 bool TFreeForm::MeshTriangleIntersect(const TAffineVector& a, const TAffineVector& b, const TAffineVector& c) {
-  TOctree& octree = PreparedOctree(octree_.get());
+  TOctree& octree = PreparedOctree(Octree());
   const TMatrix toMesh = InverseWorldMatrix();
   return octree.TriangleHitsStored(TransformPoint(a, toMesh), TransformPoint(b, toMesh), TransformPoint(c, toMesh));
 }

@@ -64,6 +64,7 @@ struct DrawMaterial {
   BlendKind blend = BlendKind::Opaque;
   bool lighting = true;
   bool fog = true;
+  bool cullBack = false;  // back faces (by the item's winding) are not drawn
   DrawTexture texture;
   DrawTexture lightMap;  // multiplies the colour, read through the light-map coordinates
   std::array<DrawTexture, kMaxTextureLayers> layers{};

@@ -78,6 +78,7 @@ DrawMaterial MakeDrawMaterial(const TMaterial& material, const TLibMaterial* lib
   m.blend = BlendOf(material.BlendingMode());
   m.lighting = !material.MaterialOptions().Contains(moNoLighting);
   m.fog = !material.MaterialOptions().Contains(moIgnoreFog);
+  m.cullBack = material.OneSided();
   const TAffineVector offset = libMaterial != nullptr ? libMaterial->TextureOffset() : TAffineVector{0, 0, 0};
   const TAffineVector scale = libMaterial != nullptr ? libMaterial->TextureScale() : TAffineVector{1, 1, 1};
   m.texture = MakeDrawTexture(material.Texture(), offset, scale);

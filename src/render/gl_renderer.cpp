@@ -183,6 +183,7 @@ struct GlRenderer::Impl {
   struct State {
     GLuint vao = 0xFFFFFFFFu;
     int frontFace = -1;
+    int cull = -1;
     int fill = -1;
     int blend = -1;
     int depthMask = -1;
@@ -496,6 +497,15 @@ struct GlRenderer::Impl {
     }
   }
 
+  // One-sided materials: the back faces go before they cost anything, which on a software
+  // renderer is about a third of a closed model's frame.
+  void SetCull(bool on) {
+    if (state.cull == static_cast<int>(on)) return;
+    state.cull = static_cast<int>(on);
+    if (on) glEnable(GL_CULL_FACE);
+    else glDisable(GL_CULL_FACE);
+  }
+
   void SetFill(FillKind kind) {
     const int k = static_cast<int>(kind);
     if (state.fill == k) return;
@@ -512,6 +522,8 @@ struct GlRenderer::Impl {
 
     glViewport(0, 0, width, height);
     glDisable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    state.cull = 0;
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -606,6 +618,7 @@ struct GlRenderer::Impl {
 
     SetFill(FillKind::Fill);
     SetBlend(BlendKind::Opaque);
+    SetCull(false);
     glBindVertexArray(0);
     geometry.Evict(frame, retainFrames);
     textures.Evict(frame, retainFrames);
@@ -633,6 +646,7 @@ struct GlRenderer::Impl {
     if (&program != &generic) ++stats.specialisedDraws;
     SetFill(m.fill);
     SetBlend(m.blend);
+    SetCull(m.cullBack && !item.lines);
     for (GLuint unit = 0; unit < kUnitCount; ++unit)
       if (p.units[unit] != 0) BindTexture(unit, p.units[unit]);
     glBindBufferRange(GL_UNIFORM_BUFFER, kBatchBinding, batchBuffer,

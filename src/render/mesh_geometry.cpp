@@ -4,6 +4,7 @@
 
 #include "models/face_groups.h"
 #include "models/mesh_object.h"
+#include "render/mesh_clusters.h"
 
 namespace paseo {
 
@@ -222,6 +223,7 @@ void BuildMeshGeometry(const TMeshObject& mesh, MeshGeometry& out) {
       break;
     }
   }
+  SplitIntoClusters(mesh, out);
   MeasureRanges(mesh, out);
 }
 

@@ -21,7 +21,8 @@ void AppendCornerSlots(TFaceGroupPrimitive primitive, int n, std::vector<std::ui
 // A mesh object in the renderer's form. Vertices 0 .. Positions.Count - 1 are the mesh
 // object's own; face groups that carry their own normal or texture indices, or corner texture
 // points, get a vertex per corner after them. Each range is one face group's triangles (or,
-// for the triangle list and strip layouts, the whole object's, with no group).
+// for the triangle list and strip layouts, the whole object's, with no group), or a cluster of
+// them when the group is big (mesh_clusters.h).
 struct MeshGeometry {
   struct Range {
     std::uint32_t firstIndex = 0;

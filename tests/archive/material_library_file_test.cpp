@@ -69,6 +69,7 @@ void ExpectSameLibrary(const TMaterialLibrary& a, const TMaterialLibrary& b) {
     ExpectSameFace(x.Material().BackProperties(), y.Material().BackProperties());
     EXPECT_EQ(x.Material().BlendingMode(), y.Material().BlendingMode());
     EXPECT_EQ(x.Material().MaterialOptions(), y.Material().MaterialOptions());
+    EXPECT_EQ(x.Material().OneSided(), y.Material().OneSided());
     ExpectSameTexture(x.Material().Texture(), y.Material().Texture());
     EXPECT_EQ(x.TextureOffset(), y.TextureOffset());
     EXPECT_EQ(x.TextureScale(), y.TextureScale());
@@ -114,6 +115,7 @@ void FillLibrary(TMaterialLibrary& library) {
   TLibMaterial& glass = library.Materials().Add();
   glass.SetName(std::string(300, 'g'));  // a name long enough for a long string
   glass.Material().SetBlendingMode(bmTransparency);
+  glass.Material().SetOneSided(true);
   glass.Material().FrontProperties().SetDiffuse({1, 1, 1, 0.25f});
 
   TLibMaterial& hidden = library.AddTextureMaterial("Hidden picture", TestPattern(2, 2));
@@ -153,6 +155,11 @@ TEST(MaterialLibraryFileTest, TheWriterProducesTheDocumentedBytes) {
   record.optionBytes = "\x02";
   record.texture2Name = "x";
   record.extras.push_back({std::nullopt, 2, {0, 0, 0}, {1, 1, 1}});
+  EXPECT_EQ(Written(library), MaterialLibraryFile(2, {record}));
+  // A one-sided material's flag follows its options byte.
+  lib.Material().SetOneSided(true);
+  record.optionsCount = 2;
+  record.optionBytes = std::string("\x02\x01", 2);
   EXPECT_EQ(Written(library), MaterialLibraryFile(2, {record}));
   EXPECT_EQ(Written(TMaterialLibrary()), std::string("\x02\x02\x02\x00", 4));
 }
@@ -378,13 +385,15 @@ TEST(MaterialLibraryFileTest, OptionByteCounts) {
     std::int32_t count;
     std::string bytes;
     std::uint8_t options;
+    bool oneSided;  // bit 0 of a second byte
   };
   const Case cases[] = {
-      {1, "\x03", 0x03},
-      {0, "", 0x00},                     // nothing to take: the options stay as they were
-      {3, "\x02\x01\x01", 0x02},         // the first byte is taken, the rest skipped
-      {1, "\xFC", 0x00},                 // bits that name no option are dropped
-      {300, "\x01" + std::string(299, '\x7F'), 0x01},
+      {1, "\x03", 0x03, false},
+      {0, "", 0x00, false},                     // nothing to take: the options stay as they were
+      {3, "\x02\x01\x01", 0x02, true},         // the first two bytes are taken, the rest skipped
+      {2, "\x01\xFE", 0x01, false},            // other bits of the second byte say nothing
+      {1, "\xFC", 0x00, false},                 // bits that name no option are dropped
+      {300, "\x01" + std::string(299, '\x7F'), 0x01, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
@@ -393,6 +402,7 @@ TEST(MaterialLibraryFileTest, OptionByteCounts) {
     TMaterialLibrary library;
     Read(library, MaterialLibraryFile(1, {record}));
     EXPECT_EQ(library.Materials()[0].Material().MaterialOptions().AsByte(), c.options);
+    EXPECT_EQ(library.Materials()[0].Material().OneSided(), c.oneSided);
     EXPECT_EQ(library.Materials()[0].Texture2Name(), "after the options");
   }
 }

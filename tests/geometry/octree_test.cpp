@@ -431,6 +431,38 @@ TEST(FreeFormOctree, BuildTakesEveryTriangleOverTheMeshExtents) {
   EXPECT_TRUE(std::all_of(stored.begin(), stored.end(), [](bool b) { return b; }));
 }
 
+TEST(FreeFormOctree, OneAskedForIsTheOneABuildMakes) {
+  GeometryRandom random(25);
+  TFreeForm built, asked;
+  FillRandomMesh(built, random, 200);
+  random = GeometryRandom(25);
+  FillRandomMesh(asked, random, 200);
+  built.BuildTriangleOctree(3);
+  // An octree built earlier of another depth goes: the one asked for replaces it.
+  asked.BuildTriangleOctree(1);
+  asked.RequestTriangleOctree(3);
+  // The first query builds it; the octree is then the one a build makes, cell by cell.
+  const TAABB box{{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}};
+  const TMatrix at = CreateTranslationMatrix({5, 5, 5});
+  EXPECT_EQ(asked.MeshBoxIntersect(box, at, InvertMatrix(at)), built.MeshBoxIntersect(box, at, InvertMatrix(at)));
+  const TOctree& a = *asked.Octree();
+  const TOctree& b = *built.Octree();
+  EXPECT_EQ(a.MaxDepth(), 3);
+  EXPECT_EQ(a.WorldMin(), b.WorldMin());
+  EXPECT_EQ(a.WorldMax(), b.WorldMax());
+  ASSERT_EQ(a.Cells().size(), b.Cells().size());
+  for (std::size_t c = 0; c < a.Cells().size(); ++c) {
+    const auto ta = a.TriangleOffsets(a.Cells()[c]);
+    const auto tb = b.TriangleOffsets(b.Cells()[c]);
+    ASSERT_TRUE(std::equal(ta.begin(), ta.end(), tb.begin(), tb.end())) << "cell " << c;
+  }
+  // Asked for on a mesh nobody queries, it is seen as soon as anyone looks.
+  TFreeForm idle;
+  idle.RequestTriangleOctree(2);
+  ASSERT_NE(idle.Octree(), nullptr);
+  EXPECT_EQ(idle.Octree()->MaxDepth(), 2);
+}
+
 TEST(FreeFormOctree, MeshQueriesAgreeWithBruteForce) {
   GeometryRandom random(24);
   TFreeForm mesh;

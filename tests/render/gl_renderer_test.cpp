@@ -274,6 +274,42 @@ TEST_F(GlRendererTest, BackFacesUseTheBackMaterialAndWindingCanBeInverted) {
   EXPECT_GT(back[1], 200);
 }
 
+// A one-sided material's back faces are not drawn, whichever winding faces the viewer; a
+// two-sided one in the same list still shows its back.
+TEST_F(GlRendererTest, OneSidedMaterialsDrawNoBackFaces) {
+  TestShape quad = MakeQuad();
+  DrawMaterial oneSided;
+  oneSided.lighting = false;
+  oneSided.front.diffuse = oneSided.back.diffuse = {1, 0, 0, 1};
+  oneSided.cullBack = true;
+  list.view.background = {0, 0, 1, 1};
+  const TMatrix turned = CreateRotationMatrix({0, 1, 0}, DegToRad(180));
+  struct Case {
+    const char* what;
+    bool turnedAway, invertWinding, cullBack;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"front", false, false, true, true},
+      {"back", true, false, true, false},
+      {"front of inverted winding", true, true, true, true},
+      {"back of inverted winding", false, true, true, false},
+      {"back, two-sided", true, false, false, true},
+  };
+  for (const Case& c : cases) {
+    list.items.clear();
+    list.batches.clear();
+    list.materials.clear();
+    DrawMaterial m = oneSided;
+    m.cullBack = c.cullBack;
+    AddShape(list, quad, (c.turnedAway ? turned : IdentityMatrix()) * At(0, 0, 0, 0.5f), m);
+    list.items[0].invertWinding = c.invertWinding;
+    const auto pixel = Pixel(harness.Draw(list, 16, 16), 8, 8);
+    EXPECT_EQ(pixel[0] > 200, c.drawn) << c.what;
+    EXPECT_EQ(pixel[2] > 200, !c.drawn) << c.what;
+  }
+}
+
 // Layers combine after the texture and the light map, each with its own mode, transform and
 // coordinate set; vertex colours stand for the material's colour.
 TEST_F(GlRendererTest, TextureLayersAndVertexColours) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include "models/face_groups.h"
 #include "models/mesh_object.h"
 #include "models/mesh_object_list.h"
+#include "render/mesh_clusters.h"
 #include "render/mesh_geometry.h"
 
 namespace paseo::test {
@@ -89,6 +91,69 @@ TEST_F(MeshGeometryTest, RangesAndTheWholeCarryTheBoxesOfWhatTheyDraw) {
   EXPECT_EQ(box(geometry.ranges[1].boundsMin, geometry.ranges[1].boundsMax), (std::array<float, 6>{-4, 0, 0, 0, 1, 3}));
   EXPECT_GT(geometry.ranges[2].boundsMin.x, geometry.ranges[2].boundsMax.x);
   EXPECT_EQ(box(geometry.boundsMin, geometry.boundsMax), (std::array<float, 6>{-4, 0, -1, 1, 2, 3}));
+}
+
+// A big face group is drawn in clusters of compact pieces, each with its own box; a small one
+// after it keeps its triangles in their order.
+TEST_F(MeshGeometryTest, BigFaceGroupsAreCutIntoCompactClusters) {
+  // A 200 x 40 grid of squares in the plane y = 0: 16,000 triangles, then one more triangle.
+  constexpr int kColumns = 200, kRows = 40;
+  for (int z = 0; z <= kRows; ++z)
+    for (int x = 0; x <= kColumns; ++x) mo.Positions.Add({static_cast<float>(x), 0, static_cast<float>(z)});
+  mo.Layout = mlFaceGroups;
+  auto& big = TFGVertexIndexList::CreateAttached(mo.FaceGroupList);
+  for (int z = 0; z < kRows; ++z)
+    for (int x = 0; x < kColumns; ++x) {
+      const int v = z * (kColumns + 1) + x;
+      for (const int k : {v, v + kColumns + 1, v + 1, v + 1, v + kColumns + 1, v + kColumns + 2}) big.PositionIndices.Add(k);
+    }
+  auto& small = TFGVertexIndexList::CreateAttached(mo.FaceGroupList);
+  for (const int k : {2, 1, 0}) small.PositionIndices.Add(k);
+  BuildMeshGeometry(mo, geometry);
+
+  const std::uint32_t triangles = kColumns * kRows * 2;
+  ASSERT_EQ(geometry.ranges.size(), (triangles + kClusterTriangles - 1) / kClusterTriangles + 1);
+  std::vector<std::array<std::uint32_t, 3>> drawn;
+  float widest = 0;
+  std::uint32_t next = 0;
+  for (std::size_t r = 0; r + 1 < geometry.ranges.size(); ++r) {
+    const MeshGeometry::Range& range = geometry.ranges[r];
+    EXPECT_EQ(range.group, &big);
+    EXPECT_EQ(range.firstIndex, next);
+    EXPECT_LE(range.indexCount, kClusterTriangles * 3);
+    next += range.indexCount;
+    for (std::uint32_t k = range.firstIndex; k < range.firstIndex + range.indexCount; k += 3) {
+      std::array<std::uint32_t, 3> t{geometry.data.indices[k], geometry.data.indices[k + 1], geometry.data.indices[k + 2]};
+      for (const std::uint32_t v : t) {
+        const TAffineVector& p = mo.Positions[static_cast<int>(v)];
+        for (int a = 0; a < 3; ++a) {
+          EXPECT_GE(p[a], range.boundsMin[a]);
+          EXPECT_LE(p[a], range.boundsMax[a]);
+        }
+      }
+      // The corners keep their turn (the rotation that starts at the smallest is compared).
+      std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
+      drawn.push_back(t);
+    }
+    widest = std::max(widest, range.boundsMax.x - range.boundsMin.x);
+  }
+  // Every triangle once, none lost, none twice.
+  std::vector<std::array<std::uint32_t, 3>> given;
+  for (int k = 0; k < big.PositionIndices.Count(); k += 3) {
+    std::array<std::uint32_t, 3> t{static_cast<std::uint32_t>(big.PositionIndices[k]), static_cast<std::uint32_t>(big.PositionIndices[k + 1]),
+                                   static_cast<std::uint32_t>(big.PositionIndices[k + 2])};
+    std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
+    given.push_back(t);
+  }
+  std::sort(drawn.begin(), drawn.end());
+  std::sort(given.begin(), given.end());
+  EXPECT_EQ(drawn, given);
+  // Compact: in the order given each cluster would be rows the whole grid wide.
+  EXPECT_LT(widest, kColumns / 2) << widest;
+  const MeshGeometry::Range& last = geometry.ranges.back();
+  EXPECT_EQ(last.group, &small);
+  EXPECT_EQ(std::vector<std::uint32_t>(geometry.data.indices.begin() + last.firstIndex, geometry.data.indices.end()),
+            (Slots{2, 1, 0}));
 }
 
 TEST_F(MeshGeometryTest, OnlyListsWithOneItemPerPositionAreUsed) {

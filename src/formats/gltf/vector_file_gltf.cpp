@@ -12,6 +12,7 @@
 #include "platform/core/code_page.h"
 #include "platform/core/stream_bytes.h"
 #include "platform/materials/material_library.h"
+#include "models/crease_normals.h"
 
 namespace paseo {
 
@@ -69,8 +70,7 @@ TAffineVector Normalised(double x, double y, double z) {
 void TGLTFVectorFile::Warn(const std::string& message) {
   // One warning of a kind per file: a thousand primitives of points need not say it a thousand
   // times.
-  if (std::find(warned_.begin(), warned_.end(), message) != warned_.end()) return;
-  warned_.push_back(message);
+  if (!warned_.insert(message).second) return;
   Owner().AddLoadWarning(message);
 }
 
@@ -82,6 +82,8 @@ void TGLTFVectorFile::ReadModelStream(TStream& stream) {
   for (const std::string& warning : doc.warnings) Warn(warning);
   material_keys_.assign(doc.materials.size(), std::string());
   material_done_.assign(doc.materials.size(), 0);
+  material_names_.clear();
+  group_of_material_.assign(doc.materials.size() + 1, {0, nullptr});
   pictures_.assign(doc.images.size(), TPicture());
   picture_state_.assign(doc.images.size(), 0);
   vertex_budget_ = std::min(kMaxOutputItems, doc.inputBytes * kItemsPerInputByte + kItemsFloor);
@@ -118,7 +120,8 @@ void TGLTFVectorFile::BuildMeshObject(const GltfDocument& doc, std::uint32_t nod
   const bool invert = NormalsOrientation() == mnoInvert;
 
   bool hasTex = false;
-  std::vector<std::pair<std::int32_t, TFGVertexIndexList*>> groups;
+  // A face group per material of the mesh's primitives, found by the material's index.
+  ++mesh_stamp_;
   for (const GltfPrimitive& primitive : mesh.primitives) {
     if (primitive.mode < gmTriangles) {
       Warn(SourceName() + ": points and lines are not shown");
@@ -129,27 +132,14 @@ void TGLTFVectorFile::BuildMeshObject(const GltfDocument& doc, std::uint32_t nod
     GltfPrimitiveData& data = scratch_;
     ReadGltfPrimitive(doc, primitive, texture != nullptr ? texture->texCoord : 0, data);
     const bool flat = data.normals.empty();
-    const std::uint64_t vertices = flat ? data.triangles.size() : data.VertexCount();
-    const std::uint64_t items = vertices + data.triangles.size();
+    // Without normals a vertex may need a copy per corner: the budget counts the most.
+    const std::uint64_t items = (flat ? data.triangles.size() : data.VertexCount()) + data.triangles.size();
     if (items > vertex_budget_) throw EGLTFError(SourceName() + ": the scene shows more vertices than the file can hold");
     vertex_budget_ -= items;
     if (data.triangles.empty()) continue;
     if (texture == nullptr) data.texCoords.clear();
     if (!data.texCoords.empty()) TransformTexCoords(data.texCoords, *texture);
 
-    const int base = mo.Positions.Count();
-    const int total = base + static_cast<int>(vertices);
-    // Coordinates stay parallel to the positions: zeros where a primitive has none.
-    if (!data.texCoords.empty() && !hasTex) {
-      mo.TexturePoints.SetCount(base);
-      hasTex = true;
-    }
-    mo.Positions.SetCount(total);
-    mo.VertexNormals.SetCount(total);
-    if (hasTex) mo.TexturePoints.SetCount(total);
-    TAffineVector* positions = mo.Positions.Data() + base;
-    TAffineVector* normals = mo.VertexNormals.Data() + base;
-    TAffineVector* tex = hasTex ? mo.TexturePoints.Data() + base : nullptr;
     const auto place = [&](std::uint32_t v) -> TAffineVector {
       const double x = data.positions[v * 3], y = data.positions[v * 3 + 1], z = data.positions[v * 3 + 2];
       return {static_cast<float>(m[0] * x + m[4] * y + m[8] * z + m[12]), static_cast<float>(m[1] * x + m[5] * y + m[9] * z + m[13]),
@@ -164,25 +154,37 @@ void TGLTFVectorFile::BuildMeshObject(const GltfDocument& doc, std::uint32_t nod
     if (det < 0)
       for (std::size_t i = 0; i < t.size(); i += 3) std::swap(t[i + 1], t[i + 2]);
     if (flat) {
-      // Without normals the faces are flat (the format's rule): a vertex per corner, with its
-      // face's normal, in the scene's coordinates.
-      for (std::size_t i = 0; i < t.size(); i += 3) {
-        const TAffineVector p0 = place(t[i]), p1 = place(t[i + 1]), p2 = place(t[i + 2]);
-        const double ux = p1.x - p0.x, uy = p1.y - p0.y, uz = p1.z - p0.z;
-        const double vx = p2.x - p0.x, vy = p2.y - p0.y, vz = p2.z - p0.z;
-        const double s = invert ? -1 : 1;
-        const TAffineVector n = Normalised(s * (uy * vz - uz * vy), s * (uz * vx - ux * vz), s * (ux * vy - uy * vx));
-        const TAffineVector corners[3] = {p0, p1, p2};
-        for (int j = 0; j < 3; ++j) {
-          positions[i + static_cast<std::size_t>(j)] = corners[j];
-          normals[i + static_cast<std::size_t>(j)] = n;
-          if (tex != nullptr && !data.texCoords.empty()) {
-            const std::uint32_t v = t[i + static_cast<std::size_t>(j)];
-            tex[i + static_cast<std::size_t>(j)] = {data.texCoords[v * 2], data.texCoords[v * 2 + 1], 0};
-          }
-        }
+      // Without normals the faces are smoothed where they meet at less than the crease angle
+      // and sharp elsewhere, from the corners in the scene's coordinates; the vertices are
+      // shared (one per corner made a terrain three times the vertices it needs).
+      placed_.resize(data.VertexCount());
+      for (std::uint32_t v = 0; v < data.VertexCount(); ++v) placed_[v] = place(v);
+      const std::size_t keyWidth = data.texCoords.empty() ? 0 : 2;
+      BuildCreaseNormals(placed_, t, data.texCoords, keyWidth, invert, kCreaseAngleCos, crease_);
+    }
+    const std::size_t vertices = flat ? crease_.source.size() : data.VertexCount();
+
+    const int base = mo.Positions.Count();
+    const int total = base + static_cast<int>(vertices);
+    // Coordinates stay parallel to the positions: zeros where a primitive has none.
+    if (!data.texCoords.empty() && !hasTex) {
+      mo.TexturePoints.SetCount(base);
+      hasTex = true;
+    }
+    mo.Positions.SetCount(total);
+    mo.VertexNormals.SetCount(total);
+    if (hasTex) mo.TexturePoints.SetCount(total);
+    TAffineVector* positions = mo.Positions.Data() + base;
+    TAffineVector* normals = mo.VertexNormals.Data() + base;
+    TAffineVector* tex = hasTex ? mo.TexturePoints.Data() + base : nullptr;
+    if (flat) {
+      for (std::size_t k = 0; k < vertices; ++k) {
+        const std::uint32_t v = crease_.source[k];
+        positions[k] = placed_[v];
+        normals[k] = crease_.normals[k];
+        if (tex != nullptr && !data.texCoords.empty()) tex[k] = {data.texCoords[v * 2], data.texCoords[v * 2 + 1], 0};
       }
-      for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<std::uint32_t>(i);
+      t.assign(crease_.corners.begin(), crease_.corners.end());
     } else {
       for (std::uint32_t v = 0; v < data.VertexCount(); ++v) {
         positions[v] = place(v);
@@ -191,13 +193,11 @@ void TGLTFVectorFile::BuildMeshObject(const GltfDocument& doc, std::uint32_t nod
       }
     }
 
-    TFGVertexIndexList* group = nullptr;
-    for (const auto& [key, existing] : groups)
-      if (key == primitive.material) group = existing;
-    if (group == nullptr) {
+    auto& [stamp, group] = group_of_material_[static_cast<std::size_t>(primitive.material + 1)];
+    if (stamp != mesh_stamp_) {
+      stamp = mesh_stamp_;
       group = &TFGVertexIndexList::CreateAttached(mo.FaceGroupList);
       group->MaterialKey = MaterialKeyFor(doc, primitive.material);
-      groups.emplace_back(primitive.material, group);
     }
     const int first = group->PositionIndices.Count();
     group->PositionIndices.SetCount(first + static_cast<int>(t.size()));
@@ -237,11 +237,11 @@ std::string TGLTFVectorFile::MaterialKeyFor(const GltfDocument& doc, std::int32_
   if (material_done_[i]) return material_keys_[i];
   material_done_[i] = 1;
   const GltfMaterial& source = doc.materials[i];
-  // Names need not be unique in glTF; a later material of a name an earlier one of this file
-  // took gets its index added, so that each keeps its own look.
+  // Names need not be unique in glTF; a material whose name one met earlier in this file took
+  // gets its index added (again while that too is taken), so that each keeps its own look.
   std::string name = source.name.empty() ? "material" + std::to_string(index) : Utf8ToCp1252(source.name);
-  for (std::size_t k = 0; k < i; ++k)
-    if (material_done_[k] && material_keys_[k] == name) name.append(1, '_').append(std::to_string(index));
+  const std::string suffix = std::string(1, '_').append(std::to_string(index));
+  while (!material_names_.insert(name).second) name += suffix;
   material_keys_[i] = name;
   if (library->MaterialByName(name) != nullptr) return name;
 
@@ -260,9 +260,10 @@ std::string TGLTFVectorFile::MaterialKeyFor(const GltfDocument& doc, std::int32_
   front.SetSpecular({0.5f * smooth, 0.5f * smooth, 0.5f * smooth, 1});
   front.SetShininess(static_cast<std::int32_t>(std::lround(smooth * smooth * kMaxShininess)));
   front.SetEmission({ToSrgb(source.emissive[0]), ToSrgb(source.emissive[1]), ToSrgb(source.emissive[2]), 1});
-  // The renderer draws both sides of every face, so a single-sided material's back is drawn
-  // too; it looks like the front either way.
+  // A single-sided material's back faces are not drawn; a double-sided one's back looks like
+  // its front.
   look.BackProperties().Assign(front);
+  look.SetOneSided(!source.doubleSided);
   if (source.alphaMode == gamBlend) look.SetBlendingMode(bmTransparency);
   // The renderer's alpha tests cut at one half or at full opacity; the nearer one is taken.
   if (source.alphaMode == gamMask) look.SetBlendingMode(source.alphaCutoff > 0.75f ? bmAlphaTest100 : bmAlphaTest50);

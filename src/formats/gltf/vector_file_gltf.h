@@ -2,15 +2,18 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "formats/gltf/gltf_document.h"
 #include "formats/gltf/gltf_primitives.h"
+#include "models/crease_normals.h"
 #include "models/vector_file.h"
 #include "platform/materials/picture.h"
 
 namespace paseo {
 
+class TFGVertexIndexList;
 class TMeshObject;
 
 // The model reader of glTF 2.0 files ("gltf" with its buffers and pictures beside it or as data
@@ -33,11 +36,19 @@ private:
 
   std::vector<std::string> material_keys_;  // per material of the file; filled on first use
   std::vector<std::uint8_t> material_done_;
+  std::unordered_set<std::string> material_names_;  // the keys given so far
+  // Per material of the file (and one for none): the face group it fills in the mesh object
+  // being built, valid while its stamp is that object's.
+  std::vector<std::pair<std::uint64_t, TFGVertexIndexList*>> group_of_material_;
+  std::uint64_t mesh_stamp_ = 0;
   std::vector<TPicture> pictures_;          // per image, decoded on first use
   std::vector<std::uint8_t> picture_state_;  // 0 not tried, 1 decoded, 2 failed
   std::uint64_t vertex_budget_ = 0;
-  std::vector<std::string> warned_;
-  GltfPrimitiveData scratch_;  // one primitive's data; its memory serves every primitive
+  std::unordered_set<std::string> warned_;
+  GltfPrimitiveData scratch_;
+  // A primitive without normals: its corners in the scene and the shared vertices made of them.
+  std::vector<TAffineVector> placed_;
+  CreaseNormals crease_;  // one primitive's data; its memory serves every primitive
 };
 
 // Registers "gltf" and "glb".

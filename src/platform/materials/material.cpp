@@ -59,6 +59,11 @@ void TMaterial::SetMaterialOptions(TMaterialOptions options) {
   revision_.Bump();
 }
 
+void TMaterial::SetOneSided(bool oneSided) {
+  oneSided_ = oneSided;
+  revision_.Bump();
+}
+
 TTextureExItem& TMaterial::TextureEx(std::int32_t index) {
   PASEO_ASSERT(index >= 0 && index < TextureExCount());
   return *textureEx_[static_cast<std::size_t>(index)];
@@ -91,6 +96,7 @@ void TMaterial::Assign(const TMaterial& source) {
   back_.Assign(source.back_);
   blendingMode_ = source.blendingMode_;
   options_ = source.options_;
+  oneSided_ = source.oneSided_;
   texture_.Assign(source.texture_);
   textureEx_.clear();
   for (const auto& item : source.textureEx_) AddTextureEx().Assign(*item);

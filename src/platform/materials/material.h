@@ -104,6 +104,11 @@ public:
   void SetBlendingMode(TBlendingMode mode);
   TMaterialOptions MaterialOptions() const { return options_; }
   void SetMaterialOptions(TMaterialOptions options);
+  // A one-sided surface is seen from the front only: its back faces are not drawn. Materials
+  // are two-sided unless their file says otherwise (glTF's doubleSided false), since many
+  // exporters leave faces turned either way.
+  bool OneSided() const { return oneSided_; }
+  void SetOneSided(bool oneSided);
 
   TTexture& Texture() { return texture_; }
   const TTexture& Texture() const { return texture_; }
@@ -126,6 +131,7 @@ private:
   TFaceProperties back_;
   TBlendingMode blendingMode_ = bmOpaque;
   TMaterialOptions options_;
+  bool oneSided_ = false;
   TTexture texture_;
   std::vector<std::unique_ptr<TTextureExItem>> textureEx_;
   TRevision revision_;

@@ -136,6 +136,8 @@ void ReadMaterial(const json& raw, std::size_t index, const std::string& place, 
   TBlendingMode blending = bmOpaque;
   if (material.ReadEnum("blendingMode", blending, kBlendingModeNames)) target.SetBlendingMode(blending);
   ReadMaterialOptions(material, target);
+  bool oneSided = false;
+  if (material.ReadBoolean("oneSided", oneSided)) target.SetOneSided(oneSided);
   if (std::optional<TPropertyReader> texture = material.ReadObject("texture"))
     ReadTexture(raw["texture"], *texture, target.Texture(), true, load);
   TAffineVector v;
@@ -157,6 +159,9 @@ ordered_json DescribeLibMaterial(const TLibMaterial& lib, const TPictureFileName
   WriteFaceProperties(writer.Object("back"), m.BackProperties());
   writer.WriteEnum("blendingMode", m.BlendingMode(), kBlendingModeNames);
   WriteMaterialOptions(writer, m.MaterialOptions());
+  // Told only when it is so: most materials are two-sided, and their descriptions stay as
+  // they were.
+  if (m.OneSided()) writer.WriteBoolean("oneSided", true);
   entry["texture"] = Texture(m.Texture(), PictureFile(namePicture, lib, -1, m.Texture()));
   writer.WriteVector("textureOffset", lib.TextureOffset());
   writer.WriteVector("textureScale", lib.TextureScale());

@@ -162,12 +162,37 @@ TEST_F(GltfReaderTest, StripsAndFansBecomeTrianglesFacingOneWay) {
   }
 }
 
-TEST_F(GltfReaderTest, MissingNormalsAreFlatAndFaceOut) {
+TEST_F(GltfReaderTest, MissingNormalsAreMadeFacingOutAndSmoothOnGentleGround) {
   GltfOutModel model;
   model.meshes = {{"Tri", {Triangle(false)}}};
   LoadGlb(model);
   ASSERT_EQ(Object(0).VertexNormals.Count(), 3);
   for (int i = 0; i < 3; ++i) ExpectNear(Object(0).VertexNormals[i], {0, 0, 1});
+  // Gently rolling ground of 4 x 4 squares, written with shared vertices and with a vertex per
+  // corner: either way its 25 places are 25 vertices, with normals facing up.
+  for (const bool indexed : {true, false}) {
+    SCOPED_TRACE(indexed ? "indexed" : "a vertex per corner");
+    GltfOutPrimitive ground;
+    const auto height = [](int x, int z) { return 0.05f * static_cast<float>((x * 3 + z * 5) % 4); };
+    const auto corner = [&](int x, int z) {
+      if (!indexed) ground.positions.insert(ground.positions.end(), {static_cast<float>(x), height(x, z), static_cast<float>(z)});
+      else ground.indices.push_back(static_cast<std::uint32_t>(z * 5 + x));
+    };
+    if (indexed)
+      for (int z = 0; z <= 4; ++z)
+        for (int x = 0; x <= 4; ++x) ground.positions.insert(ground.positions.end(), {static_cast<float>(x), height(x, z), static_cast<float>(z)});
+    for (int z = 0; z < 4; ++z)
+      for (int x = 0; x < 4; ++x) {
+        corner(x, z), corner(x, z + 1), corner(x + 1, z);
+        corner(x + 1, z), corner(x, z + 1), corner(x + 1, z + 1);
+      }
+    model.meshes = {{"Ground", {ground}}};
+    LoadGlb(model);
+    EXPECT_EQ(Object(0).Positions.Count(), 25);
+    EXPECT_EQ(mesh.MeshObjects.CountTriangles(), 32);
+    for (int i = 0; i < Object(0).VertexNormals.Count(); ++i) EXPECT_GT(Object(0).VertexNormals[i].y, 0.9f) << i;
+    ExpectWindingFollowsNormals(Object(0));
+  }
 }
 
 TEST_F(GltfReaderTest, OneFaceGroupPerMaterialAndMaterialsMadeOnce) {
@@ -189,12 +214,42 @@ TEST_F(GltfReaderTest, OneFaceGroupPerMaterialAndMaterialsMadeOnce) {
   // 0.5 linear is about 0.735 in the pictures' space; the ambient follows the diffuse.
   EXPECT_NEAR(floorLook.FrontProperties().Diffuse().x, 0.7354f, 1e-3f);
   EXPECT_EQ(floorLook.FrontProperties().Ambient(), floorLook.FrontProperties().Diffuse());
+  // doubleSided is false unless a material says so: its back faces are not drawn.
+  EXPECT_TRUE(floorLook.OneSided());
   // The texture's t runs upwards in the renderer, downwards in glTF.
   EXPECT_FLOAT_EQ(floor.TexturePoints[1].y, 0);
   EXPECT_FLOAT_EQ(floor.TexturePoints[0].y, 1);
   // A second load finds the materials in the library and adds none.
   LoadGlb(model);
   EXPECT_EQ(library.Materials().Count(), 2);
+}
+
+TEST_F(GltfReaderTest, MaterialNamesTakenEarlierInTheFileGetTheIndexAdded) {
+  struct Case {
+    std::vector<std::string> names;  // the file's materials
+    std::vector<int> used;           // by the primitives, in order
+    std::vector<std::string> keys;   // the face groups' keys, in the same order
+  };
+  const Case cases[] = {
+      {{"A", "A"}, {0, 1}, {"A", "A_1"}},
+      // Used in the other order, the later one (in the file) is still told apart.
+      {{"A", "A"}, {1, 0}, {"A", "A_0"}},
+      // A name with the index added that another material already has is told apart too.
+      {{"A_2", "A", "A"}, {0, 1, 2}, {"A_2", "A", "A_2_2"}},
+      {{"", "material0"}, {0, 1}, {"material0", "material0_1"}},
+  };
+  for (const Case& c : cases) {
+    GltfOutModel model;
+    for (const std::string& name : c.names) model.materials.push_back({name, {1, 1, 1, 1}, "", "", "", false, false});
+    GltfOutMesh mesh{"Parts", {}};
+    for (std::size_t k = 0; k < c.used.size(); ++k) mesh.primitives.push_back(UpSquare(static_cast<float>(k), c.used[k]));
+    model.meshes.push_back(std::move(mesh));
+    library.Materials().Clear();
+    LoadGlb(model);
+    ASSERT_EQ(Object(0).FaceGroupList.Count(), static_cast<int>(c.keys.size())) << c.names[0];
+    for (std::size_t k = 0; k < c.keys.size(); ++k) EXPECT_EQ(Group(0, static_cast<int>(k)).MaterialKey, c.keys[k]) << c.names[0] << " " << k;
+    EXPECT_EQ(library.Materials().Count(), static_cast<int>(c.keys.size()));
+  }
 }
 
 TEST_F(GltfReaderTest, MaterialSettings) {
@@ -208,12 +263,15 @@ TEST_F(GltfReaderTest, MaterialSettings) {
   doc["materials"][0]["pbrMetallicRoughness"]["baseColorTexture"]["extensions"] = {
       {"KHR_texture_transform", {{"offset", {0.5, 0}}, {"scale", {2, 2}}}}};
   doc["materials"][1]["name"] = "Floor";  // the same name as the first
+  doc["materials"][1]["doubleSided"] = true;
   Load("model.glb", GlbFromParts(doc.dump(), parts.buffer));
   const TMaterial& floor = library.MaterialByName("Floor")->Material();
   EXPECT_EQ(floor.BlendingMode(), bmAlphaTest50);
   const TLibMaterial* second = library.MaterialByName("Floor_1");
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->Material().BlendingMode(), bmTransparency);
+  EXPECT_FALSE(second->Material().OneSided());
+  EXPECT_EQ(second->Material().BackProperties().Diffuse(), second->Material().FrontProperties().Diffuse());
   EXPECT_TRUE(second->Material().MaterialOptions().Contains(moNoLighting));
   EXPECT_NEAR(second->Material().FrontProperties().Emission().x, 1, 1e-5);
   // (1, 1) scaled by 2 and moved 0.5 along s: (2.5, 2), t then turned upwards.

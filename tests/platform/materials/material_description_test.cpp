@@ -13,6 +13,7 @@ TEST(MaterialDescriptionTest, DescribesNamesColoursOptionsAndPictureSizes) {
   plain.SetName("Plain\xE9");
   plain.Material().SetMaterialOptions({moNoLighting});
   plain.Material().BackProperties().SetPolygonMode(pmPoints);
+  plain.Material().SetOneSided(true);
   TLibMaterial& textured = library.AddTextureMaterial("Wall", test::TestPattern(16, 8));
   textured.Material().FrontProperties().SetDiffuse({0.5f, 0.25f, 1, 1});
   textured.Material().AddTextureEx().SetTextureIndex(2);
@@ -25,6 +26,7 @@ TEST(MaterialDescriptionTest, DescribesNamesColoursOptionsAndPictureSizes) {
   EXPECT_EQ(first["back"]["polygonMode"], "pmPoints");
   EXPECT_TRUE(first["texture"]["disabled"].get<bool>());
   EXPECT_TRUE(first["texture"]["picture"].is_null());
+  EXPECT_EQ(first["oneSided"], true);
 
   const auto& second = d["materials"][1];
   EXPECT_EQ(second["front"]["diffuse"], nlohmann::ordered_json::array({0.5, 0.25, 1.0, 1.0}));
@@ -32,6 +34,13 @@ TEST(MaterialDescriptionTest, DescribesNamesColoursOptionsAndPictureSizes) {
   EXPECT_EQ(second["texture"]["picture"]["height"], 8);
   EXPECT_EQ(second["texture"]["textureMode"], "tmModulate");
   EXPECT_EQ(second["textureEx"][0]["textureIndex"], 2);
+  EXPECT_FALSE(second.contains("oneSided"));  // two-sided, as most are: not told
+  // Read back, the description gives each material its sidedness.
+  TMaterialLibrary read;
+  const auto again = nlohmann::json::array({nlohmann::json::parse(first.dump()), {{"name", "Other"}}});
+  ReadMaterialDescription(again, "test", {}, read);
+  EXPECT_TRUE(read.Materials()[0].Material().OneSided());
+  EXPECT_FALSE(read.Materials()[1].Material().OneSided());
   EXPECT_NO_THROW((void)d.dump()) << "valid UTF-8 throughout";
 }
 
