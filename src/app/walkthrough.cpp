@@ -19,9 +19,9 @@ namespace {
 // The description as the load found it: read once for the whole load. Read afresh at every
 // lookup (as TIniFile does), a description naming 40,000 level meshes was read 120,000 times.
 // A missing or unreadable file answers every default, as TIniFile's does.
-class DescriptionText {
+class DescriptionReading {
 public:
-  explicit DescriptionText(const std::string& fileName) : index_(TextOf(fileName)) {}
+  explicit DescriptionReading(const std::string& fileName) : index_(TextOf(fileName)) {}
   std::string ReadString(std::string_view section, std::string_view key, const std::string& def) const {
     return index_.Lookup(section, key, def);
   }
@@ -173,7 +173,7 @@ void Walkthrough::LoadDescription(const std::string& fileName) {
   PASEO_ASSERT(!loading_);
   LoadingScope loading(loading_);
 
-  const DescriptionText description(fileName);
+  const DescriptionReading description(fileName);
   const std::string sceneFile = description.ReadString("General", "File", "");
   const std::string materialFile = description.ReadString("General", "Materials", "");
   const std::string actorFile = description.ReadString("General", "Actor_File", "");
