@@ -48,10 +48,10 @@ const char* const kReservedNames[] = {"Actor", "personaje", "col_personaje", "Mi
                                      "Luz", "Luz1", "Luz2", "Luz3", "Luz4", "LuzCamara", "Sol"};
 
 // The sun of made walkthroughs: 60 degrees up, so that it reaches into rooms without a roof
-// and furniture casts short shadows, from 35 degrees off the level's -z axis, so that walls
-// along either axis catch different shares of it. Its colour, a warm white, is linear light
+// and furniture casts short shadows, from 20 degrees off the level's -z axis, so that walls
+// along either axis catch clearly different shares of it and of the sky's fill. Its colour, a warm white, is linear light
 // that the sky fill adds to (see the viewer's daylight).
-constexpr TAffineVector kSunTowards{0.2868f, 0.8660f, -0.4096f};
+constexpr TAffineVector kSunTowards{0.1710f, 0.8660f, -0.4698f};
 constexpr TVector kSunColour{0.62f, 0.6f, 0.55f, 1};
 
 struct Piece {

@@ -142,8 +142,8 @@ struct DrawLight {
 // darker; a sun of about 0.6 (its colour in the scene) then brings a sunlit floor to about its
 // base colour, and the tone curve keeps what faces the sun and the eye from clipping.
 struct DaylightLook {
-  TVector skyFill{0.5f, 0.52f, 0.56f, 1};     // linear light from straight above
-  TVector groundFill{0.16f, 0.15f, 0.14f, 1};  // linear light from straight below
+  TVector skyFill{0.56f, 0.58f, 0.62f, 1};    // linear light from straight above
+  TVector groundFill{0.2f, 0.19f, 0.18f, 1};   // linear light from straight below
   float eyeFill = 0.08f;  // light from the eye, at most this much where a surface faces it
   bool shadows = true;    // the sun's shadows, of the static level and of what moves
 };

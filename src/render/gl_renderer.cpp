@@ -464,9 +464,11 @@ struct GlRenderer::Impl {
     GatherDaylight(list);
   }
 
-  // The sun is the first parallel light; the fill's axis is the world's up leaning a little
-  // towards the sun, as the sky is brighter on its side, so that walls facing different ways
-  // are lit differently by it and a room's corners show.
+  // The sun is the first parallel light; the fill's axis is the world's up leaning towards the
+  // sun (by kFillLean across for 1 up: 39 degrees), as the sky is brighter on its side, so that
+  // walls facing different ways are lit differently by it and a room's corners show even where
+  // the sun does not reach.
+  static constexpr float kFillLean = 0.8f;
   void GatherDaylight(const DrawList& list) {
     FrameUniforms& u = frameUniforms;
     u.daylight = list.view.daylight;
@@ -492,7 +494,7 @@ struct GlRenderer::Impl {
     TAffineVector level{towards.x, 0, towards.z};
     const float across = std::hypot(level.x, level.z);
     TAffineVector axis{0, 1, 0};
-    if (across > 1e-4f) axis = Normalized(TAffineVector{0.35f * level.x / across, 1, 0.35f * level.z / across});
+    if (across > 1e-4f) axis = Normalized(TAffineVector{kFillLean * level.x / across, 1, kFillLean * level.z / across});
     const TAffineVector eyeAxis = Normalized(TransformDirection(axis, view));
     u.fillAxis[0] = eyeAxis.x;
     u.fillAxis[1] = eyeAxis.y;
