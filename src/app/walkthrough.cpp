@@ -73,7 +73,10 @@ float Scaled(std::int32_t rate, double deltaTime) {
 constexpr TVector kSkyHorizon{0.78f, 0.84f, 0.9f, 1};
 constexpr TVector kSkyZenith{0.3f, 0.5f, 0.8f, 1};
 
-void SetLook(ViewSettings& view, bool sky) {
+// Made walkthroughs ("Light=daylight") are lit by the scene's sun and the renderer's sky fill.
+void SetLook(ViewSettings& view, bool sky, bool daylight) {
+  view.daylight = daylight;
+  view.daylightLook = DaylightLook{};
   view.backgroundColour = sky ? kSkyHorizon : TVector{0, 0, 0, 1};
   view.fogEnabled = true;
   view.fogStart = 4.0f;
@@ -108,7 +111,7 @@ Walkthrough::Walkthrough(std::unique_ptr<WalkthroughModules> modules, TCadencerC
   Scene1.SetComponentResolver(&components_);
   AddSueloMaterial(MaterialLibrary1);
 
-  SetLook(SceneViewer1.Buffer(), false);
+  SetLook(SceneViewer1.Buffer(), false, false);
 
   Navigator1.SetMoveUpWhenMovingForward(false);
   Navigator1.SetInvertHorizontalSteeringWhenUpsideDown(false);
@@ -188,8 +191,10 @@ void Walkthrough::LoadDescription(const std::string& fileName) {
   look_pitch_ = 0;
   viewpoints_ = {};
   description_folder_ = std::filesystem::path(fileName).parent_path().string();
-  // Made walkthroughs show a sky; any other value keeps the black background.
-  SetLook(SceneViewer1.Buffer(), description.ReadString("General", "Sky", "") == "gradient");
+  // Made walkthroughs show a sky and are lit by daylight; any other values keep the black
+  // background and the scene's lights as they are.
+  SetLook(SceneViewer1.Buffer(), description.ReadString("General", "Sky", "") == "gradient",
+          description.ReadString("General", "Light", "") == "daylight");
 
   SetStatusText("Cargando materiales...");
   Pump();

@@ -45,7 +45,14 @@ constexpr float kLowestLevel = 1.0f, kHighestLevel = 200.0f, kBuildingHeight = 3
 
 // Names the walkthrough's own objects take; a level mesh never gets one of them.
 const char* const kReservedNames[] = {"Actor", "personaje", "col_personaje", "Mira", "CamActor", "Nivel",
-                                     "Luz", "Luz1", "Luz2", "Luz3", "Luz4", "LuzCamara"};
+                                     "Luz", "Luz1", "Luz2", "Luz3", "Luz4", "LuzCamara", "Sol"};
+
+// The sun of made walkthroughs: 60 degrees up, so that it reaches into rooms without a roof
+// and furniture casts short shadows, from 20 degrees off the level's -z axis, so that walls
+// along either axis catch clearly different shares of it and of the sky's fill. Its colour, a warm white, is linear light
+// that the sky fill adds to (see the viewer's daylight).
+constexpr TAffineVector kSunTowards{0.1710f, 0.8660f, -0.4698f};
+constexpr TVector kSunColour{0.62f, 0.6f, 0.55f, 1};
 
 struct Piece {
   std::string object;
@@ -668,7 +675,6 @@ StagedWalkthrough StageWith(const std::string& folder, const WalkthroughOptions&
 
   // The level as the walkthrough shows it, the ground under an object included.
   const SceneBox bounds = BoundsOf(pieces);
-  const float height = bounds.max.y - bounds.min.y;
   const TAffineVector size = bounds.max - bounds.min;
   // In double and bounded: a stray vertex far away must not make the numbers infinite.
   const float reach = static_cast<float>(std::clamp(std::hypot(static_cast<double>(size.x), static_cast<double>(size.z)), 20.0, 1e6));
@@ -678,19 +684,12 @@ StagedWalkthrough StageWith(const std::string& folder, const WalkthroughOptions&
   for (const Piece& piece : pieces) placed.push_back({piece.object, MeshFileName(piece.object), piece.centre});
   CameraRig camera;
   camera.depthOfView = std::max(camera.depthOfView, 2 * reach);
+  // Daylight: the sun and the sky light the level, so no lamps hang over it and none rides on
+  // the camera.
   const auto sceneText = [&](const TAffineVector& start, const TAffineVector& direction) {
     ordered_json objects = ordered_json::array();
-    objects.push_back(ActorObject(start, direction, character.fit, camera, true));
-    const TAffineVector middle = bounds.min * 0.5f + bounds.max * 0.5f;
-    const float above = bounds.max.y + std::max(1.0f, height * 0.25f);
-    objects.push_back(LightObject("Luz", {middle.x, above, middle.z}, 1, reach));
-    // Larger levels get four more lights, over the quarters of the footprint.
-    if (std::max(size.x, size.z) > 20 && std::isfinite(size.x) && std::isfinite(size.z)) {
-      int n = 0;
-      for (float fx : {-0.25f, 0.25f})
-        for (float fz : {-0.25f, 0.25f})
-          objects.push_back(LightObject("Luz" + std::to_string(++n), {middle.x + fx * size.x, above, middle.z + fz * size.z}, 0.6f, reach));
-    }
+    objects.push_back(ActorObject(start, direction, character.fit, camera, false));
+    objects.push_back(SunObject(kSunTowards, kSunColour));
     objects.push_back(LevelObject(placed));
     return SceneFileText(std::move(objects));
   };
@@ -731,7 +730,7 @@ StagedWalkthrough StageWith(const std::string& folder, const WalkthroughOptions&
   writer.Write(kAnimationsFile, AnimationListFile(QuakeAnimations()));
   if (space) writer.Write(kWalkableSpaceFile, space->Save());
   writer.Write(kSceneFile, sceneText(report.start, report.direction));
-  writer.Write(kDescriptionFile, DescriptionText(kSceneFile, kMaterialsFile, kCharacterFile, placed, {options.walk == WalkMode::triangles, true}));
+  writer.Write(kDescriptionFile, DescriptionText(kSceneFile, kMaterialsFile, kCharacterFile, placed, {options.walk == WalkMode::triangles, true, true}));
   return writer.Finish(std::move(report));
 }
 

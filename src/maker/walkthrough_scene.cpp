@@ -65,6 +65,17 @@ ordered_json LightObject(const std::string& name, const TAffineVector& at, float
           {"quadraticAttenuation", JsonNumber(0.01f * fade * fade)}};
 }
 
+ordered_json SunObject(const TAffineVector& towardsSun, const TVector& colour) {
+  const TAffineVector travels = Normalized(towardsSun) * -1.0f;
+  return {{"class", "TLightSource"},
+          {"name", "Sol"},
+          {"lightStyle", "lsParallel"},
+          {"ambient", Colour(0, 0, 0)},
+          {"diffuse", Colour(colour.x, colour.y, colour.z)},
+          {"specular", Colour(colour.x, colour.y, colour.z)},
+          {"spotDirection", Vec(travels)}};
+}
+
 ordered_json LevelObject(const std::vector<LevelPiece>& pieces) {
   ordered_json objects = ordered_json::array();
   for (const LevelPiece& piece : pieces) {
@@ -93,6 +104,7 @@ std::string DescriptionText(const std::string& sceneFile, const std::string& mat
   text += "Number_of_Mallas=" + std::to_string(pieces.size()) + "\r\n";
   if (look.onTriangles) text += "Walk=triangles\r\n";
   if (look.sky) text += "Sky=gradient\r\n";
+  if (look.daylight) text += "Light=daylight\r\n";
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     text += "\r\n[Malla" + std::to_string(i) + "]\r\n";
     text += "File=" + pieces[i].modelFile + "\r\n";

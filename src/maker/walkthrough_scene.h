@@ -63,6 +63,9 @@ nlohmann::ordered_json ActorObject(const TAffineVector& start, const TAffineVect
                                    const CameraRig& camera, bool cameraLight = false);
 // An omni light of warm white, its colours scaled by strength, fading over about reach units.
 nlohmann::ordered_json LightObject(const std::string& name, const TAffineVector& at, float strength, float reach = 20);
+// "Sol": the sun, a parallel light shining from towardsSun (world, need not be of unit length)
+// with its diffuse colour colour; daylight (see DescriptionLook) reads it as the sun.
+nlohmann::ordered_json SunObject(const TAffineVector& towardsSun, const TVector& colour);
 // "Nivel": a dummy cube holding one freeform per piece, each dressed from "MaterialLibrary1".
 nlohmann::ordered_json LevelObject(const std::vector<LevelPiece>& pieces);
 // The whole scene file's text.
@@ -70,10 +73,13 @@ std::string SceneFileText(nlohmann::ordered_json objects);
 
 // How a walkthrough walks and looks. With onTriangles, "Walk=triangles": the character walks
 // on the level's own triangles. With sky, "Sky=gradient": a sky behind everything, and fog of
-// its horizon's colour, in place of the black background.
+// its horizon's colour, in place of the black background. With daylight, "Light=daylight":
+// surfaces lit per pixel by the scene's sun (its first parallel light) with its shadows and a
+// sky fill, rather than by its lights as they are.
 struct DescriptionLook {
   bool onTriangles = false;
   bool sky = false;
+  bool daylight = false;
 };
 
 // The scene description naming the scene file, the material library, the character (none

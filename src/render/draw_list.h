@@ -133,6 +133,22 @@ struct DrawLight {
   float spotExponent = 0;
 };
 
+// Daylight: per pixel, in linear light, the first parallel light of the list being the sun
+// (its diffuse colour how strong it is, casting shadows) and a sky fill from a hemisphere (the
+// sky's colour from above, the ground's from below), a weak light from the eye, then a tone
+// curve and the pictures' own sRGB encoding. Materials light with their diffuse colour, which
+// the ambient fill takes too; their ambient colours are not read. Other lights are left out.
+// The defaults are made walkthroughs' balance: a surface facing up takes about 0.5 from the
+// sky and a wall about 0.3, so that where the sun does not reach colours still show, a little
+// darker; a sun of about 0.6 (its colour in the scene) then brings a sunlit floor to about its
+// base colour, and the tone curve keeps what faces the sun and the eye from clipping.
+struct DaylightLook {
+  TVector skyFill{0.56f, 0.58f, 0.62f, 1};    // linear light from straight above
+  TVector groundFill{0.2f, 0.19f, 0.18f, 1};   // linear light from straight below
+  float eyeFill = 0.08f;  // light from the eye, at most this much where a surface faces it
+  bool shadows = true;    // the sun's shadows, of the static level and of what moves
+};
+
 struct DrawView {
   TMatrix view;        // world to eye, row vectors
   TMatrix projection;  // eye to clip, row vectors
@@ -147,6 +163,10 @@ struct DrawView {
   bool sky = false;
   TVector skyHorizon{0, 0, 0, 1};
   TVector skyZenith{0, 0, 0, 1};
+  // How surfaces are lit: as the lights say, per vertex, as fixed-function OpenGL lights them
+  // (the default), or in daylight (see DaylightLook).
+  bool daylight = false;
+  DaylightLook daylightLook;
 };
 
 // One frame. Clear() keeps the capacity so that filling it every frame allocates nothing once

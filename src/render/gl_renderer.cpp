@@ -12,8 +12,10 @@
 #include <unordered_map>
 
 #include "platform/core/exceptions.h"
+#include "render/internal/daylight_shader_sources.h"
 #include "render/internal/gpu_cache.h"
 #include "render/internal/shader_sources.h"
+#include "render/internal/shadow_maps.h"
 #include "render/render_error.h"
 
 namespace paseo {
@@ -44,6 +46,8 @@ static_assert(sizeof(BatchBlock) == 432);
 constexpr GLuint kBaseUnit = 0, kLightMapUnit = 1, kFirstLayerUnit = 2;
 constexpr int kUnitCount = kFirstLayerUnit + kMaxTextureLayers;
 constexpr GLuint kBatchBinding = 0;
+// The sun's shadow map in daylight, bound once a frame.
+constexpr GLuint kShadowUnit = kUnitCount;
 
 void Put(float (&out)[4], const TVector& v) {
   out[0] = v.x;
@@ -99,6 +103,9 @@ struct Program {
   GLint uProjection = -1, uLightCount = -1, uLightPosition = -1, uLightAmbient = -1, uLightDiffuse = -1,
         uLightSpecular = -1, uLightAttenuation = -1, uSpotDirection = -1, uSpotCutoffCos = -1,
         uSpotExponent = -1, uSceneAmbient = -1, uFogEnabled = -1, uFogColour = -1, uFogStart = -1, uFogEnd = -1;
+  // Daylight's.
+  GLint uSunDirection = -1, uSunColour = -1, uFillAxis = -1, uSkyFill = -1, uGroundFill = -1, uEyeFill = -1,
+        uEyeToShadow = -1, uShadowOffset = -1, uShadowSpread = -1;
   std::uint64_t frame = 0;  // the frame whose lights and fog it holds
 };
 
@@ -124,6 +131,12 @@ std::uint64_t VariantKey(std::uint32_t frameLights, bool frameFog, bool fogRamp,
   return key;
 }
 
+// Daylight's programs: their own sources (bit 37) and whether they read the sun's shadow map
+// (38); they light with none of the list's lights, so the frame's light bits stay clear.
+constexpr int kDaylightBit = 37, kShadowBit = 38;
+
+bool IsDaylight(std::uint64_t key) { return ((key >> kDaylightBit) & 1u) != 0; }
+
 // The frame's part of a key: light count (4 bits), any spot (1), which lights are positional
 // (8) and which fade with distance (8).
 std::uint32_t FrameLightBits(int count, bool anySpot, std::uint32_t positional, std::uint32_t fading) {
@@ -138,13 +151,16 @@ std::string VariantFeatures(std::uint64_t key) {
          field(5, 1) + "\n#define V_SPECULAR " + field(19, 1) + "\n#define V_COLOURS " + field(6, 1) + "\n#define V_ALPHA_TEST " + field(7, 3) +
          "\n#define V_BASE_MODE (" + field(9, 7) + " - 1)\n#define V_BASE_SET " + field(12, 3) +
          "\n#define V_LIGHT_MAP " + field(14, 1) + "\n#define V_LAYERS " + field(15, 7) + "\n#define V_FOG (" +
-         field(18, 1) + " != 0)\n#define FOG_RAMP (" + field(36, 1) + " != 0)\n";
+         field(18, 1) + " != 0)\n#define FOG_RAMP (" + field(36, 1) + " != 0)\n#define SHADOWS " +
+         field(kShadowBit, 1) + "\n";
 }
 
 }  // namespace
 
 struct GlRenderer::Impl {
   Program generic;
+  render_internal::ShadowMaps shadows;
+  render_internal::ShadowFrame shadowFrame;
   // The sky's program, built when a frame first asks for a sky; skyFailed when it did not
   // build (the background colour then stands for it).
   GLuint skyProgram = 0, skyVao = 0;
@@ -170,6 +186,12 @@ struct GlRenderer::Impl {
     bool fog = false;
     TVector fogColour;
     float fogStart = 0, fogEnd = 0;
+    // Daylight, in eye space.
+    bool daylight = false;
+    int sunLight = -1;  // the list's light that is the sun; -1 for none
+    TAffineVector sunTowards{0, 0, 1}, sunWorld{0, 1, 0};
+    float sunColour[3] = {}, fillAxis[3] = {}, skyFill[3] = {}, groundFill[3] = {};
+    float eyeFill = 0;
   } frameUniforms;
 
   GeometryCache geometry;
@@ -209,13 +231,15 @@ struct GlRenderer::Impl {
   }
 
   // Raises ERenderError when the sources do not build or the Batch block is not ours.
-  static Program Link(const char* features) {
+  static Program Link(const char* features, bool daylight = false) {
     Program result;
-    const GLuint vs =
-        Compile(GL_VERTEX_SHADER, {render_internal::kShaderVersion, features, render_internal::kVertexShader});
+    using namespace render_internal;
+    const GLuint vs = daylight ? Compile(GL_VERTEX_SHADER, {kShaderVersion, features, kBatchBlock, kDaylightVertexShader})
+                               : Compile(GL_VERTEX_SHADER, {kShaderVersion, features, kVertexShader});
     GLuint fs = 0;
     try {
-      fs = Compile(GL_FRAGMENT_SHADER, {render_internal::kShaderVersion, features, render_internal::kFragmentShader});
+      fs = daylight ? Compile(GL_FRAGMENT_SHADER, {kShaderVersion, features, kBatchBlock, kDaylightFragmentShader})
+                    : Compile(GL_FRAGMENT_SHADER, {kShaderVersion, features, kFragmentShader});
     } catch (...) {
       glDeleteShader(vs);
       throw;
@@ -262,7 +286,17 @@ struct GlRenderer::Impl {
     result.uFogColour = at("uFogColour");
     result.uFogStart = at("uFogStart");
     result.uFogEnd = at("uFogEnd");
+    result.uSunDirection = at("uSunDirection");
+    result.uSunColour = at("uSunColour");
+    result.uFillAxis = at("uFillAxis");
+    result.uSkyFill = at("uSkyFill");
+    result.uGroundFill = at("uGroundFill");
+    result.uEyeFill = at("uEyeFill");
+    result.uEyeToShadow = at("uEyeToShadow");
+    result.uShadowOffset = at("uShadowOffset");
+    result.uShadowSpread = at("uShadowSpread");
     glUseProgram(program);
+    glUniform1i(at("uShadowMap"), kShadowUnit);
     glUniform1i(at("uBaseTexture"), kBaseUnit);
     glUniform1i(at("uLightMap"), kLightMapUnit);
     const GLint layerUnits[kMaxTextureLayers] = {kFirstLayerUnit, kFirstLayerUnit + 1, kFirstLayerUnit + 2, kFirstLayerUnit + 3};
@@ -336,13 +370,14 @@ struct GlRenderer::Impl {
 
   // The program for a kind of batch, linked on first use; the generic one when variants are
   // off or one does not build (it draws the same pixels, only slower).
+  // Daylight has no generic program: its batches always get their own.
   Program& ProgramFor(std::uint64_t key) {
-    if (!specialise) return generic;
+    if (!specialise && !IsDaylight(key)) return generic;
     const auto found = variants.find(key);
     if (found != variants.end()) return found->second;
     ++stats.programLinks;
     try {
-      return variants.emplace(key, Link(VariantFeatures(key).c_str())).first->second;
+      return variants.emplace(key, Link(VariantFeatures(key).c_str(), IsDaylight(key))).first->second;
     } catch (const ERenderError&) {
       specialise = false;
       return generic;
@@ -374,6 +409,16 @@ struct GlRenderer::Impl {
     glUniform4f(program.uFogColour, u.fogColour.x, u.fogColour.y, u.fogColour.z, u.fogColour.w);
     glUniform1f(program.uFogStart, u.fogStart);
     glUniform1f(program.uFogEnd, u.fogEnd);
+    if (program.uSunDirection < 0 && program.uEyeToShadow < 0) return;
+    glUniform3f(program.uSunDirection, u.sunTowards.x, u.sunTowards.y, u.sunTowards.z);
+    glUniform3fv(program.uSunColour, 1, u.sunColour);
+    glUniform3fv(program.uFillAxis, 1, u.fillAxis);
+    glUniform3fv(program.uSkyFill, 1, u.skyFill);
+    glUniform3fv(program.uGroundFill, 1, u.groundFill);
+    glUniform1f(program.uEyeFill, u.eyeFill);
+    glUniformMatrix4fv(program.uEyeToShadow, 1, GL_FALSE, shadowFrame.eyeToShadow);
+    glUniform1f(program.uShadowOffset, shadowFrame.offset);
+    glUniform2fv(program.uShadowSpread, 1, shadowFrame.spread);
   }
 
   void GatherFrameUniforms(const DrawList& list) {
@@ -417,6 +462,72 @@ struct GlRenderer::Impl {
     u.fogColour = list.view.fogColour;
     u.fogStart = list.view.fogStart;
     u.fogEnd = list.view.fogEnd;
+    GatherDaylight(list);
+  }
+
+  // The sun is the first parallel light; the fill's axis is the world's up leaning towards the
+  // sun (by kFillLean across for 1 up: 39 degrees), as the sky is brighter on its side, so that
+  // walls facing different ways are lit differently by it and a room's corners show even where
+  // the sun does not reach.
+  static constexpr float kFillLean = 0.8f;
+  void GatherDaylight(const DrawList& list) {
+    FrameUniforms& u = frameUniforms;
+    u.daylight = list.view.daylight;
+    u.sunLight = -1;
+    if (!u.daylight) return;
+    const TMatrix& view = list.view.view;
+    const DaylightLook& look = list.view.daylightLook;
+    for (std::size_t i = 0; i < list.lights.size() && u.sunLight < 0; ++i)
+      if (list.lights[i].kind == LightKind::Parallel) u.sunLight = static_cast<int>(i);
+    TAffineVector towards{0, 1, 0};
+    float colour[3] = {0, 0, 0};
+    if (u.sunLight >= 0) {
+      const DrawLight& sun = list.lights[static_cast<std::size_t>(u.sunLight)];
+      const TAffineVector d = Normalized(-sun.direction);
+      if (std::isfinite(d.x) && std::isfinite(d.y) && std::isfinite(d.z) && (d.x != 0 || d.y != 0 || d.z != 0)) towards = d;
+      colour[0] = std::max(sun.diffuse.x, 0.0f);
+      colour[1] = std::max(sun.diffuse.y, 0.0f);
+      colour[2] = std::max(sun.diffuse.z, 0.0f);
+    }
+    u.sunWorld = towards;
+    u.sunTowards = Normalized(TransformDirection(towards, view));
+    std::copy(colour, colour + 3, u.sunColour);
+    TAffineVector level{towards.x, 0, towards.z};
+    const float across = std::hypot(level.x, level.z);
+    TAffineVector axis{0, 1, 0};
+    if (across > 1e-4f) axis = Normalized(TAffineVector{kFillLean * level.x / across, 1, kFillLean * level.z / across});
+    const TAffineVector eyeAxis = Normalized(TransformDirection(axis, view));
+    u.fillAxis[0] = eyeAxis.x;
+    u.fillAxis[1] = eyeAxis.y;
+    u.fillAxis[2] = eyeAxis.z;
+    u.skyFill[0] = look.skyFill.x;
+    u.skyFill[1] = look.skyFill.y;
+    u.skyFill[2] = look.skyFill.z;
+    u.groundFill[0] = look.groundFill.x;
+    u.groundFill[1] = look.groundFill.y;
+    u.groundFill[2] = look.groundFill.z;
+    u.eyeFill = look.eyeFill;
+  }
+
+  // The sun's shadow maps for this frame, bound to their units; none without a sun.
+  void PrepareShadows(const DrawList& list) {
+    shadowFrame = render_internal::ShadowFrame{};
+    const FrameUniforms& u = frameUniforms;
+    if (!u.daylight || u.sunLight < 0 || !list.view.daylightLook.shadows) return;
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    try {
+      shadowFrame = shadows.Update(list, prepared, u.sunWorld, static_cast<GLuint>(framebuffer), stats);
+    } catch (const ERenderError&) {
+      // Without its program the sun shines everywhere, as if nothing stood in its way.
+      glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+      shadowFrame = render_internal::ShadowFrame{};
+    }
+    state.vao = 0xFFFFFFFFu;
+    current = nullptr;
+    glActiveTexture(GL_TEXTURE0 + kShadowUnit);
+    glBindTexture(GL_TEXTURE_2D, shadowFrame.present ? shadowFrame.texture : 0);
+    glActiveTexture(GL_TEXTURE0);
   }
 
   // Textures that could not be had are left out, as if the material had none.
@@ -520,7 +631,6 @@ struct GlRenderer::Impl {
     state = State{};
     std::fill(std::begin(state.units), std::end(state.units), 0xFFFFFFFFu);
 
-    glViewport(0, 0, width, height);
     glDisable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     state.cull = 0;
@@ -530,15 +640,8 @@ struct GlRenderer::Impl {
     glDepthMask(GL_TRUE);
     state.depthMask = 1;
     state.blend = static_cast<int>(BlendKind::Opaque);
-    const TVector& bg = list.view.background;
-    glClearColor(bg.x, bg.y, bg.z, bg.w);
-    glClearDepth(1.0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (list.view.sky) DrawSky(list.view);
-
     GatherFrameUniforms(list);
     current = nullptr;
-    Use(generic);
 
     // Default attribute values for streams a geometry lacks.
     glVertexAttrib4f(4, 1, 1, 1, 1);
@@ -552,6 +655,17 @@ struct GlRenderer::Impl {
       prepared[i] = &geometry.Prepare(item.geometry, frame, stats);
       batchTotal += item.batchCount;
     }
+    // The shadow maps before anything of the view: a software renderer then finishes them
+    // before it starts on the view, rather than stopping half way through it.
+    PrepareShadows(list);
+
+    glViewport(0, 0, width, height);
+    const TVector& bg = list.view.background;
+    glClearColor(bg.x, bg.y, bg.z, bg.w);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (list.view.sky) DrawSky(list.view);
+    Use(generic);
 
     // One uniform block per batch, written in one upload.
     blocks.resize(batchTotal * static_cast<std::size_t>(blockStride));
@@ -593,7 +707,12 @@ struct GlRenderer::Impl {
         FillBlock(block, m, modelView, normalMatrix, prepared[i]->hasColours, p.units[kBaseUnit], p.units[kLightMapUnit],
                   layerIds);
         std::memcpy(blocks.data() + slot * static_cast<std::size_t>(blockStride), &block, sizeof block);
-        p.variant = VariantKey(frameUniforms.lightBits, frameUniforms.fog, frameUniforms.fogEnd > frameUniforms.fogStart, block);
+        p.variant = VariantKey(frameUniforms.daylight ? 0 : frameUniforms.lightBits, frameUniforms.fog,
+                               frameUniforms.fogEnd > frameUniforms.fogStart, block);
+        if (frameUniforms.daylight) {
+          p.variant |= std::uint64_t{1} << kDaylightBit;
+          if (shadowFrame.present) p.variant |= std::uint64_t{1} << kShadowBit;
+        }
         (IsBlended(m.blend) ? blended : opaque).push_back(p);
         ++slot;
       }

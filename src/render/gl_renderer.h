@@ -16,6 +16,7 @@ struct RenderStats {
   std::int64_t uploadedBytes = 0;
   std::int32_t specialisedDraws = 0;  // draw calls made with a program specialised for their batch
   std::int32_t programLinks = 0;      // programs built for a kind of batch drawn for the first time
+  std::int32_t shadowMapBuilds = 0;   // the static level's shadow map drawn (again)
   std::uint32_t glError = 0;  // the first OpenGL error the frame raised, 0 for none
 };
 

@@ -94,6 +94,8 @@ void SceneDrawListBuilder::SetView(const TCamera& camera, std::int32_t width, st
   out.view.sky = settings.sky;
   out.view.skyHorizon = settings.skyHorizon;
   out.view.skyZenith = settings.skyZenith;
+  out.view.daylight = settings.daylight;
+  out.view.daylightLook = settings.daylightLook;
 }
 
 void SceneDrawListBuilder::Build(TScene& scene, const TCamera& camera, std::int32_t width, std::int32_t height,

@@ -36,6 +36,9 @@ struct ViewSettings {
   bool sky = false;
   TVector skyHorizon{0, 0, 0, 1};
   TVector skyZenith{0, 0, 0, 1};
+  // Surfaces lit in daylight (made walkthroughs) rather than by the scene's lights as they are.
+  bool daylight = false;
+  DaylightLook daylightLook;
   // When given, the volumes of its behaviours are drawn over the scene as wireframes.
   const TCollisionManager* collisionVolumes = nullptr;
 };

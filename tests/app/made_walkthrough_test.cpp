@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -172,6 +173,113 @@ TEST_F(MadeWalkthroughTest, TheHouseIsWalkedWithTheCameraInside) {
     for (std::size_t i = 0; i < view.pixels.size(); i += 4) dark += view.pixels[i] + view.pixels[i + 1] + view.pixels[i + 2] < 60;
     EXPECT_LT(dark, view.pixels.size() / 4 / 10) << picture << ": a tenth or more of the view is black";
   }
+}
+
+// What a picture of the coloured house shows, by the colours its materials have.
+struct HouseView {
+  std::vector<std::array<int, 3>> floor, wall, table;
+  std::size_t pixels = 0, clipped = 0;
+};
+
+int Luminance(const std::uint8_t* p) { return (2 * p[0] + 7 * p[1] + p[2]) / 10; }
+
+HouseView Classify(const RgbaImage& view) {
+  HouseView out;
+  for (int y = 0; y < view.height; ++y)
+    for (int x = 0; x < view.width; ++x) {
+      const std::uint8_t* p = view.PixelAt(x, y);
+      const int r = p[0], g = p[1], b = p[2];
+      ++out.pixels;
+      if (r >= 250 && g >= 250 && b >= 250) ++out.clipped;
+      if (g > r + 15 && g > b + 15) out.floor.push_back({r, g, b});
+      else if (r > g + 25 && g > b + 5 && r < 250) out.wall.push_back({r, g, b});
+      else if (r > g + 30 && b > g + 30) out.table.push_back({r, g, b});
+    }
+  return out;
+}
+
+std::array<float, 3> Mean(const std::vector<std::array<int, 3>>& colours) {
+  std::array<float, 3> sum{};
+  for (const auto& c : colours)
+    for (int i = 0; i < 3; ++i) sum[static_cast<std::size_t>(i)] += static_cast<float>(c[static_cast<std::size_t>(i)]);
+  for (float& v : sum) v /= static_cast<float>(std::max<std::size_t>(colours.size(), 1));
+  return sum;
+}
+
+// The two-storey house in colours of its own, made from glTF, seen as a person walking it
+// sees it: in the upper west room (open to the sky, a table in the sun) and in the ground
+// storey's west room (under the upper floor, lit by the sky alone). In each view the floor
+// keeps its colour (its mean within a quarter of its base colour), hardly anything is clipped
+// white, walls facing different ways are lit differently, so the room's corners show, and the
+// table casts a shadow on the floor (what the same view of the house without the table shows
+// lighter). The sunlit room is the golden image "sunlit_room".
+TEST_F(MadeWalkthroughTest, TheHouseInDaylightShowsItsColoursItsCornersAndTheTablesShadow) {
+  const std::string folder = out_.File("modelo");
+  fs::create_directories(folder);
+  const std::string furnished = test::WriteFurnishedHouseGlb(folder, true);
+  const std::string empty = test::WriteFurnishedHouseGlb(folder, false);
+  // Into the upper west room, then round to the table with both walls of a corner behind it.
+  const std::string upstairs = "wait 0.2\nsnapshot " + out_.File("upper.png") + "\ndrag 300 -20\ndrag 300 0\nsnapshot " + out_.File("table.png") + "\n";
+  struct Case {
+    const char* name;
+    std::string model;
+    StartPlace start;
+    std::string script;
+  };
+  const Case cases[] = {
+      {"upstairs", furnished, StartPlace{2.5f, 3.0f, 5.5f}, upstairs},
+      {"downstairs", furnished, StartPlace{2.5f, 5.0f, 1.0f}, "wait 0.2\nsnapshot " + out_.File("lower.png") + "\npress Left 1.2\nsnapshot " + out_.File("lower2.png") + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WalkthroughOptions options;
+    options.models = {c.model};
+    options.start = c.start;
+    MakeWalkthrough(out_.File(std::string("casa_") + c.name), options);
+    const Json report = Run(out_.File(std::string("casa_") + c.name), c.script, "", 320, 240);
+    EXPECT_EQ(report["errors"], Json::array());
+  }
+  for (const char* picture : {"upper.png", "table.png", "lower.png", "lower2.png"}) {
+    SCOPED_TRACE(picture);
+    const HouseView view = Classify(ReadPng(out_.File(picture)));
+    EXPECT_LE(view.clipped * 50, view.pixels) << "more than 2% clipped white";
+    ASSERT_GT(view.floor.size(), view.pixels / 20) << "hardly any floor";
+    const std::array<float, 3> floor = Mean(view.floor);
+    for (std::size_t i = 0; i < 3; ++i)
+      EXPECT_NEAR(floor[i], static_cast<float>(test::kFloorColour[i]), 0.25f * static_cast<float>(test::kFloorColour[i])) << "floor channel " << i;
+    ASSERT_GT(view.wall.size(), view.pixels / 20) << "hardly any wall";
+    // Walls facing different ways are lit differently: their brightest tenth stands apart from
+    // their darkest (walls lit alike differ by a step or two; two walls of a corner that both
+    // lean towards the sun's side, the least different pair, by about five).
+    std::vector<int> lum;
+    for (const auto& w : view.wall) lum.push_back((2 * w[0] + 7 * w[1] + w[2]) / 10);
+    std::sort(lum.begin(), lum.end());
+    EXPECT_GE(lum[lum.size() * 9 / 10] - lum[lum.size() / 10], 5) << "the walls are lit alike: the corners do not show";
+    const std::array<float, 3> wall = Mean(view.wall);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_LE(wall[i], 1.08f * static_cast<float>(test::kWallColour[i])) << "walls brighter than their colour, channel " << i;
+      EXPECT_GE(wall[i], 0.5f * static_cast<float>(test::kWallColour[i])) << "walls too dark, channel " << i;
+    }
+  }
+  // The table's shadow: floor the empty house's view shows lighter.
+  WalkthroughOptions options;
+  options.models = {empty};
+  options.start = cases[0].start;
+  MakeWalkthrough(out_.File("casa_vacia"), options);
+  Run(out_.File("casa_vacia"), "wait 0.2\ndrag 300 -20\ndrag 300 0\n", out_.File("empty.png"), 320, 240);
+  const RgbaImage withTable = ReadPng(out_.File("table.png"));
+  const RgbaImage without = ReadPng(out_.File("empty.png"));
+  ASSERT_EQ(withTable.pixels.size(), without.pixels.size());
+  std::size_t shadowed = 0;
+  for (int y = 0; y < withTable.height; ++y)
+    for (int x = 0; x < withTable.width; ++x) {
+      const std::uint8_t* a = withTable.PixelAt(x, y);
+      const std::uint8_t* b = without.PixelAt(x, y);
+      const bool floorInBoth = a[1] > a[0] + 15 && a[1] > a[2] + 15 && b[1] > b[0] + 15 && b[1] > b[2] + 15;
+      shadowed += floorInBoth && Luminance(a) * 100 < Luminance(b) * 85;
+    }
+  EXPECT_GT(shadowed, withTable.pixels.size() / 4 / 300) << "the table casts no shadow on the floor";
+  EXPECT_TRUE(test::MatchesGolden(withTable, "sunlit_room"));
 }
 
 // Stalls of two seconds while running at a wall (long ticks) leave the character on this side

@@ -201,9 +201,10 @@ TEST_F(WalkthroughCameraTest, ADeadEndBehindRaisesTheCameraOverTheCharacter) {
   EXPECT_GT(camera.y - target.y, 0.9f) << Text(camera);
   EXPECT_GT(Length(camera - target), 1.2f) << Text(camera);
   // The view shows the character from above in the corridor, not one colour (the back of its
-  // shirt, a wall).
+  // shirt, a wall). Daylight lights the corridor's flat floor evenly, so the floor round the
+  // character is most of the view in one colour; a wall or the shirt close up fills it all.
   const RgbaImage view = View("pasillo_fondo");
-  EXPECT_LT(CommonestColourShare(view), 0.6f);
+  EXPECT_LT(CommonestColourShare(view), 0.7f);
 }
 
 // Walked through a doorway, the camera left outside the wall comes in to the character's side

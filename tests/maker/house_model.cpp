@@ -1,5 +1,6 @@
 #include "house_model.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,26 @@ void AddWalls(HouseMesh& walls, float bottom, float top) {
   AddBox(walls, {4.9f, bottom, t}, {5.1f, top, 3});
   AddBox(walls, {4.9f, bottom, 3.9f}, {5.1f, top, 8 - t});
   AddBox(walls, {4.9f, bottom + 2.0f, 3}, {5.1f, top, 3.9f});
+}
+
+// The house's meshes as glTF primitives, each dressed in the model's material of its name.
+std::string HouseGlb(const House& house, GltfOutModel model) {
+  for (const HouseMesh& source : house.meshes) {
+    GltfOutPrimitive p;
+    for (const auto& quad : source.quads) {
+      const auto base = static_cast<std::uint32_t>(p.positions.size() / 3);
+      const TAffineVector n = QuadNormal(quad);
+      for (const TAffineVector& corner : quad) {
+        p.positions.insert(p.positions.end(), {corner.x, corner.y, corner.z});
+        p.normals.insert(p.normals.end(), {n.x, n.y, n.z});
+      }
+      p.indices.insert(p.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+    for (std::size_t m = 0; m < model.materials.size(); ++m)
+      if (model.materials[m].name == source.material) p.material = static_cast<int>(m);
+    model.meshes.push_back({source.name, {p}});
+  }
+  return GlbFile(model);
 }
 
 }  // namespace
@@ -92,25 +113,31 @@ std::string WriteHouse3DS(const std::string& dir) {
 std::string WriteHouseGlb(const std::string& dir) {
   const House house = MakeHouse();
   GltfOutModel model;
-  const std::vector<std::string> materials = {"Suelo", "Pared", "Madera"};
-  for (const std::string& name : materials) model.materials.push_back({name, {0.8f, 0.75f, 0.7f, 1}, "", "", "", false, false});
-  for (const HouseMesh& source : house.meshes) {
-    GltfOutPrimitive p;
-    for (const auto& quad : source.quads) {
-      const auto base = static_cast<std::uint32_t>(p.positions.size() / 3);
-      const TAffineVector n = QuadNormal(quad);
-      for (const TAffineVector& corner : quad) {
-        p.positions.insert(p.positions.end(), {corner.x, corner.y, corner.z});
-        p.normals.insert(p.normals.end(), {n.x, n.y, n.z});
-      }
-      p.indices.insert(p.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-    }
-    for (std::size_t m = 0; m < materials.size(); ++m)
-      if (materials[m] == source.material) p.material = static_cast<int>(m);
-    model.meshes.push_back({source.name, {p}});
-  }
+  for (const char* name : {"Suelo", "Pared", "Madera"}) model.materials.push_back({name, {0.8f, 0.75f, 0.7f, 1}, "", "", "", false, false});
   const std::string path = dir + "/casa.glb";
-  std::ofstream(path, std::ios::binary) << GlbFile(model);
+  std::ofstream(path, std::ios::binary) << HouseGlb(house, model);
+  return path;
+}
+
+std::string WriteFurnishedHouseGlb(const std::string& dir, bool withTable) {
+  House house = MakeHouse();
+  if (withTable) {
+    HouseMesh table{"Mesa", "Mesa", {}};
+    AddBox(table, {1.8f, 3.9f, 3.4f}, {3.2f, 3.95f, 4.4f});
+    for (const float x : {1.85f, 3.1f})
+      for (const float z : {3.45f, 4.3f}) AddBox(table, {x, 3.2f, z}, {x + 0.05f, 3.9f, z + 0.05f});
+    house.meshes.push_back(table);
+  }
+  const auto linear = [](int c) {
+    const double v = c / 255.0;
+    return static_cast<float>(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+  };
+  const auto colour = [&](const std::array<int, 3>& c) { return std::array<float, 4>{linear(c[0]), linear(c[1]), linear(c[2]), 1}; };
+  GltfOutModel model;
+  for (const auto& [name, c] : {std::pair{"Suelo", kFloorColour}, {"Pared", kWallColour}, {"Madera", kWoodColour}, {"Mesa", kTableColour}})
+    model.materials.push_back({name, colour(c), "", "", "", false, false});
+  const std::string path = dir + (withTable ? "/casa_amueblada.glb" : "/casa_vacia.glb");
+  std::ofstream(path, std::ios::binary) << HouseGlb(house, model);
   return path;
 }
 

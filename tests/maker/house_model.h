@@ -34,4 +34,13 @@ std::string WriteHouse3DS(const std::string& dir);
 std::string WriteHouseGlb(const std::string& dir);
 std::string WriteHouseObj(const std::string& dir);
 
+// Colours a person would give the house, as its pictures show them (sRGB), none of them white.
+inline constexpr std::array<int, 3> kFloorColour{137, 187, 123}, kWallColour{200, 130, 100}, kWoodColour{150, 100, 60},
+                                    kTableColour{150, 90, 160};
+// The house in those colours as a glTF file (base colours in linear light, as glTF keeps
+// them), with a table in the upper west room, which is open to the sky: its top 1.4 by 1.0 at
+// x 1.8..3.2, z 3.4..4.4, 0.75 above the upper floor, on four legs. Without the table when
+// withTable is false.
+std::string WriteFurnishedHouseGlb(const std::string& dir, bool withTable = true);
+
 }  // namespace paseo::test

@@ -214,6 +214,8 @@ const char* const kFragmentShader =
     "  fragColour = colour;\n"
     "}\n";
 
+const char* const kBatchBlock = PASEO_BATCH_BLOCK;
+
 #undef PASEO_BATCH_BLOCK
 
 // The triangle (-1, -1), (3, -1), (-1, 3) covers the view; its pixels lie on the far plane.

@@ -12,6 +12,8 @@ extern const char* const kShaderVersion;
 extern const char* const kGenericFeatures;
 extern const char* const kVertexShader;
 extern const char* const kFragmentShader;
+// The Batch uniform block alone, for the other programs that read it.
+extern const char* const kBatchBlock;
 
 // The sky, drawn behind everything: one triangle over the whole view whose pixels take their
 // colour from the elevation of the way they look, from the horizon's colour (at and below the
