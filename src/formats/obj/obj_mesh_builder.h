@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "formats/obj/obj_polygons.h"
+#include "geometry/polygon_triangulation.h"
 #include "formats/obj/obj_text.h"
 #include "platform/core/vector_types.h"
 

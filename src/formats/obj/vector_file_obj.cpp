@@ -186,7 +186,7 @@ private:
           if (!piece->fromTheEnd && piece->corners.contiguous(first, last)) {
             // The corners as they lie in the piece, not copied.
             const std::span<const Corner> corners(&piece->corners[first], last - first);
-            if (!builder.Fits(corners.size()) || builder.AddFace(corners, smoothing) == obj::trApproximate) return false;
+            if (!builder.Fits(corners.size()) || builder.AddFace(corners, smoothing) == trApproximate) return false;
             continue;
           }
           polygon_.clear();
@@ -199,7 +199,7 @@ private:
             }
             for (Corner& c : polygon_) obj::ResolveFromTheEnd(c, defined);
           }
-          if (!builder.Fits(polygon_.size()) || builder.AddFace(polygon_, smoothing) == obj::trApproximate) return false;
+          if (!builder.Fits(polygon_.size()) || builder.AddFace(polygon_, smoothing) == trApproximate) return false;
         }
         return true;
       };
@@ -377,7 +377,7 @@ private:
     else
       ReadCorners(p, end);
     if (!builder_.Fits(polygon_.size())) Fail(place_, "too many faces in one object");
-    if (builder_.AddFace(polygon_, smoothing_) == obj::trApproximate && !warned_approximate_) {
+    if (builder_.AddFace(polygon_, smoothing_) == trApproximate && !warned_approximate_) {
       warned_approximate_ = true;
       Warn(Here() + "a face of " + std::to_string(polygon_.size()) +
            " corners was too costly to split exactly; part of it was split as a fan");

@@ -1,9 +1,9 @@
-#include "formats/obj/obj_polygons.h"
+#include "geometry/polygon_triangulation.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace paseo::obj {
+namespace paseo {
 
 namespace {
 
@@ -157,4 +157,4 @@ TriangulationResult TriangulatePolygon(std::span<const TAffineVector> corners, s
   return trExact;
 }
 
-}  // namespace paseo::obj
+}  // namespace paseo

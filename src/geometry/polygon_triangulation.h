@@ -6,7 +6,7 @@
 
 #include "platform/core/vector_types.h"
 
-namespace paseo::obj {
+namespace paseo {
 
 // Memory the triangulation reuses from polygon to polygon, so that a file of many polygons
 // allocates only for its largest one.
@@ -35,4 +35,4 @@ enum TriangulationResult : std::uint8_t {
 TriangulationResult TriangulatePolygon(std::span<const TAffineVector> corners, std::vector<std::int32_t>& triangles,
                                        PolygonScratch& scratch);
 
-}  // namespace paseo::obj
+}  // namespace paseo
