@@ -2,9 +2,12 @@
 
 #include "collision/collision_startup.h"
 #include "formats/3ds/vector_file_3ds.h"
+#include "formats/collada/vector_file_collada.h"
 #include "formats/gltf/vector_file_gltf.h"
 #include "formats/obj/vector_file_obj.h"
 #include "formats/md2/md2_vector_file.h"
+#include "formats/ply/vector_file_ply.h"
+#include "formats/stl/vector_file_stl.h"
 #include "models/models_startup.h"
 
 namespace paseo {
@@ -15,6 +18,9 @@ void RegisterModelFormats() {
   Register3DSModule();        // "3ds", "prj"
   RegisterGLTFModule();       // "gltf", "glb"
   RegisterOBJModule();        // "obj"
+  RegisterCOLLADAModule();    // "dae"
+  RegisterPLYModule();        // "ply"
+  RegisterSTLModule();        // "stl"
   RegisterCollisionModule();  // TBCollision among the behaviour classes
 }
 

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "models/base_mesh.h"
+#include "formats/model_file_formats.h"
 #include "models/model_formats.h"
 #include "platform/core/ascii.h"
 #include "platform/core/file_open.h"
@@ -150,20 +151,7 @@ LoadedModel LoadLevelModel(const std::string& fileName) {
   if (error || !fs::is_regular_file(path))
     throw EModelError("File not found: \"" + fileName + "\"", "No se encuentra el modelo \"" + fileName + "\"");
   // A file no reader knows is told with the formats Paseo does read.
-  if (ModelFormats().FindByExtension(ExtractFileExtension(fileName)) == nullptr) {
-    // Each extension once, in the order first registered (a program that registered the readers
-    // twice has each in the list twice).
-    std::string formats;
-    std::vector<std::string> listed;
-    for (int i = 0; i < ModelFormats().Count(); ++i) {
-      const std::string& extension = ModelFormats().Items(i).Extension;
-      if (std::find(listed.begin(), listed.end(), extension) != listed.end()) continue;
-      formats += (listed.empty() ? "." : ", .") + extension;
-      listed.push_back(extension);
-    }
-    throw EModelError(fileName + ": not a model Paseo reads (" + formats + ")",
-                      "\"" + fileName + "\" no es un modelo que Paseo lea (" + formats + ")");
-  }
+  if (FindModelFileFormat(ExtractFileExtension(fileName)) == nullptr) throw NotAModelPaseoReads(fileName);
   try {
     const WorkingDirScope here(path.parent_path());
     loader.LoadModelFile(path.filename().string());
@@ -195,10 +183,16 @@ LoadedModel LoadLevelModel(const std::string& fileName) {
   return model;
 }
 
+EModelError NotAModelPaseoReads(const std::string& fileName) {
+  const std::string formats = ModelFileExtensionList();
+  return EModelError(fileName + ": not a model Paseo reads (it reads " + formats + ")",
+                     "\"" + fileName + "\" no es un modelo que Paseo sepa leer. Paseo lee paseos (.scn) y modelos " + formats + ".");
+}
+
 UpAxis ModelUpAxis(const std::string& fileName, UpAxis asked) {
   if (asked != UpAxis::automatic) return asked;
-  const std::string extension = ExtractFileExtension(fileName);
-  return SameText(extension, "3ds") || SameText(extension, "prj") ? UpAxis::z : UpAxis::y;
+  const ModelFileFormat* format = FindModelFileFormat(ExtractFileExtension(fileName));
+  return format != nullptr && format->axes == maZUpByConvention ? UpAxis::z : UpAxis::y;
 }
 
 void TurnZUpToYUp(TMeshObject& mesh) {

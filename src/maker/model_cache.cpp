@@ -18,6 +18,7 @@
 
 #include "maker/walkthrough_maker.h"
 #include "maker/walkthrough_scene.h"
+#include "formats/model_file_formats.h"
 #include "models/model_formats.h"
 #include "platform/core/ascii.h"
 #include "platform/core/code_page.h"
@@ -173,10 +174,7 @@ void Prune(const fs::path& root) {
 }  // namespace
 
 bool IsLevelModelFile(const std::string& fileName) {
-  const std::string extension = ExtractFileExtension(fileName);
-  for (const char* known : {"3ds", "prj", "glsm", "gltf", "glb", "obj"})
-    if (SameText(extension, known)) return true;
-  return false;
+  return FindModelFileFormat(ExtractFileExtension(fileName)) != nullptr;
 }
 
 void NotesOfReport(const WalkthroughReport& report, ModelWalkthrough& made) {
@@ -207,7 +205,7 @@ void NotesOfReport(const WalkthroughReport& report, ModelWalkthrough& made) {
     else
       // Why, in the window's words: the storeys' height that told it, or the format's rule.
       made.spanishNotes.push_back("El modelo " + name + " está en " + spanishUnit(up.unit) + (up.scale != 1 ? ": se ha escalado por " + scale : "") +
-                                  " (" + (up.storey > 0 ? "sus plantas están a " + number(up.storey, true) + " unidades una de otra" : "los ficheros glTF están en metros") +
+                                  " (" + (up.storey > 0 ? "sus plantas están a " + number(up.storey, true) + " unidades una de otra" : up.unitSpanish) +
                                   ").");
   }
   made.notes.push_back("start: " + report.startReason);

@@ -9,8 +9,8 @@
 
 namespace paseo {
 
-// Whether a file name names a level model the viewer opens directly (.3ds, .prj, .glsm, .gltf,
-// .glb, .obj).
+// Whether a file name names a level model the viewer opens directly: one of the format table's
+// whose reader is registered (formats/model_file_formats.h).
 bool IsLevelModelFile(const std::string& fileName);
 
 // The file in a cached walkthrough's folder that records what it was made from (each file
