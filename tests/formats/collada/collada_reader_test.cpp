@@ -6,6 +6,7 @@
 #include "formats/collada/collada_effects.h"
 #include "formats/collada/vector_file_collada.h"
 #include "models/model_formats.h"
+#include "support/fuzz_seeds.h"
 #include "support/picture_files.h"
 #include "support/temp_dir.h"
 
@@ -360,6 +361,36 @@ TEST_F(ColladaReaderTest, MaterialsOfOneNameStayApart) {
   EXPECT_EQ(key(0), "Igual");
   EXPECT_EQ(key(1), "Igual_2");
   EXPECT_FLOAT_EQ(loaded.library.MaterialByName("Igual_2")->Material().FrontProperties().Diffuse().y, 1);
+}
+
+// The fuzz target's seeds: a scene of nested and instanced nodes, every primitive kind, a
+// material with a texture, a unit and an up axis; and the same in UTF-16. Every seed loads.
+TEST_F(ColladaReaderTest, FuzzSeedsAreTheWritersFiles) {
+  ColladaOutModel scene;
+  scene.unit = "0.0254";
+  scene.upAxis = "Z_UP";
+  for (const char* kind : {"triangles", "polylist", "polygons", "trifans", "tristrips"}) {
+    ColladaOutGeometry g = SquareGeometry(kind, "sym");
+    g.id = kind;
+    scene.geometries.push_back(g);
+  }
+  scene.materials.push_back({.id = "m", .name = "Madera", .picture = "madera.png"});
+  scene.libraryNodes.push_back({.id = "lib", .transforms = "<rotate>0 0 1 30</rotate>", .geometries = {"polylist", "tristrips"}});
+  scene.scene.push_back({.id = "a", .name = "A", .transforms = "<lookat>2 2 2 0 0 0 0 0 1</lookat><scale>1 2 1</scale>",
+                         .geometries = {"triangles", "polygons", "trifans"}, .instanceNodes = {"lib"}, .bindings = {{"sym", "m"}},
+                         .children = {{.id = "b", .transforms = "<matrix>1 0 0 1 0 1 0 0 0 0 1 0 0 0 0 1</matrix>", .instanceNodes = {"lib"}}}});
+  const std::string text = WriteCollada(scene);
+  // UTF-16, little-endian with its byte order mark, as some exporters write.
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : text) utf16 += std::string{c, '\0'};
+  const std::vector<std::pair<std::string, std::string>> seeds = {{"scene.dae", text}, {"scene_utf16.dae", utf16}};
+  if (!test::CheckFuzzSeeds("fuzz_collada", seeds)) GTEST_SKIP() << "PASEO_SOURCE_DIR is not set";
+  for (const auto& [name, bytes] : seeds) {
+    SCOPED_TRACE(name);
+    LoadedCollada loaded;
+    ASSERT_NO_THROW(loaded.Load(bytes));
+    EXPECT_EQ(loaded.mesh.MeshObjects.CountTriangles(), 2 * 3 + 2 * 2 * 2);
+  }
 }
 
 }  // namespace

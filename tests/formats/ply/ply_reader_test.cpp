@@ -6,6 +6,7 @@
 #include "models/base_mesh.h"
 #include "models/model_formats.h"
 #include "platform/core/streams.h"
+#include "support/fuzz_seeds.h"
 #include "writers/ply_writer.h"
 
 namespace paseo {
@@ -164,6 +165,23 @@ TEST_F(PlyReaderTest, EveryTruncationAndFlippedBytesAreRefusedOrRead) {
       } catch (const EPLYError&) {
       }
     }
+  }
+}
+
+// The fuzz target's seeds: the squares in each format, with an element nothing draws. Every seed
+// loads.
+TEST_F(PlyReaderTest, FuzzSeedsAreTheWritersFiles) {
+  std::vector<std::pair<std::string, std::string>> seeds;
+  for (const char* format : {"ascii", "binary_little_endian", "binary_big_endian"}) {
+    PlyOutModel model = Squares(format);
+    model.extraElement = "material";
+    seeds.emplace_back(std::string("squares_") + format + ".ply", WritePly(model));
+  }
+  if (!test::CheckFuzzSeeds("fuzz_ply", seeds)) GTEST_SKIP() << "PASEO_SOURCE_DIR is not set";
+  for (const auto& [name, bytes] : seeds) {
+    SCOPED_TRACE(name);
+    ASSERT_NO_THROW(Load(bytes));
+    EXPECT_EQ(mesh.MeshObjects.CountTriangles(), 4);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "models/base_mesh.h"
 #include "models/model_formats.h"
 #include "platform/core/streams.h"
+#include "support/fuzz_seeds.h"
 #include "writers/stl_writer.h"
 
 namespace paseo {
@@ -155,6 +156,19 @@ TEST_F(StlReaderTest, EveryTruncationAndFlippedBytesAreRefusedOrRead) {
       for (int i = 0; i < mesh.MeshObjects.Count(); ++i) mesh.MeshObjects.ItemAt(i)->CheckIndices();
     } catch (const ESTLError&) {
     }
+  }
+}
+
+// The fuzz target's seeds: the box as binary (under a header saying solid) and as ASCII. Every
+// seed loads.
+TEST_F(StlReaderTest, FuzzSeedsAreTheWritersFiles) {
+  const std::vector<std::pair<std::string, std::string>> seeds = {{"box_binary.stl", WriteBinaryStl(Box(), "solid box")},
+                                                                  {"box_ascii.stl", WriteAsciiStl({{"caja", Box()}})}};
+  if (!test::CheckFuzzSeeds("fuzz_stl", seeds)) GTEST_SKIP() << "PASEO_SOURCE_DIR is not set";
+  for (const auto& [name, bytes] : seeds) {
+    SCOPED_TRACE(name);
+    ASSERT_NO_THROW(Load(bytes));
+    EXPECT_EQ(mesh.MeshObjects.CountTriangles(), 12);
   }
 }
 
