@@ -186,24 +186,46 @@ private:
       // Another primitive reading other positions: the chains start again (vertices stay).
       slots_.assign(static_cast<std::size_t>(position.source->count), -1);
       slot_source_ = position.source;
+      // Most geometries have about one vertex per position.
+      const std::size_t expected = out_.positions.size() + static_cast<std::size_t>(position.source->count);
+      out_.positions.reserve(expected);
+      chain_.reserve(expected);
+      if (has_normals_) out_.normals.reserve(expected);
+      if (has_tex_) out_.texCoords.reserve(expected);
     }
 
     current_ = &GroupOf(symbol);
     feeds_ = {position, normal, tex};
     tuple_ = tuple;
 
-    if (kind == "triangles" || kind == "polylist") {
+    if (kind == "triangles") {
+      const pugi::xml_node p = Child(primitive, "p");
+      if (!p) return;
+      // Read a few thousand triangles at a time: a list of millions need not be held whole.
+      std::int64_t count = 0;
+      ReadCount(primitive, "count", count);
+      current_->corners.reserve(current_->corners.size() + static_cast<std::size_t>(std::min<std::int64_t>(count, 1 << 20)) * 3);
+      IndexReader reader(doc_, p);
+      const std::size_t piece = 3 * 4096 * static_cast<std::size_t>(tuple);
+      std::size_t total = 0;
+      while (true) {
+        indices_.clear();
+        const std::size_t read = reader.Read(indices_, piece);
+        total += read;
+        const std::size_t corners = read / static_cast<std::size_t>(tuple);
+        for (std::size_t k = 0; k < corners; ++k) current_->corners.push_back(VertexOf(k));
+        if (read < piece) break;
+      }
+      if (total % static_cast<std::size_t>(tuple) != 0) Fail("a <triangles>' <p> does not hold whole corners");
+      if (total / static_cast<std::size_t>(tuple) % 3 != 0) Fail("a <triangles>' <p> does not hold whole triangles");
+      return;
+    }
+    if (kind == "polylist") {
       const pugi::xml_node p = Child(primitive, "p");
       if (!p) return;
       ReadIndices(doc_, p, indices_);
       if (indices_.size() % static_cast<std::size_t>(tuple) != 0) Fail("a <" + std::string(kind) + ">'s <p> does not hold whole corners");
       const std::size_t corners = indices_.size() / static_cast<std::size_t>(tuple);
-      if (kind == "triangles") {
-        if (corners % 3 != 0) Fail("a <triangles>' <p> does not hold whole triangles");
-        current_->corners.reserve(current_->corners.size() + corners);
-        for (std::size_t k = 0; k < corners; ++k) current_->corners.push_back(VertexOf(k));
-        return;
-      }
       const pugi::xml_node vcount = Child(primitive, "vcount");
       if (!vcount) Fail("a <polylist> has no <vcount>");
       std::vector<std::int32_t> sizes;

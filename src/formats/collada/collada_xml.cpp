@@ -1,6 +1,7 @@
 #include "formats/collada/collada_xml.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -43,16 +44,68 @@ const char* ReadCommaNumber(const char* p, const char* end, float& value) {
   return p + n;
 }
 
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// The digits at p as an integer appended to mantissa, up to twenty of them; answers how many.
+int ReadDigits(const char*& p, const char* end, std::uint64_t& mantissa) {
+  int digits = 0;
+  for (; p != end && IsDigit(*p) && digits <= 19; ++p, ++digits) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+  return digits;
+}
+
+// The common number ([-]digits[.digits][e[-]digits], at most 19 digits, a small exponent) read
+// at p as std::from_chars would read it; nullptr when this path cannot tell (the caller then
+// asks from_chars). The digits as an integer and the power of ten are both exact in double, so
+// their product or quotient is the double nearest the number (Clinger's fast path); rounding
+// that to a float could differ from rounding the number only where the double lies exactly
+// halfway between two floats, which its low 29 bits show.
+const char* FastFloat(const char* p, const char* end, float& value) {
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  std::uint64_t mantissa = 0;
+  int digits = ReadDigits(p, end, mantissa);
+  int exponent = 0;
+  if (p != end && *p == '.') {
+    ++p;
+    const int fraction = ReadDigits(p, end, mantissa);
+    digits += fraction;
+    exponent -= fraction;
+  }
+  if (digits == 0 || digits > 19) return nullptr;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool down = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+')) ++p;
+    if (p == end || !IsDigit(*p)) return nullptr;
+    int written = 0;
+    for (; p != end && IsDigit(*p) && written < 1000; ++p) written = written * 10 + (*p - '0');
+    if (p != end && IsDigit(*p)) return nullptr;
+    exponent += down ? -written : written;
+  }
+  if (mantissa > (std::uint64_t{1} << 53) || exponent < -22 || exponent > 22) return nullptr;
+  const double m = static_cast<double>(mantissa);
+  const double d = exponent < 0 ? m / kPowersOfTen[-exponent] : m * kPowersOfTen[exponent];
+  std::uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  if (d != 0 && ((bits & 0x1FFFFFFFu) == 0x10000000u || d < 1.1754943508222875e-38 || d > 3.4028234663852886e38)) return nullptr;
+  value = static_cast<float>(negative ? -d : d);
+  return p;
+}
+
 }  // namespace
 
-Document::Document(std::string_view bytes, const std::string& fileName) : file_name_(fileName) {
+Document::Document(char* data, std::size_t size, const std::string& fileName) : file_name_(fileName), bytes_(size) {
+  const std::string_view bytes(data, size);
   // Whitespace-only text is dropped, character and entity references are expanded (only XML's
   // own five exist for pugixml), line ends are normalised; no DOCTYPE node is kept.
   constexpr unsigned kOptions = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_eol;
-  const pugi::xml_parse_result parsed = document_.load_buffer(bytes.data(), bytes.size(), kOptions, pugi::encoding_auto);
+  const pugi::xml_parse_result parsed = document_.load_buffer_inplace(data, size, kOptions, pugi::encoding_auto);
   if (!parsed)
-    Fail(std::string("not well-formed XML (") + parsed.description() + ", line " +
-         std::to_string(parsed.encoding == pugi::encoding_utf8 ? LineOf(bytes, parsed.offset) : 0) + ")");
+    Fail(std::string("not well-formed XML (") + parsed.description() +
+         (parsed.encoding == pugi::encoding_utf8 ? ", line " + std::to_string(LineOf(bytes, parsed.offset)) : std::string()) + ")");
   root_ = document_.document_element();
   if (NameOf(root_) != "COLLADA") Fail(std::string("not a COLLADA file (its root element is <").append(NameOf(root_)).append(">)"));
 
@@ -136,8 +189,13 @@ void ReadFloats(const Document& doc, pugi::xml_node element, std::vector<float>&
     while (p != end && IsBlank(*p)) ++p;
     if (p == end) break;
     const char* start = p;
-    if (*p == '+' && p + 1 != end && p[1] != '-') ++p;  // from_chars takes no plus sign
     float value = 0;
+    if (const char* after = FastFloat(p, end, value); after != nullptr && (after == end || IsBlank(*after))) {
+      out.push_back(value);
+      p = after;
+      continue;
+    }
+    if (*p == '+' && p + 1 != end && p[1] != '-') ++p;  // from_chars takes no plus sign
     auto [next, error] = std::from_chars(p, end, value, std::chars_format::general);
     if (error == std::errc{} && next != end && *next == ',') {
       const char* after = ReadCommaNumber(p, end, value);
@@ -160,31 +218,37 @@ void ReadFloats(const Document& doc, pugi::xml_node element, std::vector<float>&
   }
 }
 
-void ReadIndices(const Document& doc, pugi::xml_node element, std::vector<std::int32_t>& out, std::int64_t expected) {
-  const std::string_view text = element.child_value();
-  const char* p = text.data();
-  const char* end = p + text.size();
-  out.clear();
-  out.reserve(std::min(static_cast<std::size_t>(std::max<std::int64_t>(expected, 0)), text.size() / 2 + 1));
-  while (true) {
-    while (p != end && IsBlank(*p)) ++p;
-    if (p == end) break;
+IndexReader::IndexReader(const Document& doc, pugi::xml_node element) : doc_(doc), element_(element), p_(element.child_value()) {}
+
+std::size_t IndexReader::Read(std::vector<std::int32_t>& out, std::size_t most) {
+  // The text ends with a zero byte, which is neither a blank nor a digit: the loops stop there.
+  const char* p = p_;
+  std::size_t read = 0;
+  while (read < most) {
+    while (IsBlank(*p)) ++p;
+    if (*p == '\0') break;
     const char* start = p;
-    std::uint32_t value = 0;
-    int digits = 0;
-    // Ten digits at most: 2^31 - 1 has ten, and more cannot be below it without leading zeros,
-    // which no exporter writes.
-    while (p != end && static_cast<unsigned char>(*p - '0') < 10 && digits <= 10) {
-      value = value * 10 + static_cast<std::uint32_t>(*p - '0');
-      ++p;
-      ++digits;
-    }
-    if (digits == 0 || digits > 10 || value > 0x7FFFFFFFu || (p != end && !IsBlank(*p))) {
-      while (p != end && !IsBlank(*p)) ++p;
-      doc.Fail(Label(element) + " holds " + Quoted(std::string_view(start, static_cast<std::size_t>(p - start)), 32) +
-               ", which is not an index");
+    std::uint64_t value = 0;
+    // Eleven digits at most are summed: 2^31 - 1 has ten, so more cannot be an index.
+    while (IsDigit(*p) && p - start <= 10) value = value * 10 + static_cast<unsigned>(*p++ - '0');
+    if (p == start || value > 0x7FFFFFFFu || (*p != '\0' && !IsBlank(*p))) {
+      while (*p != '\0' && !IsBlank(*p)) ++p;
+      doc_.Fail(Label(element_) + " holds " + Quoted(std::string_view(start, static_cast<std::size_t>(p - start)), 32) +
+                ", which is not an index");
     }
     out.push_back(static_cast<std::int32_t>(value));
+    ++read;
+  }
+  p_ = p;
+  return read;
+}
+
+void ReadIndices(const Document& doc, pugi::xml_node element, std::vector<std::int32_t>& out, std::int64_t expected) {
+  out.clear();
+  // A count from the file sizes the list only as far as a list of ordinary size goes.
+  out.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(expected, 0, std::int64_t{1} << 20)));
+  IndexReader reader(doc, element);
+  while (reader.Read(out, SIZE_MAX) > 0) {
   }
 }
 

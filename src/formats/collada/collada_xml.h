@@ -30,18 +30,19 @@ inline constexpr int kMaxDepth = 256;
 
 // The parsed XML of one file and the elements its ids name.
 //
-// The parser is pugixml: it reads a 80 MB file of one million triangles in 47 ms, against 63 ms
-// for expat (which then still hands its text over in pieces to be joined) and 68 to 85 ms for
-// libxml2's tree, measured on the same file; its text stays in one piece in memory, where the
-// numbers are read straight from it. pugixml has no document type processing at all: a
+// The parser is pugixml: it reads an 80 MB file of one million triangles in 47 ms from a copy
+// (12 ms in place), against 63 ms for expat (which then still hands its text over in pieces to
+// be joined) and 68 to 85 ms for libxml2's tree, measured on the same file; its text stays in one
+// piece in memory, where the numbers are read straight from it. pugixml has no document type processing at all: a
 // DOCTYPE is passed over, no entity but the five of XML and character references is ever
 // expanded, and nothing outside the file is read.
 class Document {
 public:
-  // Parses the bytes (UTF-8 or UTF-16, with or without a byte order mark); raises ECOLLADAError
-  // naming fileName for XML that is not well formed, nesting past kMaxDepth, or a root that is
-  // not COLLADA.
-  Document(std::string_view bytes, const std::string& fileName);
+  // Parses the bytes (UTF-8 or UTF-16, with or without a byte order mark) where they lie: the
+  // parser ends its names and texts in place, so the bytes must stay for the document's life.
+  // Raises ECOLLADAError naming fileName for XML that is not well formed, nesting past
+  // kMaxDepth, or a root that is not COLLADA.
+  Document(char* bytes, std::size_t size, const std::string& fileName);
 
   const std::string& FileName() const { return file_name_; }
   pugi::xml_node Root() const { return root_; }
@@ -51,6 +52,7 @@ public:
   pugi::xml_node ByUrl(std::string_view url) const;
   // The number of elements in the file: what the work a file may ask for is measured by.
   std::size_t ElementCount() const { return elements_; }
+  std::size_t Bytes() const { return bytes_; }
 
   [[noreturn]] void Fail(const std::string& what) const;
 
@@ -60,6 +62,7 @@ private:
   pugi::xml_node root_;
   std::unordered_map<std::string_view, pugi::xml_node> ids_;
   std::size_t elements_ = 0;
+  std::size_t bytes_ = 0;
 };
 
 // Text from the file for a message, in double quotes, cut short when long.
@@ -79,6 +82,19 @@ std::string_view Attribute(pugi::xml_node element, const char* name);
 // expected (a count the element gives) sizes the list up front, as far as the text can hold.
 void ReadFloats(const Document& doc, pugi::xml_node element, std::vector<float>& out, std::int64_t expected = 0);
 void ReadIndices(const Document& doc, pugi::xml_node element, std::vector<std::int32_t>& out, std::int64_t expected = 0);
+// ReadIndices a piece at a time, for long lists read as they are used.
+class IndexReader {
+public:
+  IndexReader(const Document& doc, pugi::xml_node element);
+  // Appends up to most indices to out; answers how many (0: the list is done).
+  std::size_t Read(std::vector<std::int32_t>& out, std::size_t most);
+
+private:
+  const Document& doc_;
+  pugi::xml_node element_;
+  const char* p_;
+};
+
 // An attribute or text holding exactly count floats (a matrix, a colour); false when it holds
 // another number of them or a word that is none.
 bool ReadFixedFloats(std::string_view text, float* out, int count);

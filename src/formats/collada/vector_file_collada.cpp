@@ -15,6 +15,7 @@
 #include "models/model_formats.h"
 #include "platform/core/code_page.h"
 #include "platform/core/file_open.h"
+#include "platform/core/parallel_for.h"
 #include "platform/core/stream_bytes.h"
 #include "platform/materials/material_library.h"
 
@@ -38,6 +39,10 @@ constexpr std::uint64_t kItemsFloor = std::uint64_t{1} << 22;
 constexpr std::uint64_t kVisitsPerElement = 16;
 // Controllers that lead to controllers (a morph of a skin) are followed this far.
 constexpr int kMaxControllerChain = 8;
+// Files past either of these are read on several threads; smaller ones would wait longer for
+// the threads to start than for their geometries.
+constexpr std::size_t kElementsForThreads = 4096;
+constexpr std::size_t kBytesForThreads = std::size_t{1} << 20;
 
 using Matrix = std::array<double, 16>;  // column-major, for column vectors: m[column * 4 + row]
 
@@ -133,6 +138,7 @@ public:
     }
     for (pugi::xml_node node = scene.first_child(); node; node = node.next_sibling())
       if (node.type() == pugi::node_element && NameOf(node) == "node") Node(node, root, 1);
+    Build();
   }
 
 private:
@@ -309,34 +315,88 @@ private:
     return looks_.emplace(material.internal_object(), collada::ReadLook(doc_, material, warn_)).first->second;
   }
 
+  // An instance to show once the geometries are read: where, with which materials.
+  struct Planned {
+    std::size_t job;  // the geometry's reading
+    pugi::xml_node geometry;
+    Binding binding;
+    Matrix world;
+    std::string name;
+  };
+  // A geometry read once for the texture coordinate sets its instances' materials ask for.
+  struct Job {
+    pugi::xml_node geometry;
+    std::vector<std::pair<std::string, int>> sets;  // per bound symbol: the set its texture reads
+    collada::Geometry result;
+    std::vector<std::string> warnings;
+  };
+
   void Instance(pugi::xml_node geometryElement, pugi::xml_node bindMaterial, const Matrix& m, const std::string& nodeName) {
-    const Binding binding = BindingOf(bindMaterial);
-    // The set each symbol's texture reads; the geometry is read once per such choice.
-    std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(geometryElement.internal_object()));
-    const collada::TexCoordSetOf setOf = [&](std::string_view symbol) {
-      const pugi::xml_node material = MaterialOf(binding, symbol);
-      if (!material) return -1;
+    Binding binding = BindingOf(bindMaterial);
+    // The set each bound symbol's texture reads (decided here, where the materials' looks are
+    // read; the geometries are read on other threads).
+    std::vector<std::pair<std::string, int>> sets;
+    for (const auto& [symbol, material] : binding.materials) {
       const std::string& texcoord = LookOf(material).texcoord;
       for (const auto& [name, set] : binding.sets)
-        if (name == std::string(symbol) + '\n' + texcoord) return set;
-      return -1;
+        if (name == symbol + '\n' + texcoord) sets.emplace_back(symbol, set);
+    }
+    std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(geometryElement.internal_object()));
+    for (const auto& [symbol, set] : sets) key.append(1, ' ').append(symbol).append(1, '=').append(std::to_string(set));
+    auto found = job_of_.find(key);
+    if (found == job_of_.end()) {
+      found = job_of_.emplace(key, jobs_.size()).first;
+      jobs_.push_back({geometryElement, std::move(sets), {}, {}});
+    }
+    planned_.push_back({found->second, geometryElement, std::move(binding), m, nodeName});
+  }
+
+  // Reads every geometry the scene shows, side by side when the file is large, then makes the
+  // mesh objects in the scene's order and fills them side by side.
+  void Build() {
+    const unsigned threads = doc_.ElementCount() > kElementsForThreads || doc_.Bytes() > kBytesForThreads ? ReaderThreads() : 1;
+    ParallelFor(jobs_.size(), threads, [&](std::size_t j) {
+      Job& job = jobs_[j];
+      const collada::TexCoordSetOf setOf = [&job](std::string_view symbol) {
+        for (const auto& [bound, set] : job.sets)
+          if (bound == symbol) return set;
+        return -1;
+      };
+      job.result = collada::ReadGeometry(doc_, job.geometry, setOf, [&job](const std::string& m) { job.warnings.push_back(m); });
+    });
+    for (const Job& job : jobs_)
+      for (const std::string& warning : job.warnings) Warn(warning);
+
+    struct Fill {
+      TMeshObject* object;
+      const Planned* instance;
     };
-    for (const auto& [name, set] : binding.sets) key += ' ' + name + '=' + std::to_string(set);
-    auto found = geometries_.find(key);
-    if (found == geometries_.end()) found = geometries_.emplace(key, collada::ReadGeometry(doc_, geometryElement, setOf, warn_)).first;
-    const collada::Geometry& geometry = found->second;
-    const std::uint64_t items = geometry.positions.size() + geometry.CornerCount();
-    if (items > item_budget_) doc_.Fail("the scene shows more vertices than the file can hold");
-    item_budget_ -= items;
-    if (geometry.CornerCount() == 0) return;
+    std::vector<Fill> fills;
+    for (const Planned& instance : planned_) {
+      const collada::Geometry& geometry = jobs_[instance.job].result;
+      const std::uint64_t items = geometry.positions.size() + geometry.CornerCount();
+      if (items > item_budget_) doc_.Fail("the scene shows more vertices than the file can hold");
+      item_budget_ -= items;
+      if (geometry.CornerCount() == 0) continue;
+      TMeshObject& mo = TMeshObject::CreateAttached(owner_.MeshObjects);
+      std::string name = instance.name;
+      if (name.empty()) name = Attribute(instance.geometry, "name");
+      if (name.empty()) name = Attribute(instance.geometry, "id");
+      mo.MeshName = Utf8ToCp1252(name);
+      mo.Layout = mlFaceGroups;
+      for (const collada::Geometry::Group& source : geometry.groups) {
+        if (source.corners.empty()) continue;
+        auto& group = TFGVertexIndexList::CreateAttached(mo.FaceGroupList);
+        group.MaterialKey = MaterialKey(MaterialOf(instance.binding, source.symbol));
+      }
+      fills.push_back({&mo, &instance});
+    }
+    ParallelFor(fills.size(), threads,
+                [&](std::size_t f) { FillMeshObject(*fills[f].object, jobs_[fills[f].instance->job].result, fills[f].instance->world); });
+  }
 
-    TMeshObject& mo = TMeshObject::CreateAttached(owner_.MeshObjects);
-    std::string name = nodeName;
-    if (name.empty()) name = Attribute(geometryElement, "name");
-    if (name.empty()) name = Attribute(geometryElement, "id");
-    mo.MeshName = Utf8ToCp1252(name);
-    mo.Layout = mlFaceGroups;
-
+  // A mesh object's vertices and corners: the geometry's, placed by the instance's transform.
+  void FillMeshObject(TMeshObject& mo, const collada::Geometry& geometry, const Matrix& m) const {
     // Normals turn by the cofactors of the linear part (the inverse transpose times the
     // determinant); a mirroring transform also turns the corners round so that faces keep
     // facing out.
@@ -364,10 +424,10 @@ private:
       TAffineVector* tex = mo.TexturePoints.Data();
       for (int v = 0; v < count; ++v) tex[v] = {geometry.texCoords[static_cast<std::size_t>(v)].s, geometry.texCoords[static_cast<std::size_t>(v)].t, 0};
     }
+    int made = 0;
     for (const collada::Geometry::Group& source : geometry.groups) {
       if (source.corners.empty()) continue;
-      auto& group = TFGVertexIndexList::CreateAttached(mo.FaceGroupList);
-      group.MaterialKey = MaterialKey(MaterialOf(binding, source.symbol));
+      auto& group = static_cast<TFGVertexIndexList&>(*mo.FaceGroupList.ItemAt(made++));
       group.PositionIndices.SetCount(static_cast<int>(source.corners.size()));
       std::int32_t* out = group.PositionIndices.Data();
       std::copy(source.corners.begin(), source.corners.end(), out);
@@ -444,7 +504,9 @@ private:
   std::uint64_t visits_ = 0;
   collada::WarnFunction warn_;
   std::vector<const void*> path_;
-  std::map<std::string, collada::Geometry> geometries_;
+  std::vector<Job> jobs_;
+  std::unordered_map<std::string, std::size_t> job_of_;
+  std::vector<Planned> planned_;
   std::unordered_map<const void*, collada::Look> looks_;
   std::unordered_map<const void*, std::string> material_keys_;
   std::unordered_set<std::string> taken_names_;
@@ -457,8 +519,8 @@ private:
 void TCOLLADAVectorFile::ReadModelStream(TStream& stream) {
   if (stream.Size() - stream.Position() > static_cast<std::int64_t>(collada::kMaxFileBytes))
     throw ECOLLADAError(SourceName() + ": the file is too large");
-  const TStreamBytes bytes(stream, collada::kMaxFileBytes);
-  const collada::Document doc(bytes.View(), SourceName());
+  const TStreamBytes bytes(stream, collada::kMaxFileBytes, true);
+  const collada::Document doc(bytes.MutableData(), bytes.View().size(), SourceName());
   Loader(*this, doc, bytes.View().size()).Run();
 }
 

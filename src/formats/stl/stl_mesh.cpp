@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "geometry/vertex_welding.h"
+#include "platform/core/parallel_for.h"
 
 namespace paseo::stl {
 
@@ -56,59 +57,88 @@ IndexedMesh BuildIndexedMesh(std::span<const TAffineVector> corners) {
 
   // Per corner, its normal: the sum over the vertex's faces that meet this corner's face at
   // less than the crease angle. Where all of a vertex's faces are that close to their mean,
-  // every pair is close and the vertex has one normal, found without comparing pairs.
+  // every pair is close and the vertex has one normal, found without comparing pairs. Vertices
+  // are worked on side by side: first each one's normals are found and counted, then, with
+  // every vertex's place in the output known, written.
   const float creaseCos = std::cos(kCreaseDegrees * std::numbers::pi_v<float> / 180);
   const float halfCos = std::cos(kCreaseDegrees * std::numbers::pi_v<float> / 360);
+  const unsigned threads = faces.size() >= (std::size_t{1} << 16) ? ReaderThreads() : 1;
+  const std::size_t chunks = threads > 1 ? 8 * std::size_t{threads} : 1;
   std::vector<TAffineVector> unit(faceNormals.size());
-  for (std::size_t f = 0; f < faceNormals.size(); ++f) unit[f] = Unit(faceNormals[f]);
-  mesh.triangles.resize(faces.size());
-  mesh.positions.reserve(v);
-  mesh.normals.reserve(v);
-  for (std::size_t p = 0; p < v; ++p) {
+  ParallelFor(chunks, threads, [&](std::size_t c) {
+    for (std::size_t f = c * unit.size() / chunks; f < (c + 1) * unit.size() / chunks; ++f) unit[f] = Unit(faceNormals[f]);
+  });
+  // A vertex's distinct normals, in the order of its faces, and each face's among them.
+  struct Creased {
+    std::vector<TAffineVector> normals;
+    std::vector<std::int32_t> of;  // per face around the vertex
+  };
+  const auto crease = [&](std::size_t p, Creased& out) {
+    out.normals.clear();
+    out.of.clear();
     const std::int32_t first = start[p], last = start[p + 1];
-    if (first == last) continue;
-    TAffineVector sum{0, 0, 0};
-    for (std::int32_t k = first; k < last; ++k) sum = sum + faceNormals[static_cast<std::size_t>(around[static_cast<std::size_t>(k)])];
-    const TAffineVector mean = Unit(sum);
-    bool smooth = last - first > kMaxCreaseValence;
-    if (!smooth) {
-      smooth = true;
-      for (std::int32_t k = first; k < last && smooth; ++k) smooth = Dot(unit[static_cast<std::size_t>(around[static_cast<std::size_t>(k)])], mean) >= halfCos;
-    }
-    // A face whose corners merged meets the vertex twice: both corners take it.
-    const auto place = [&](std::int32_t face, std::int32_t vertex) {
-      for (int c = 0; c < 3; ++c)
-        if (faces[static_cast<std::size_t>(face) * 3 + static_cast<std::size_t>(c)] == static_cast<std::int32_t>(p))
-          mesh.triangles[static_cast<std::size_t>(face) * 3 + static_cast<std::size_t>(c)] = vertex;
-    };
-    if (smooth) {
-      const auto vertex = static_cast<std::int32_t>(mesh.positions.size());
-      mesh.positions.push_back(points[p]);
-      mesh.normals.push_back(mean);
-      for (std::int32_t k = first; k < last; ++k) place(around[static_cast<std::size_t>(k)], vertex);
-      continue;
-    }
-    const auto firstVertex = static_cast<std::int32_t>(mesh.positions.size());
     for (std::int32_t k = first; k < last; ++k) {
-      const std::int32_t face = around[static_cast<std::size_t>(k)];
+      const std::size_t face = static_cast<std::size_t>(around[static_cast<std::size_t>(k)]);
       TAffineVector n{0, 0, 0};
       for (std::int32_t j = first; j < last; ++j) {
-        const std::int32_t other = around[static_cast<std::size_t>(j)];
-        if (Dot(unit[static_cast<std::size_t>(face)], unit[static_cast<std::size_t>(other)]) >= creaseCos) n = n + faceNormals[static_cast<std::size_t>(other)];
+        const std::size_t other = static_cast<std::size_t>(around[static_cast<std::size_t>(j)]);
+        if (Dot(unit[face], unit[other]) >= creaseCos) n = n + faceNormals[other];
       }
       n = Unit(n);
       // Corners whose normals came out the same share a vertex.
-      std::int32_t vertex = -1;
-      for (auto w = firstVertex; w < static_cast<std::int32_t>(mesh.positions.size()) && vertex < 0; ++w)
-        if (mesh.normals[static_cast<std::size_t>(w)] == n) vertex = w;
-      if (vertex < 0) {
-        vertex = static_cast<std::int32_t>(mesh.positions.size());
-        mesh.positions.push_back(points[p]);
-        mesh.normals.push_back(n);
-      }
-      place(face, vertex);
+      std::size_t w = 0;
+      while (w < out.normals.size() && !(out.normals[w] == n)) ++w;
+      if (w == out.normals.size()) out.normals.push_back(n);
+      out.of.push_back(static_cast<std::int32_t>(w));
     }
-  }
+  };
+  std::vector<TAffineVector> means(v);
+  std::vector<std::int32_t> outputs(v + 1, 0);  // per vertex: 0 smooth (one output), else its count
+  ParallelFor(chunks, threads, [&](std::size_t c) {
+    Creased creased;
+    for (std::size_t p = c * v / chunks; p < (c + 1) * v / chunks; ++p) {
+      const std::int32_t first = start[p], last = start[p + 1];
+      if (first == last) continue;
+      TAffineVector sum{0, 0, 0};
+      for (std::int32_t k = first; k < last; ++k) sum = sum + faceNormals[static_cast<std::size_t>(around[static_cast<std::size_t>(k)])];
+      means[p] = Unit(sum);
+      bool smooth = true;
+      if (last - first <= kMaxCreaseValence)
+        for (std::int32_t k = first; k < last && smooth; ++k) smooth = Dot(unit[static_cast<std::size_t>(around[static_cast<std::size_t>(k)])], means[p]) >= halfCos;
+      if (smooth) continue;
+      crease(p, creased);
+      outputs[p] = static_cast<std::int32_t>(creased.normals.size());
+    }
+  });
+  std::vector<std::int32_t> base(v + 1, 0);
+  for (std::size_t p = 0; p < v; ++p) base[p + 1] = base[p] + (start[p] == start[p + 1] ? 0 : std::max(outputs[p], 1));
+  mesh.positions.resize(static_cast<std::size_t>(base[v]));
+  mesh.normals.resize(static_cast<std::size_t>(base[v]));
+  mesh.triangles.resize(faces.size());
+  ParallelFor(chunks, threads, [&](std::size_t c) {
+    Creased creased;
+    for (std::size_t p = c * v / chunks; p < (c + 1) * v / chunks; ++p) {
+      const std::int32_t first = start[p], last = start[p + 1];
+      if (first == last) continue;
+      // A face whose corners merged meets the vertex twice: both corners take it.
+      const auto place = [&](std::int32_t face, std::int32_t vertex) {
+        for (std::size_t k = 0; k < 3; ++k)
+          if (faces[static_cast<std::size_t>(face) * 3 + k] == static_cast<std::int32_t>(p)) mesh.triangles[static_cast<std::size_t>(face) * 3 + k] = vertex;
+      };
+      if (outputs[p] == 0) {
+        mesh.positions[static_cast<std::size_t>(base[p])] = points[p];
+        mesh.normals[static_cast<std::size_t>(base[p])] = means[p];
+        for (std::int32_t k = first; k < last; ++k) place(around[static_cast<std::size_t>(k)], base[p]);
+        continue;
+      }
+      crease(p, creased);
+      for (std::size_t w = 0; w < creased.normals.size(); ++w) {
+        mesh.positions[static_cast<std::size_t>(base[p]) + w] = points[p];
+        mesh.normals[static_cast<std::size_t>(base[p]) + w] = creased.normals[w];
+      }
+      for (std::int32_t k = first; k < last; ++k) place(around[static_cast<std::size_t>(k)], base[p] + creased.of[static_cast<std::size_t>(k - first)]);
+    }
+  });
   return mesh;
 }
 
