@@ -133,6 +133,13 @@ int main(int argc, char** argv) {
     }
     paseo::RegisterModelFormats();
     options.sceneFile = scene;
+    try {
+      paseo::CheckOpenable(scene);
+    } catch (const paseo::EMakerError& e) {
+      // Told as the window tells it.
+      std::cerr << "paseo: " << paseo::MessageToUtf8(e.Spanish()) << '\n';
+      return paseo::kHeadlessUsageError;
+    }
     if (paseo::IsLevelModelFile(scene)) {
       try {
         const paseo::ModelWalkthrough made = paseo::WalkthroughForModel(scene, opening);

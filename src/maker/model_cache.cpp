@@ -177,6 +177,20 @@ bool IsLevelModelFile(const std::string& fileName) {
   return FindModelFileFormat(ExtractFileExtension(fileName)) != nullptr;
 }
 
+bool IsWalkthroughDescription(const std::string& fileName) {
+  if (SameText(ExtractFileExtension(fileName), "scn")) return true;
+  std::ifstream file(fileName, std::ios::binary);
+  char start[12] = {};
+  file.read(start, sizeof start);
+  std::string_view head(start, static_cast<std::size_t>(file.gcount()));
+  if (head.substr(0, 3) == "\xEF\xBB\xBF") head.remove_prefix(3);
+  return head.substr(0, 9) == "[General]";
+}
+
+void CheckOpenable(const std::string& fileName) {
+  if (!IsLevelModelFile(fileName) && !IsWalkthroughDescription(fileName)) throw NotAModelPaseoReads(fileName);
+}
+
 void NotesOfReport(const WalkthroughReport& report, ModelWalkthrough& made) {
   const auto number = [](float v, bool comma) {
     char text[32];
