@@ -11,6 +11,7 @@
 
 #include "app/form1.h"
 #include "app/headless_runner.h"
+#include "formats/model_file_formats.h"
 #include "app/qt_arguments.h"
 #include "app/qt_spanish.h"
 #include "app/scene_viewer_widget.h"
@@ -25,16 +26,18 @@
 
 namespace {
 
-constexpr const char* kDescription =
-    "Paseo: walk a character through a 3D level.\n"
-    "Opens the window; with SCENE.scn, loads that walkthrough at start; with a model (MODEL.3ds, .prj, "
-    ".gltf, .glb, .obj or .glsm), makes a walkthrough of it first (as paseo-make-walkthrough does with its "
-    "defaults and --split=auto, kept in the user's cache folder). Arrow keys walk and "
-    "turn, Shift runs, Ctrl with Left or Right sidesteps, dragging the mouse orbits the camera, "
-    "F3 shows or hides the collision volumes; in walkthroughs made from models, F4 switches between the "
-    "view from behind the character and the view from its eyes.\n"
-    "With --headless, runs the walkthrough without a window. Qt's options (-platform NAME, "
-    "-style NAME, -display DISPLAY, ...) pass on to Qt.";
+// The formats come from the format table, after the readers are registered.
+std::string Description() {
+  return "Paseo: walk a character through a 3D level.\n"
+         "Opens the window; with SCENE.scn, loads that walkthrough at start; with a model (" + paseo::ModelFileExtensionList() +
+         "), makes a walkthrough of it first (as paseo-make-walkthrough does with its "
+         "defaults and --split=auto, kept in the user's cache folder). Arrow keys walk and "
+         "turn, Shift runs, Ctrl with Left or Right sidesteps, dragging the mouse orbits the camera, "
+         "F3 shows or hides the collision volumes; in walkthroughs made from models, F4 switches between the "
+         "view from behind the character and the view from its eyes.\n"
+         "With --headless, runs the walkthrough without a window. Qt's options (-platform NAME, "
+         "-style NAME, -display DISPLAY, ...) pass on to Qt.";
+}
 
 }  // namespace
 
@@ -48,7 +51,8 @@ int main(int argc, char** argv) {
   // Stopped while it makes the walkthrough of a model (SIGINT, SIGTERM), it leaves no hidden
   // staging folder in the cache.
   paseo::RemoveStagingFoldersOnSignals();
-  CLI::App cli(kDescription, "paseo");
+  paseo::RegisterModelFormats();
+  CLI::App cli(Description(), "paseo");
   cli.allow_extras();
   cli.set_version_flag("--version", std::string("paseo ") + PASEO_VERSION);
   std::string scene;
@@ -59,7 +63,7 @@ int main(int argc, char** argv) {
   std::string up = "auto";
   auto* sceneOption =
       cli.add_option("scene", scene, "Scene description or model to open")->option_text("SCENE.scn|MODEL");
-  cli.add_option("--up", up, "A model's up axis; auto (default): as glTF declares it, else as the model's shape tells")
+  cli.add_option("--up", up, "A model's up axis; auto (default): as glTF and COLLADA declare it, else as the model's shape tells")
       ->option_text("auto|y|z");
   float scale = 1;
   auto* scaleOption =
@@ -131,7 +135,6 @@ int main(int argc, char** argv) {
         return paseo::kHeadlessUsageError;
       }
     }
-    paseo::RegisterModelFormats();
     options.sceneFile = scene;
     try {
       paseo::CheckOpenable(scene);
@@ -176,7 +179,6 @@ int main(int argc, char** argv) {
               << ". Para recorrer un paseo sin ventana: paseo --headless ESCENA.scn\n";
     return paseo::kHeadlessWalkthroughError;
   }
-  paseo::RegisterModelFormats();
   paseo::TForm1 form;
   form.MostrarColisiones1()->setChecked(options.showCollision);
   form.SetModelOpening(opening);

@@ -250,9 +250,13 @@ namespace {
 std::vector<std::unique_ptr<TMeshObject>> DealTriangles(const TMeshObject& mesh, const std::vector<int>& pieceOf,
                                                         int pieceCount) {
   std::vector<std::unique_ptr<TMeshObject>> parts(static_cast<std::size_t>(pieceCount));
-  // Each part's index of every vertex it took; -1 where it took none. One table serves all
-  // parts, since a vertex belongs to exactly one piece.
+  // The index of every vertex in the part that took it first (-1: none took it yet). A vertex of
+  // an indexed mesh may also belong to other pieces (boxes that touch at a corner share it once
+  // their corners are merged): each of those parts gets a copy of its own, found by (part,
+  // vertex).
   std::vector<int> remap(static_cast<std::size_t>(mesh.Positions.Count()), -1);
+  std::vector<int> owner(static_cast<std::size_t>(mesh.Positions.Count()), -1);
+  std::unordered_map<std::uint64_t, int> shared;
   const bool normals = mesh.VertexNormals.Count() == mesh.Positions.Count();
   const bool tex = mesh.TexturePoints.Count() == mesh.Positions.Count();
   const bool lightMap = mesh.LightMapPoints.Count() == mesh.Positions.Count();
@@ -279,17 +283,29 @@ std::vector<std::unique_ptr<TMeshObject>> DealTriangles(const TMeshObject& mesh,
         share->MaterialKey = group.MaterialKey;
         share->LightMapSlot = group.LightMapSlot;
       }
+      const auto take = [&](int v) {
+        const int index = part.Positions.Add(mesh.Positions[v]);
+        if (normals) part.VertexNormals.Add(mesh.VertexNormals[v]);
+        if (tex) part.TexturePoints.Add(mesh.TexturePoints[v]);
+        if (lightMap) part.LightMapPoints.Add(mesh.LightMapPoints[v]);
+        if (colours) part.VertexColors.Add(mesh.VertexColors[v]);
+        return index;
+      };
       for (int k = 0; k < 3; ++k) {
         const int v = group.PositionIndices[c + k];
-        int& mapped = remap[static_cast<std::size_t>(v)];
-        if (mapped < 0) {
-          mapped = part.Positions.Add(mesh.Positions[v]);
-          if (normals) part.VertexNormals.Add(mesh.VertexNormals[v]);
-          if (tex) part.TexturePoints.Add(mesh.TexturePoints[v]);
-          if (lightMap) part.LightMapPoints.Add(mesh.LightMapPoints[v]);
-          if (colours) part.VertexColors.Add(mesh.VertexColors[v]);
+        const auto at = static_cast<std::size_t>(v);
+        if (owner[at] < 0) {
+          owner[at] = p;
+          remap[at] = take(v);
         }
-        share->AddIndex(mapped);
+        if (owner[at] == p) {
+          share->AddIndex(remap[at]);
+          continue;
+        }
+        const std::uint64_t key = static_cast<std::uint64_t>(p) << 32 | static_cast<std::uint32_t>(v);
+        auto found = shared.find(key);
+        if (found == shared.end()) found = shared.emplace(key, take(v)).first;
+        share->AddIndex(found->second);
       }
     }
   }
