@@ -19,6 +19,7 @@
 
 #include "app/keyboard_state.h"
 #include "app/scene_viewer_widget.h"
+#include "formats/model_file_formats.h"
 #include "maker/model_cache.h"
 #include "maker/walkthrough_maker.h"
 #include "platform/core/code_page.h"
@@ -189,7 +190,7 @@ void TForm1::Abrir1Click() {
     QFileDialog dialog(this);
     dialog.setObjectName("OpenDialog1");
     // Descriptions first, as they always were; then the models a walkthrough is made from.
-    dialog.setNameFilters({"Escena (*.scn)", "Modelo 3D (*.3ds *.prj *.gltf *.glb *.obj *.glsm)"});
+    dialog.setNameFilters({"Escena (*.scn)", QString::fromStdString("Modelo 3D (" + ModelFileDialogPatterns() + ")")});
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) chosen = dialog.selectedFiles().first();
@@ -207,6 +208,7 @@ void TForm1::OpenDescription(const QString& fileName) {
     // A model opens as the walkthrough made from it with the default options, kept in the
     // user's cache folder and made again only when the model changes.
     std::optional<ModelWalkthrough> made;
+    CheckOpenable(name);
     if (IsLevelModelFile(name)) {
       walkthrough_.SetStatusText("Preparando " + QFile::encodeName(file.fileName()).toStdString() + " ...");
       made = WalkthroughForModel(name, model_opening_);

@@ -64,8 +64,9 @@ public:
   // The open dialog, then the loading sequence. Refused while a load runs.
   void Abrir1Click();
   // The loading sequence without the dialog: the working directory moves to the
-  // description's folder first, as the dialog leaves it. A model file (.3ds, .prj, .gltf,
-  // .glb, .obj, .glsm) opens the walkthrough made from it (kept in the user's cache folder).
+  // description's folder first, as the dialog leaves it. A model file (of a format of the
+  // format table) opens the walkthrough made from it (kept in the user's cache folder); a file
+  // of another format is refused with a message naming the formats Paseo reads.
   // Errors go to a message box.
   void OpenDescription(const QString& fileName);
   // The up axis and scale of the models opened from now on (the command line's --up, --scale).

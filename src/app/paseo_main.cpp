@@ -11,6 +11,7 @@
 
 #include "app/form1.h"
 #include "app/headless_runner.h"
+#include "formats/model_file_formats.h"
 #include "app/qt_arguments.h"
 #include "app/qt_spanish.h"
 #include "app/scene_viewer_widget.h"
@@ -25,25 +26,27 @@
 
 namespace {
 
-constexpr const char* kDescription =
-    "Paseo: walk a character through a 3D level.\n"
-    "Opens the window; with SCENE.scn, loads that walkthrough at start; with a model (MODEL.3ds, .prj, "
-    ".gltf, .glb, .obj or .glsm), makes a walkthrough of it first (as paseo-make-walkthrough does with its "
-    "defaults and --split=auto, kept in the user's cache folder).\n"
-    "Keys (letters and digits by their place on the keyboard, where a US layout prints them): arrow keys or "
-    "W and S walk, Left and Right or Q and E turn, Shift runs, Ctrl with Left or Right or A and D sidestep, "
-    "+ and - or the mouse wheel change the walking speed, Home goes back to the start, Ctrl+1 to Ctrl+9 keep "
-    "a viewpoint and 1 to 9 go back to it, F1 shows or hides the help over the view, "
-    "F3 shows or hides the collision volumes. Dragging with the left button orbits the camera; holding the "
-    "right button looks round with the mouse. In walkthroughs made from models also: F4 switches between "
-    "the view from behind the character and the view from its eyes (where a click looks round until Esc), "
-    "Space jumps, F flies and lands (Space or Page Up rise, C or Page Down sink), a double click on the "
-    "ground walks there (Esc or a walking key stops), M shows or hides a map of the storey (a click on it "
-    "walks there). Keys count only while the window is the active one. The mouse look's sensitivity "
-    "(raton/sensibilidad, degrees per pixel) and inverted vertical look (raton/invertir) are read from "
-    "~/.config/paseo/paseo.conf.\n"
-    "With --headless, runs the walkthrough without a window. Qt's options (-platform NAME, "
-    "-style NAME, -display DISPLAY, ...) pass on to Qt.";
+// The formats come from the format table, after the readers are registered.
+std::string Description() {
+  return "Paseo: walk a character through a 3D level.\n"
+         "Opens the window; with SCENE.scn, loads that walkthrough at start; with a model (" + paseo::ModelFileExtensionList() +
+         "), makes a walkthrough of it first (as paseo-make-walkthrough does with its "
+         "defaults and --split=auto, kept in the user's cache folder).\n"
+         "Keys (letters and digits by their place on the keyboard, where a US layout prints them): arrow keys or "
+         "W and S walk, Left and Right or Q and E turn, Shift runs, Ctrl with Left or Right or A and D sidestep, "
+         "+ and - or the mouse wheel change the walking speed, Home goes back to the start, Ctrl+1 to Ctrl+9 keep "
+         "a viewpoint and 1 to 9 go back to it, F1 shows or hides the help over the view, "
+         "F3 shows or hides the collision volumes. Dragging with the left button orbits the camera; holding the "
+         "right button looks round with the mouse. In walkthroughs made from models also: F4 switches between "
+         "the view from behind the character and the view from its eyes (where a click looks round until Esc), "
+         "Space jumps, F flies and lands (Space or Page Up rise, C or Page Down sink), a double click on the "
+         "ground walks there (Esc or a walking key stops), M shows or hides a map of the storey (a click on it "
+         "walks there). Keys count only while the window is the active one. The mouse look's sensitivity "
+         "(raton/sensibilidad, degrees per pixel) and inverted vertical look (raton/invertir) are read from "
+         "~/.config/paseo/paseo.conf.\n"
+         "With --headless, runs the walkthrough without a window. Qt's options (-platform NAME, "
+         "-style NAME, -display DISPLAY, ...) pass on to Qt.";
+}
 
 }  // namespace
 
@@ -57,7 +60,8 @@ int main(int argc, char** argv) {
   // Stopped while it makes the walkthrough of a model (SIGINT, SIGTERM), it leaves no hidden
   // staging folder in the cache.
   paseo::RemoveStagingFoldersOnSignals();
-  CLI::App cli(kDescription, "paseo");
+  paseo::RegisterModelFormats();
+  CLI::App cli(Description(), "paseo");
   cli.allow_extras();
   cli.set_version_flag("--version", std::string("paseo ") + PASEO_VERSION);
   std::string scene;
@@ -68,7 +72,7 @@ int main(int argc, char** argv) {
   std::string up = "auto";
   auto* sceneOption =
       cli.add_option("scene", scene, "Scene description or model to open")->option_text("SCENE.scn|MODEL");
-  cli.add_option("--up", up, "A model's up axis; auto (default): as glTF declares it, else as the model's shape tells")
+  cli.add_option("--up", up, "A model's up axis; auto (default): as glTF and COLLADA declare it, else as the model's shape tells")
       ->option_text("auto|y|z");
   float scale = 1;
   auto* scaleOption =
@@ -140,8 +144,14 @@ int main(int argc, char** argv) {
         return paseo::kHeadlessUsageError;
       }
     }
-    paseo::RegisterModelFormats();
     options.sceneFile = scene;
+    try {
+      paseo::CheckOpenable(scene);
+    } catch (const paseo::EMakerError& e) {
+      // Told as the window tells it.
+      std::cerr << "paseo: " << paseo::MessageToUtf8(e.Spanish()) << '\n';
+      return paseo::kHeadlessUsageError;
+    }
     if (paseo::IsLevelModelFile(scene)) {
       try {
         const paseo::ModelWalkthrough made = paseo::WalkthroughForModel(scene, opening);
@@ -178,7 +188,6 @@ int main(int argc, char** argv) {
               << ". Para recorrer un paseo sin ventana: paseo --headless ESCENA.scn\n";
     return paseo::kHeadlessWalkthroughError;
   }
-  paseo::RegisterModelFormats();
   paseo::TForm1 form;
   form.MostrarColisiones1()->setChecked(options.showCollision);
   form.SetModelOpening(opening);

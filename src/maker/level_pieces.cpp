@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "models/base_mesh.h"
+#include "formats/model_file_formats.h"
 #include "models/model_formats.h"
 #include "platform/core/ascii.h"
 #include "platform/core/file_open.h"
@@ -150,20 +151,7 @@ LoadedModel LoadLevelModel(const std::string& fileName) {
   if (error || !fs::is_regular_file(path))
     throw EModelError("File not found: \"" + fileName + "\"", "No se encuentra el modelo \"" + fileName + "\"");
   // A file no reader knows is told with the formats Paseo does read.
-  if (ModelFormats().FindByExtension(ExtractFileExtension(fileName)) == nullptr) {
-    // Each extension once, in the order first registered (a program that registered the readers
-    // twice has each in the list twice).
-    std::string formats;
-    std::vector<std::string> listed;
-    for (int i = 0; i < ModelFormats().Count(); ++i) {
-      const std::string& extension = ModelFormats().Items(i).Extension;
-      if (std::find(listed.begin(), listed.end(), extension) != listed.end()) continue;
-      formats += (listed.empty() ? "." : ", .") + extension;
-      listed.push_back(extension);
-    }
-    throw EModelError(fileName + ": not a model Paseo reads (" + formats + ")",
-                      "\"" + fileName + "\" no es un modelo que Paseo lea (" + formats + ")");
-  }
+  if (FindModelFileFormat(ExtractFileExtension(fileName)) == nullptr) throw NotAModelPaseoReads(fileName);
   try {
     const WorkingDirScope here(path.parent_path());
     loader.LoadModelFile(path.filename().string());
@@ -195,10 +183,16 @@ LoadedModel LoadLevelModel(const std::string& fileName) {
   return model;
 }
 
+EModelError NotAModelPaseoReads(const std::string& fileName) {
+  const std::string formats = ModelFileExtensionList();
+  return EModelError(fileName + ": not a model Paseo reads (it reads " + formats + ")",
+                     "\"" + fileName + "\" no es un modelo que Paseo sepa leer. Paseo lee paseos (.scn) y modelos " + formats + ".");
+}
+
 UpAxis ModelUpAxis(const std::string& fileName, UpAxis asked) {
   if (asked != UpAxis::automatic) return asked;
-  const std::string extension = ExtractFileExtension(fileName);
-  return SameText(extension, "3ds") || SameText(extension, "prj") ? UpAxis::z : UpAxis::y;
+  const ModelFileFormat* format = FindModelFileFormat(ExtractFileExtension(fileName));
+  return format != nullptr && format->axes == maZUpByConvention ? UpAxis::z : UpAxis::y;
 }
 
 void TurnZUpToYUp(TMeshObject& mesh) {
@@ -256,9 +250,13 @@ namespace {
 std::vector<std::unique_ptr<TMeshObject>> DealTriangles(const TMeshObject& mesh, const std::vector<int>& pieceOf,
                                                         int pieceCount) {
   std::vector<std::unique_ptr<TMeshObject>> parts(static_cast<std::size_t>(pieceCount));
-  // Each part's index of every vertex it took; -1 where it took none. One table serves all
-  // parts, since a vertex belongs to exactly one piece.
+  // The index of every vertex in the part that took it first (-1: none took it yet). A vertex of
+  // an indexed mesh may also belong to other pieces (boxes that touch at a corner share it once
+  // their corners are merged): each of those parts gets a copy of its own, found by (part,
+  // vertex).
   std::vector<int> remap(static_cast<std::size_t>(mesh.Positions.Count()), -1);
+  std::vector<int> owner(static_cast<std::size_t>(mesh.Positions.Count()), -1);
+  std::unordered_map<std::uint64_t, int> shared;
   const bool normals = mesh.VertexNormals.Count() == mesh.Positions.Count();
   const bool tex = mesh.TexturePoints.Count() == mesh.Positions.Count();
   const bool lightMap = mesh.LightMapPoints.Count() == mesh.Positions.Count();
@@ -285,17 +283,29 @@ std::vector<std::unique_ptr<TMeshObject>> DealTriangles(const TMeshObject& mesh,
         share->MaterialKey = group.MaterialKey;
         share->LightMapSlot = group.LightMapSlot;
       }
+      const auto take = [&](int v) {
+        const int index = part.Positions.Add(mesh.Positions[v]);
+        if (normals) part.VertexNormals.Add(mesh.VertexNormals[v]);
+        if (tex) part.TexturePoints.Add(mesh.TexturePoints[v]);
+        if (lightMap) part.LightMapPoints.Add(mesh.LightMapPoints[v]);
+        if (colours) part.VertexColors.Add(mesh.VertexColors[v]);
+        return index;
+      };
       for (int k = 0; k < 3; ++k) {
         const int v = group.PositionIndices[c + k];
-        int& mapped = remap[static_cast<std::size_t>(v)];
-        if (mapped < 0) {
-          mapped = part.Positions.Add(mesh.Positions[v]);
-          if (normals) part.VertexNormals.Add(mesh.VertexNormals[v]);
-          if (tex) part.TexturePoints.Add(mesh.TexturePoints[v]);
-          if (lightMap) part.LightMapPoints.Add(mesh.LightMapPoints[v]);
-          if (colours) part.VertexColors.Add(mesh.VertexColors[v]);
+        const auto at = static_cast<std::size_t>(v);
+        if (owner[at] < 0) {
+          owner[at] = p;
+          remap[at] = take(v);
         }
-        share->AddIndex(mapped);
+        if (owner[at] == p) {
+          share->AddIndex(remap[at]);
+          continue;
+        }
+        const std::uint64_t key = static_cast<std::uint64_t>(p) << 32 | static_cast<std::uint32_t>(v);
+        auto found = shared.find(key);
+        if (found == shared.end()) found = shared.emplace(key, take(v)).first;
+        share->AddIndex(found->second);
       }
     }
   }

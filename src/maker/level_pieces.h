@@ -32,12 +32,16 @@ public:
   }
 };
 
+// The error for a file of a format Paseo does not read, naming it and the formats it does read:
+// the maker's, the window's and the headless runner's.
+EModelError NotAModelPaseoReads(const std::string& fileName);
+
 // How a model's axes stand: which of its axes points up.
 enum class UpAxis { automatic, y, z };
 
-// The up axis of a model file: the one asked for, or with automatic the one its format uses
-// (3D Studio files are z up; glTF is y up by its rules; OBJ and native meshes are taken as y up,
-// as most programs export them).
+// The up axis of a model file: the one asked for, or with automatic the one its format's row of
+// the format table gives (3D Studio and STL files are z up; the others y up, as most programs
+// export them).
 UpAxis ModelUpAxis(const std::string& fileName, UpAxis asked);
 
 // Turns a z-up mesh object upright in y-up coordinates: (x, y, z) becomes (x, z, -y), a

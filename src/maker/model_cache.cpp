@@ -18,6 +18,7 @@
 
 #include "maker/walkthrough_maker.h"
 #include "maker/walkthrough_scene.h"
+#include "formats/model_file_formats.h"
 #include "models/model_formats.h"
 #include "platform/core/ascii.h"
 #include "platform/core/code_page.h"
@@ -174,10 +175,21 @@ void Prune(const fs::path& root) {
 }  // namespace
 
 bool IsLevelModelFile(const std::string& fileName) {
-  const std::string extension = ExtractFileExtension(fileName);
-  for (const char* known : {"3ds", "prj", "glsm", "gltf", "glb", "obj"})
-    if (SameText(extension, known)) return true;
-  return false;
+  return FindModelFileFormat(ExtractFileExtension(fileName)) != nullptr;
+}
+
+bool IsWalkthroughDescription(const std::string& fileName) {
+  if (SameText(ExtractFileExtension(fileName), "scn")) return true;
+  std::ifstream file(fileName, std::ios::binary);
+  char start[12] = {};
+  file.read(start, sizeof start);
+  std::string_view head(start, static_cast<std::size_t>(file.gcount()));
+  if (head.substr(0, 3) == "\xEF\xBB\xBF") head.remove_prefix(3);
+  return head.substr(0, 9) == "[General]";
+}
+
+void CheckOpenable(const std::string& fileName) {
+  if (!IsLevelModelFile(fileName) && !IsWalkthroughDescription(fileName)) throw NotAModelPaseoReads(fileName);
 }
 
 void NotesOfReport(const WalkthroughReport& report, ModelWalkthrough& made) {
@@ -208,7 +220,7 @@ void NotesOfReport(const WalkthroughReport& report, ModelWalkthrough& made) {
     else
       // Why, in the window's words: the storeys' height that told it, or the format's rule.
       made.spanishNotes.push_back("El modelo " + name + " está en " + spanishUnit(up.unit) + (up.scale != 1 ? ": se ha escalado por " + scale : "") +
-                                  " (" + (up.storey > 0 ? "sus plantas están a " + number(up.storey, true) + " unidades una de otra" : "los ficheros glTF están en metros") +
+                                  " (" + (up.storey > 0 ? "sus plantas están a " + number(up.storey, true) + " unidades una de otra" : up.unitSpanish) +
                                   ").");
   }
   made.notes.push_back("start: " + report.startReason);

@@ -9,9 +9,19 @@
 
 namespace paseo {
 
-// Whether a file name names a level model the viewer opens directly (.3ds, .prj, .glsm, .gltf,
-// .glb, .obj).
+// Whether a file name names a level model the viewer opens directly: one of the format table's
+// whose reader is registered (formats/model_file_formats.h).
 bool IsLevelModelFile(const std::string& fileName);
+
+// Whether a file is a walkthrough description the viewer loads: named .scn, or starting with
+// its [General] section (after a UTF-8 byte order mark, if any), as the desktop's file type
+// recognises one whatever its name.
+bool IsWalkthroughDescription(const std::string& fileName);
+
+// What the viewer does with a file it is given (the command line, the open dialog, a drop):
+// nothing for a level model or a description; for anything else, a file of a format Paseo does
+// not read, the maker's error naming it and the formats Paseo reads (NotAModelPaseoReads).
+void CheckOpenable(const std::string& fileName);
 
 // The file in a cached walkthrough's folder that records what it was made from (each file
 // read, with its size and a hash of its contents; the names looked for and not found), each

@@ -16,6 +16,7 @@
 #include "maker/walkthrough_scene.h"
 #include "models/actor.h"
 #include "models/base_mesh.h"
+#include "formats/model_file_formats.h"
 #include "models/model_formats.h"
 #include "platform/core/ascii.h"
 #include "platform/core/file_open.h"
@@ -332,19 +333,16 @@ private:
   LevelTriangles triangles_;
 };
 
-bool IsGltf(const std::string& file) {
-  const std::string extension = LowerCase(ExtractFileExtension(file));
-  return extension == "gltf" || extension == "glb";
+// The row of the format table for a model file; none for a native format the table lacks.
+const ModelFileFormat* FormatOf(const std::string& file) { return FindModelFileFormat(ExtractFileExtension(file)); }
+
+bool DeclaresItsAxes(const std::string& file) {
+  const ModelFileFormat* format = FormatOf(file);
+  return format != nullptr && format->axes == maYUpInMetres;
 }
 
-// The FBX reader turns a file into y up and metres from the axes and unit its GlobalSettings
-// declare (the format's own y up and centimetres when it says nothing).
-bool IsFbx(const std::string& file) { return LowerCase(ExtractFileExtension(file)) == "fbx"; }
-
-bool DeclaresItsAxes(const std::string& file) { return IsGltf(file) || IsFbx(file); }
-
-// The up axis of a model: the one asked for; the one its format declares (glTF, FBX); else the one
-// its shape tells, or the format's convention when the shape leaves it open.
+// The up axis of a model: the one asked for; the one its format declares (glTF, COLLADA, FBX); else
+// the one its shape tells, or the format's convention when the shape leaves it open.
 UpChoice ChooseUp(const std::string& file, UpAxis asked, const std::vector<std::unique_ptr<TMeshObject>>& meshes,
                   std::vector<std::string>& warnings) {
   UpChoice choice;
@@ -356,7 +354,8 @@ UpChoice ChooseUp(const std::string& file, UpAxis asked, const std::vector<std::
   }
   if (DeclaresItsAxes(file)) {
     choice.axis = UpAxis::y;
-    choice.reason = IsFbx(file) ? "FBX files declare their axes" : "glTF files are y up";
+    choice.reason = FormatOf(file)->rule;
+    choice.declared = true;
     return choice;
   }
   const UpGuess guess = GuessUpAxis(meshes);
@@ -365,11 +364,9 @@ UpChoice ChooseUp(const std::string& file, UpAxis asked, const std::vector<std::
     choice.reason = guess.reason;
     return choice;
   }
-  const std::string extension = LowerCase(ExtractFileExtension(file));
   choice.axis = ModelUpAxis(file, UpAxis::automatic);
-  const std::string convention = extension == "3ds" || extension == "prj" ? "3D Studio files are z up"
-                                 : extension == "obj"                      ? "OBJ files are usually exported y up"
-                                                                           : "native meshes are y up";
+  const ModelFileFormat* format = FormatOf(file);
+  const std::string convention = format != nullptr ? format->rule : "native meshes are y up";
   const char* taken = choice.axis == UpAxis::z ? "z" : "y";
   const char* other = choice.axis == UpAxis::z ? "y" : "z";
   choice.reason = convention + " (its shape fits y up and z up alike)";
@@ -383,8 +380,9 @@ UpChoice ChooseUp(const std::string& file, UpAxis asked, const std::vector<std::
   return choice;
 }
 
-// The unit of a model's numbers: as asked, as its format declares (glTF, FBX: metres), or as its
-// storeys, doors and stairs tell; left as they are when nothing tells.
+// The unit of a model's numbers: as asked, as its format declares (glTF, COLLADA, FBX: metres, as
+// their readers hand them over), or as its storeys, doors and stairs tell; left as they are
+// when nothing tells.
 void ChooseUnits(const std::string& file, const std::optional<float>& asked, const std::vector<std::unique_ptr<TMeshObject>>& meshes,
                  UpChoice& choice) {
   if (asked) {
@@ -398,7 +396,8 @@ void ChooseUnits(const std::string& file, const std::optional<float>& asked, con
   if (DeclaresItsAxes(file)) {
     choice.scale = 1;
     choice.unit = "metres";
-    choice.unitReason = IsFbx(file) ? "FBX files declare their unit" : "glTF files are in metres";
+    choice.unitReason = FormatOf(file)->rule;
+    choice.unitSpanish = FormatOf(file)->ruleSpanish;
     return;
   }
   const UnitGuess guess = GuessUnits(meshes);
@@ -541,7 +540,7 @@ void WarnAboutShape(const SceneBox& bounds, const WalkthroughReport& report, boo
   // A level much taller than it is wide is more likely a building on its side than a tower;
   // where the shape chose the axis, or the level has ground to walk on, it does not lie so.
   const bool shapeChose = std::any_of(report.up.begin(), report.up.end(), [](const UpChoice& c) {
-    return c.reason.rfind("as asked", 0) != 0 && c.reason.rfind("glTF", 0) != 0;
+    return c.reason.rfind("as asked", 0) != 0 && !c.declared;
   });
   if (height > 2 * std::min(size.x, size.z) && !shapeChose && !walkable) {
     const bool zWasUp = !report.up.empty() && report.up.front().axis == UpAxis::z;

@@ -73,9 +73,11 @@ struct UpChoice {
   std::string model;
   UpAxis axis = UpAxis::y;
   std::string reason;
+  bool declared = false;     // the format declared the axis (and the unit)
   float scale = 1;           // what made the model's units metres
   std::string unit = "units";  // "metres", "centimetres", ..., or "units" when nothing told
   std::string unitReason;
+  std::string unitSpanish;  // the format's rule that told the unit, in the window's words; "" otherwise
   float storey = 0;  // the storey's height in the model's own numbers that told the unit; 0: none
 };
 

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "formats/model_file_formats.h"
 #include "models/actor.h"
 #include "models/base_mesh.h"
 #include "models/model_formats.h"
@@ -79,6 +80,12 @@ nlohmann::ordered_json MaterialJson(const TLibMaterial& material) {
 bool ClaimsModel(const std::string&, const TInfoOptions&) { return true; }
 
 void DescribeModel(const std::string& fileName, const TInfoOptions& options, nlohmann::ordered_json& out) {
+  // A format no reader knows is told with the formats Paseo does read.
+  if (ModelFormats().FindByExtension(ExtractFileExtension(fileName)) == nullptr) {
+    std::string formats = ModelFileExtensionList();
+    if (ModelFormats().FindByExtension("md2") != nullptr) formats += ", and .md2 characters";
+    throw EInvalidVectorFile(fileName + ": not a model Paseo reads (it reads " + formats + ")");
+  }
   TMaterialLibrary library;
   const std::unique_ptr<TBaseMesh> mesh = CreateModelMesh(fileName, options);
   if (!options.noMaterials) mesh->SetMaterialLibrary(&library);

@@ -7,21 +7,24 @@
 
 #include <CLI/CLI.hpp>
 
+#include "formats/model_file_formats.h"
 #include "formats/register_formats.h"
 #include "maker/walkthrough_maker.h"
 #include "platform/core/code_page.h"
 
 namespace {
 
-constexpr const char* kDescription =
-    "paseo-make-walkthrough: makes a walkthrough from 3D models.\n"
-    "Writes into OUT_DIR everything `paseo OUT_DIR/paseo.scn` opens: one level mesh per mesh object of "
-    "each MODEL (.3ds, .prj, .gltf, .glb, .obj, .glsm), turned upright and centred on itself so that its "
-    "collision box is its own bounds, the materials and pictures, a walking character, the scene file and "
-    "the description, and the level's walkable space. The up axis and the units come from the model where "
-    "it tells them. The character starts where a person would begin: inside a building on its lowest storey, "
-    "on open ground near the middle, beside an object (on a ground laid under it). See docs/making-walkthroughs.md.\n"
-    "Exit status: 0 made, 1 a model cannot be made into a walkthrough (or a file cannot be written), 2 usage.";
+// The formats come from the format table, after the readers are registered.
+std::string Description() {
+  return "paseo-make-walkthrough: makes a walkthrough from 3D models.\n"
+         "Writes into OUT_DIR everything `paseo OUT_DIR/paseo.scn` opens: one level mesh per mesh object of "
+         "each MODEL (" + paseo::ModelFileExtensionList() + "), turned upright and centred on itself so that its "
+         "collision box is its own bounds, the materials and pictures, a walking character, the scene file and "
+         "the description, and the level's walkable space. The up axis and the units come from the model where "
+         "it tells them. The character starts where a person would begin: inside a building on its lowest storey, "
+         "on open ground near the middle, beside an object (on a ground laid under it). See docs/making-walkthroughs.md.\n"
+         "Exit status: 0 made, 1 a model cannot be made into a walkthrough (or a file cannot be written), 2 usage.";
+}
 
 constexpr int kMade = 0;
 constexpr int kFailed = 1;
@@ -59,18 +62,20 @@ bool ParseStart(const std::string& text, paseo::StartPlace& start) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App cli(kDescription, "paseo-make-walkthrough");
+  paseo::RegisterModelFormats();
+  CLI::App cli(Description(), "paseo-make-walkthrough");
   cli.set_version_flag("--version", std::string("paseo-make-walkthrough ") + PASEO_VERSION);
   paseo::WalkthroughOptions options;
   std::string folder, split = "objects", start, reportFile, up = "auto", walk = "triangles";
   cli.add_option("OUT_DIR", folder, "Folder to write the walkthrough into (new or empty, or any with --force)")->required();
-  cli.add_option("MODEL", options.models, "Model files of the level (.3ds, .prj, .gltf, .glb, .obj, .glsm)")->required();
+  cli.add_option("MODEL", options.models, "Model files of the level (" + paseo::ModelFileExtensionList() + ")")->required();
   cli.add_option("--split", split,
                  "objects: a level mesh per mesh object (default); parts: per connected piece; auto: parts only when "
                  "the boxes of whole objects leave the character no room")
       ->option_text("objects|parts|auto");
   cli.add_option("--up", up,
-                 "The models' up axis; auto (default): z for 3D Studio files, y for glTF, OBJ and native meshes")
+                 "The models' up axis; auto (default): as glTF and COLLADA declare it, else as the model's shape tells, "
+                 "or where it leaves it open z for 3D Studio and STL files, y for the others")
       ->option_text("auto|y|z");
   cli.add_option("--walk", walk,
                  "triangles (default): the character walks on the level's own triangles, climbs stairs and slides along "
@@ -130,7 +135,6 @@ int main(int argc, char** argv) {
     return kUsage;
   }
 
-  paseo::RegisterModelFormats();
   // Interrupted (Ctrl+C, a stopping session), the maker leaves no hidden folder behind.
   paseo::RemoveStagingFoldersOnSignals();
   try {

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "formats/model_file_formats.h"
 #include "formats/register_formats.h"
 #include "platform/core/driver_cache.h"
 #include "platform/core/heap_settings.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   paseo::KeepLargeBlocksInTheHeap();
   // Before any OpenGL context: the driver's shader cache stays off a disk that is full.
   paseo::KeepDriverCacheOffAFullDisk();
+  paseo::RegisterModelFormats();
   CLI::App app{"Draws what a camera of a scene file sees into a PNG file", "paseo-snapshot"};
   app.set_version_flag("--version", std::string("paseo-snapshot ") + PASEO_VERSION);
   paseo::SnapshotOptions options;
@@ -28,7 +30,8 @@ int main(int argc, char** argv) {
   app.add_option("OUT", options.outFile, "PNG file to write")->required();
   app.add_option("--size", size, "Picture size, WIDTHxHEIGHT")->capture_default_str();
   app.add_option("--camera", options.camera, "The camera to look through (default: the first in the tree)");
-  app.add_option("--model", models, "Load a model file into a mesh object: OBJECT=FILE (repeatable)");
+  app.add_option("--model", models,
+                 "Load a model file (" + paseo::ModelFileExtensionList() + ", or .md2 for an actor) into a mesh object: OBJECT=FILE (repeatable)");
   app.add_flag("--show-collision", options.showCollision,
                "Draw the collision volumes as wireframes (level meshes given by --model as boxes, "
                "col_personaje as a sphere, unless the scene file gives them others)");
@@ -41,7 +44,6 @@ int main(int argc, char** argv) {
     paseo::ParseSnapshotSize(size, options.width, options.height);
     for (const std::string& m : models) options.models.push_back(paseo::ParseModelAssignment(m));
     for (const std::string& p : poses) options.poses.push_back(paseo::ParsePose(p));
-    paseo::RegisterModelFormats();
     paseo::TakeSnapshot(options);
   } catch (const std::exception& e) {
     paseo::ReportToolError("paseo-snapshot", e.what());

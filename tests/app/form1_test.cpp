@@ -438,6 +438,24 @@ private slots:
     QVERIFY(!refused.isAccepted());
   }
 
+  // A file of a format Paseo does not read is refused in Spanish, naming it and the formats
+  // Paseo reads; nothing is loaded and no empty view is shown.
+  void aFileOfAnotherFormatIsRefusedInSpanish() {
+    QTemporaryDir dir;
+    const QString other = dir.filePath("casa.xyz");
+    {
+      QFile out(other);
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      out.write("v 1 2 3\n");
+    }
+    form_->OpenDescription(other);
+    QCOMPARE(errors_.size(), 1);
+    QVERIFY2(errors_[0].contains("casa.xyz\" no es un modelo que Paseo sepa leer"), qPrintable(errors_[0]));
+    for (const char* format : {".scn", ".gltf", ".dae", ".obj", ".3ds", ".ply", ".stl"}) QVERIFY2(errors_[0].contains(format), format);
+    QVERIFY(!Core().SceneLoaded);
+    QVERIFY(!form_->SceneViewer1()->isVisible());
+  }
+
   // A glTF model opens as the walkthrough made from it; what the maker cannot do is told in
   // Spanish, without command-line advice.
   void aModelOpensAndItsProblemsAreToldInSpanish() {

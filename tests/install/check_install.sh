@@ -21,7 +21,8 @@ desktop_entry)
   entry=$tree/share/applications/$id.desktop
   out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $out"
   [ -z "$out" ] || fail "desktop-file-validate: $out"
-  for key in 'Name=' 'Name\[es\]=' 'Comment=' 'Comment\[es\]=' 'MimeType=application/x-paseo-walkthrough;' 'MimeType=.*;model/gltf-binary;' 'MimeType=.*;model/obj;' "Icon=$id\$"; do
+  for key in 'Name=' 'Name\[es\]=' 'Comment=' 'Comment\[es\]=' 'MimeType=application/x-paseo-walkthrough;' 'MimeType=.*;model/gltf-binary;' 'MimeType=.*;model/obj;' \
+             'MimeType=.*;model/vnd.collada+xml;' 'MimeType=.*;application/x-fbx;' 'MimeType=.*;model/x-ply;' 'MimeType=.*;model/stl;' "Icon=$id\$"; do
     grep -q "^$key" "$entry" || fail "$entry has no $key"
   done
   ;;
@@ -44,7 +45,11 @@ mime)
   printf '\357\273\277[General]\nNumber_of_Mallas=2\n' >bom-walkthrough
   printf '[General]\nViewMode=1\n' >somerc
   printf '[gd_scene load_steps=2 format=3]\n' >godot.scn
-  found=$(for f in walk.scn WALK.SCN walkthrough bom-walkthrough somerc godot.scn; do
+  printf '<?xml version="1.0"?>\n<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1"/>\n' >casa.dae
+  printf 'ply\nformat ascii 1.0\nend_header\n' >casa.ply
+  printf 'Kaydara FBX Binary  \0\032\0' >casa.fbx
+  printf 'solid casa\nendsolid casa\n' >casa.stl
+  found=$(for f in walk.scn WALK.SCN walkthrough bom-walkthrough somerc godot.scn casa.dae casa.ply casa.fbx casa.stl; do
     type=$(XDG_DATA_HOME="$work/mime/home" XDG_DATA_DIRS="$work/mime/share:/usr/share" \
            gio info --attributes=standard::content-type "$f" | sed -n 's/^ *standard::content-type: //p')
     echo "$f: $type"
@@ -54,7 +59,11 @@ WALK.SCN: application/x-paseo-walkthrough
 walkthrough: application/x-paseo-walkthrough
 bom-walkthrough: application/x-paseo-walkthrough
 somerc: text/plain
-godot.scn: application/x-godot-scene"
+godot.scn: application/x-godot-scene
+casa.dae: model/vnd.collada+xml
+casa.ply: model/x-ply
+casa.fbx: application/x-fbx
+casa.stl: model/stl"
   [ "$found" = "$expected" ] || fail "MIME types found:
 $found
 expected:

@@ -6,7 +6,10 @@
 #include <fstream>
 
 #include "tools/sample/sample_files.h"
+#include "writers/collada_writer.h"
 #include "writers/gltf_writer.h"
+#include "writers/ply_writer.h"
+#include "writers/stl_writer.h"
 
 namespace paseo::test {
 
@@ -168,6 +171,70 @@ std::string WriteHouseObj(const std::string& dir) {
   std::ofstream(dir + "/casa.mtl", std::ios::binary) << mtl;
   const std::string path = dir + "/casa.obj";
   std::ofstream(path, std::ios::binary) << obj;
+  return path;
+}
+
+std::string WriteHouseDae(const std::string& dir) {
+  const House house = MakeHouse();
+  // As SketchUp writes it: inches, z up; the house's (x, y, z) in metres is the file's
+  // (x, -z, y) / 0.0254.
+  ColladaOutModel model;
+  model.unit = "0.0254";
+  model.upAxis = "Z_UP";
+  for (const char* name : {"Suelo", "Pared", "Madera"}) model.materials.push_back({.id = name, .name = name, .diffuse = {0.8f, 0.75f, 0.7f, 1}});
+  for (const HouseMesh& source : house.meshes) {
+    ColladaOutGeometry geometry{.id = source.name + "-mesh"};
+    ColladaOutPrimitive polygons{.kind = "polylist", .material = "material"};
+    for (const auto& quad : source.quads) {
+      const TAffineVector n = QuadNormal(quad);
+      const int base = static_cast<int>(geometry.positions.size());
+      for (const TAffineVector& corner : quad) {
+        geometry.positions.push_back(TAffineVector{corner.x, -corner.z, corner.y} * (1 / 0.0254f));
+        geometry.normals.push_back({n.x, -n.z, n.y});
+      }
+      polygons.faces.push_back({base, base + 1, base + 2, base + 3});
+    }
+    geometry.primitives.push_back(polygons);
+    model.geometries.push_back(geometry);
+    model.scene.push_back({.id = source.name, .name = source.name, .geometries = {source.name + "-mesh"}, .bindings = {{"material", source.material}}});
+  }
+  const std::string path = dir + "/casa.dae";
+  std::ofstream(path, std::ios::binary) << WriteCollada(model);
+  return path;
+}
+
+std::string WriteHousePly(const std::string& dir) {
+  const House house = MakeHouse();
+  PlyOutModel model;
+  model.format = "binary_little_endian";
+  for (const HouseMesh& source : house.meshes)
+    for (const auto& quad : source.quads) {
+      const auto base = static_cast<std::int32_t>(model.positions.size());
+      const TAffineVector n = QuadNormal(quad);
+      for (const TAffineVector& corner : quad) {
+        model.positions.push_back(corner);
+        model.normals.push_back(n);
+      }
+      model.faces.push_back({base, base + 1, base + 2, base + 3});
+    }
+  const std::string path = dir + "/casa.ply";
+  std::ofstream(path, std::ios::binary) << WritePly(model);
+  return path;
+}
+
+std::string WriteHouseStl(const std::string& dir) {
+  const House house = MakeHouse();
+  // z up, as 3D printing and CAD programs write it.
+  std::vector<StlOutTriangle> triangles;
+  for (const HouseMesh& source : house.meshes)
+    for (const auto& quad : source.quads) {
+      std::array<TAffineVector, 4> q;
+      for (std::size_t i = 0; i < 4; ++i) q[i] = {quad[i].x, -quad[i].z, quad[i].y};
+      triangles.push_back({q[0], q[1], q[2]});
+      triangles.push_back({q[0], q[2], q[3]});
+    }
+  const std::string path = dir + "/casa.stl";
+  std::ofstream(path, std::ios::binary) << WriteBinaryStl(triangles, "solid casa");
   return path;
 }
 

@@ -28,11 +28,15 @@ struct House {
 
 House MakeHouse();
 
-// The house as files of each format, written into dir; answers the model's path. 3D Studio
-// files hold it z up, as that program's world is; glTF and OBJ y up.
+// The house as files of each format, written into dir; answers the model's path. 3D Studio and
+// STL files hold it z up, as those programs' worlds are; glTF, OBJ and PLY y up; COLLADA as
+// SketchUp writes it, z up in inches.
 std::string WriteHouse3DS(const std::string& dir);
 std::string WriteHouseGlb(const std::string& dir);
 std::string WriteHouseObj(const std::string& dir);
+std::string WriteHouseDae(const std::string& dir);
+std::string WriteHousePly(const std::string& dir);
+std::string WriteHouseStl(const std::string& dir);
 
 // Colours a person would give the house, as its pictures show them (sRGB), none of them white.
 inline constexpr std::array<int, 3> kFloorColour{137, 187, 123}, kWallColour{200, 130, 100}, kWoodColour{150, 100, 60},

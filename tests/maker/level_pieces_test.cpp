@@ -56,6 +56,28 @@ TEST(LevelPiecesTest, TrianglesSharingAnEdgeAreOnePiece) {
   EXPECT_EQ(boxes[2].max, (TAffineVector{6, 0, 6}));
 }
 
+// Indexed meshes (PLY, STL once its corners are merged) share a vertex between pieces that touch
+// at a corner: each part gets its own copy, and every part's indices stay inside its vertices.
+TEST(LevelPiecesTest, AVertexSharedByTwoPiecesGoesToBoth) {
+  auto mesh = std::make_unique<TMeshObject>();
+  mesh->MeshName = "Malla";
+  mesh->Layout = mlFaceGroups;
+  for (const TAffineVector& p : {TAffineVector{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {2, 0, 1}, {2, 0, 2}}) {
+    mesh->Positions.Add(p);
+    mesh->VertexNormals.Add({0, 1, 0});
+  }
+  auto& group = TFGVertexIndexList::CreateAttached(mesh->FaceGroupList);
+  for (const int i : {0, 1, 2, 2, 3, 4}) group.AddIndex(i);  // vertex 2 in both triangles
+  const auto parts = SplitIntoParts(*mesh);
+  ASSERT_EQ(parts.size(), 2u);
+  for (const auto& part : parts) {
+    EXPECT_NO_THROW(part->CheckIndices());
+    EXPECT_EQ(part->Positions.Count(), 3);
+    EXPECT_EQ(part->VertexNormals.Count(), 3);
+  }
+  EXPECT_EQ(parts[1]->Positions[0], (TAffineVector{1, 0, 1}));
+}
+
 TEST(LevelPiecesTest, AnEdgeOfFourTrianglesJoinsNothing) {
   // Two folded sheets meeting along the edge x = 1, z = 0..1 (two walls touching at a corner):
   // each sheet stays one piece, the two stay apart.

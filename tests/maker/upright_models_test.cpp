@@ -34,7 +34,9 @@ TEST_F(UprightModelsTest, TheHouseStandsUprightFromEveryFormat) {
     std::function<std::string(const std::string&)> write;
     UpAxis up;
   };
-  const Case cases[] = {{"3ds", test::WriteHouse3DS, UpAxis::z}, {"glb", test::WriteHouseGlb, UpAxis::y}, {"obj", test::WriteHouseObj, UpAxis::y}};
+  // A COLLADA file's own unit and up axis are applied as it is read: it arrives y up in metres.
+  const Case cases[] = {{"3ds", test::WriteHouse3DS, UpAxis::z}, {"glb", test::WriteHouseGlb, UpAxis::y}, {"obj", test::WriteHouseObj, UpAxis::y},
+                        {"dae", test::WriteHouseDae, UpAxis::y},  {"ply", test::WriteHousePly, UpAxis::y}, {"stl", test::WriteHouseStl, UpAxis::z}};
   const test::House house = test::MakeHouse();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);

@@ -322,12 +322,13 @@ TEST_F(WalkthroughMakerTest, BadModelsAndOptionsNameTheProblem) {
   struct Case {
     std::vector<std::string> models;
     float scale;
-    const char* expected;
+    std::string expected;
   };
   const Case cases[] = {
       {{dir_.File("falta.3ds")}, 1, "File not found: \""},
       {{level, broken}, 1, "roto.3ds: "},
-      {{dir_.Write("nivel.lwo", "v 0 0 0")}, 1, "not a model Paseo reads (.glsm, .md2, .3ds, .prj, .gltf, .glb, .obj, .fbx)"},
+      // Level models only (no characters), each once, however often their readers were registered.
+      {{dir_.Write("nivel.xyz", "v 0 0 0")}, 1, "nivel.xyz: not a model Paseo reads (it reads .gltf, .glb, .dae, "},
       {{dir_.Write("nivel.obj", "v 0 0 0")}, 1, "the models hold no triangles"},
       {{level}, 0, "--scale"},
   };

@@ -38,19 +38,20 @@ inline int AssimpFaceCount(const std::string& file) {
   return faces;
 }
 
-// What assimp makes of a file with its polygons split into triangles (aiProcess_Triangulate):
-// the triangle count (-1 when it cannot read the file; points and lines are not counted) and
-// the bounds of every mesh's vertices.
+// What assimp makes of a file with its polygons split into triangles (aiProcess_Triangulate, and
+// any more steps asked for, aiProcess_PreTransformVertices for files with a node tree): the
+// triangle count (-1 when it cannot read the file; points and lines are not counted) and the
+// bounds of every mesh's vertices.
 struct AssimpTriangles {
   int triangles = -1;
   TAffineVector min{1e30f, 1e30f, 1e30f};
   TAffineVector max{-1e30f, -1e30f, -1e30f};
 };
 
-inline AssimpTriangles AssimpTriangulated(const std::string& file) {
+inline AssimpTriangles AssimpTriangulated(const std::string& file, unsigned flags = 0) {
   AssimpTriangles result;
   Assimp::Importer importer;
-  const aiScene* scene = importer.ReadFile(file, aiProcess_Triangulate);
+  const aiScene* scene = importer.ReadFile(file, aiProcess_Triangulate | flags);
   if (scene == nullptr) return result;
   result.triangles = 0;
   for (unsigned i = 0; i < scene->mNumMeshes; ++i) {

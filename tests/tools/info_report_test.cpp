@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/model_file_formats.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -90,7 +92,7 @@ TEST_F(InfoReportTest, EmptyNamesAndUnshowableBytesInMessages) {
 }
 
 TEST_F(InfoReportTest, FilesThatCannotBeReadCarryPaseosMessage) {
-  const std::string unknown = dir_.Write("scene.Lwo", "x");
+  const std::string unknown = dir_.Write("scene.Xyz", "x");
   const std::string missing = dir_.File("none.glsm");
   const std::string broken = dir_.Write("broken.glsm", "\x02\x01");
   TFreeForm empty;
@@ -102,9 +104,10 @@ TEST_F(InfoReportTest, FilesThatCannotBeReadCarryPaseosMessage) {
   ASSERT_EQ(report.size(), 4u);
   nlohmann::ordered_json unknownEntry = nlohmann::ordered_json::object();
   unknownEntry["file"] = unknown;
-  unknownEntry["error"] =
-      "Unknown file extension (Lwo), maybe you forgot to add the support unit to your uses? (FileLWO?)";
+  // Named, with the formats Paseo reads.
+  unknownEntry["error"] = unknown + ": not a model Paseo reads (it reads " + ModelFileExtensionList() + ", and .md2 characters)";
   EXPECT_EQ(report[0], unknownEntry);
+  EXPECT_NE(report[0]["error"].get<std::string>().find(".dae, "), std::string::npos);
   EXPECT_EQ(report[1]["kind"], "model");
   EXPECT_EQ(report[1]["bounds"]["min"][0], nullptr);  // no positions on the axis
   EXPECT_EQ(report[1]["bounds"]["max"][2], nullptr);

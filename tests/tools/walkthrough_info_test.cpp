@@ -66,8 +66,7 @@ protected:
 
 TEST_F(WalkthroughInfoTest, MaterialLibraryFilesAreDescribedWhenAskedFor) {
   const std::string file = WriteMaterials("materiales.lib");
-  EXPECT_EQ(DescribeFile(file, {})["error"], "Unknown file extension (lib), maybe you forgot to add the support "
-                                             "unit to your uses? (FileLIB?)");
+  EXPECT_NE(DescribeFile(file, {})["error"].get<std::string>().find("materiales.lib: not a model Paseo reads"), std::string::npos);
   TInfoOptions options;
   options.as = "materials";
   const ordered_json report = DescribeFile(file, options);
@@ -115,8 +114,8 @@ TEST_F(WalkthroughInfoTest, TheKindNamedByAsWinsOverTheName) {
   options.as = "scene";
   EXPECT_EQ(DescribeFile(scene, options)["kind"], "scene");
   options.as = "model";
-  EXPECT_EQ(DescribeFile(dir_.Write("modelo.json", "x"), options)["error"],
-            "Unknown file extension (json), maybe you forgot to add the support unit to your uses? (FileJSON?)");
+  EXPECT_NE(DescribeFile(dir_.Write("modelo.json", "x"), options)["error"].get<std::string>().find("modelo.json: not a model Paseo reads"),
+            std::string::npos);
   options.as = "description";
   const ordered_json described = DescribeFile(dir_.Write("paseo.ini", "[General]\n"), options);
   EXPECT_EQ(described["kind"], "scene-description") << described.dump(2);

@@ -7,7 +7,7 @@
 
 namespace paseo {
 
-TStreamBytes::TStreamBytes(TStream& stream, std::uint64_t maxBytes) {
+TStreamBytes::TStreamBytes(TStream& stream, std::uint64_t maxBytes, bool writable) : writable_(writable) {
   const std::int64_t position = stream.Position();
   const std::int64_t size = stream.Size();
   const std::uint64_t count = size > position ? static_cast<std::uint64_t>(size - position) : 0;
@@ -20,6 +20,12 @@ TStreamBytes::TStreamBytes(TStream& stream, std::uint64_t maxBytes) {
     // that shrinks under a mapping would fault on access.
     if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == size) {
       void* map = mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      // Writable only after the pages came in read-only: populating a writable private mapping
+      // would copy every page at once.
+      if (map != MAP_FAILED && writable && mprotect(map, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE) != 0) {
+        munmap(map, static_cast<std::size_t>(size));
+        map = MAP_FAILED;
+      }
       if (map != MAP_FAILED) {
         map_ = map;
         map_size_ = static_cast<std::size_t>(size);

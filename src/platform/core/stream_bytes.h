@@ -15,18 +15,24 @@ namespace paseo {
 // stream holds more than maxBytes from its position, before anything is read.
 class TStreamBytes {
 public:
-  TStreamBytes(TStream& stream, std::uint64_t maxBytes);
+  // writable: the bytes may be changed in place (a parser that ends its strings where they lie):
+  // a mapped file is mapped copy-on-write, so only the pages written to are copied, and the
+  // file itself never changes.
+  TStreamBytes(TStream& stream, std::uint64_t maxBytes, bool writable = false);
   ~TStreamBytes();
   TStreamBytes(const TStreamBytes&) = delete;
   TStreamBytes& operator=(const TStreamBytes&) = delete;
 
   std::string_view View() const { return view_; }
+  // The bytes to change in place; only for bytes made writable (null otherwise).
+  char* MutableData() const { return writable_ ? const_cast<char*>(view_.data()) : nullptr; }
 
 private:
   void* map_ = nullptr;
   std::size_t map_size_ = 0;
   std::unique_ptr<char[]> owned_;
   std::string_view view_;
+  bool writable_ = false;
 };
 
 }  // namespace paseo

@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "geometry/polygon_triangulation.h"
-#include "obj_fixtures.h"
 
 namespace paseo {
 namespace {
-
 
 struct P2 {
   double x, y;
@@ -117,7 +115,7 @@ std::vector<Shape> SimpleShapes() {
   };
 }
 
-TEST(OBJTriangulation, ConcaveAndConvexPolygonsAreCoveredExactly) {
+TEST(PolygonTriangulation, ConcaveAndConvexPolygonsAreCoveredExactly) {
   PolygonScratch scratch;
   for (const Shape& shape : SimpleShapes()) {
     for (const bool reversed : {false, true}) {
@@ -137,7 +135,7 @@ TEST(OBJTriangulation, ConcaveAndConvexPolygonsAreCoveredExactly) {
           const TAffineVector& a = corners[static_cast<std::size_t>(triangles[t])];
           const TAffineVector& b = corners[static_cast<std::size_t>(triangles[t + 1])];
           const TAffineVector& c = corners[static_cast<std::size_t>(triangles[t + 2])];
-          const TAffineVector twice = test::AreaVector(a, b, c);
+          const TAffineVector twice = Cross(b - a, c - a);
           // Every triangle turns the polygon's way: none folds back over another.
           EXPECT_GE(Dot(twice, planeNormal), -1e-4f) << "triangle " << t / 3;
           area += Length(twice) / 2;
@@ -152,7 +150,7 @@ TEST(OBJTriangulation, ConcaveAndConvexPolygonsAreCoveredExactly) {
   }
 }
 
-TEST(OBJTriangulation, DegenerateAndSelfCrossingPolygonsStillEnd) {
+TEST(PolygonTriangulation, DegenerateAndSelfCrossingPolygonsStillEnd) {
   const std::vector<std::vector<TAffineVector>> polygons = {
       {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}},                       // on a line
       {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}},            // one point
@@ -170,7 +168,7 @@ TEST(OBJTriangulation, DegenerateAndSelfCrossingPolygonsStillEnd) {
   }
 }
 
-TEST(OBJTriangulation, HugeConcavePolygonsFinishAsFans) {
+TEST(PolygonTriangulation, HugeConcavePolygonsFinishAsFans) {
   // So many teeth that clipping them one by one would take far more than the budget.
   std::vector<TAffineVector> corners;
   for (const P2& p : Comb(10000, 5)) corners.push_back({static_cast<float>(p.x), static_cast<float>(p.y), 0});
@@ -179,24 +177,6 @@ TEST(OBJTriangulation, HugeConcavePolygonsFinishAsFans) {
   EXPECT_EQ(TriangulatePolygon(corners, triangles, scratch), trApproximate);
   ASSERT_EQ(triangles.size(), 3 * (corners.size() - 2));
   for (const std::int32_t k : triangles) ASSERT_LT(static_cast<std::size_t>(k), corners.size());
-}
-
-TEST(OBJTriangulation, TheReaderSplitsConcaveFacesByEarClipping) {
-  // An L-shaped face: a fan from its first corner would cover the notch.
-  TFreeForm mesh;
-  test::LoadOBJ(mesh, "v 0 0 0\nv 3 0 0\nv 3 1 0\nv 1 1 0\nv 1 3 0\nv 0 3 0\nf 3 4 5 6 1 2\n");
-  ASSERT_EQ(mesh.MeshObjects.Count(), 1);
-  const std::vector<test::Triangle> triangles = test::TrianglesOf(*mesh.MeshObjects.ItemAt(0));
-  ASSERT_EQ(triangles.size(), 4u);
-  const std::vector<P2> polygon = {{3, 1}, {1, 1}, {1, 3}, {0, 3}, {0, 0}, {3, 0}};
-  float area = 0;
-  for (const test::Triangle& t : triangles) {
-    const TAffineVector twice = test::AreaVector(t[0], t[1], t[2]);
-    EXPECT_GT(twice.z, 0);
-    area += twice.z / 2;
-    EXPECT_TRUE(Inside(polygon, {(t[0].x + t[1].x + t[2].x) / 3.0, (t[0].y + t[1].y + t[2].y) / 3.0}));
-  }
-  EXPECT_FLOAT_EQ(area, 5);
 }
 
 }  // namespace

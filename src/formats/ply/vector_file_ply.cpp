@@ -1,0 +1,445 @@
+#include "formats/ply/vector_file_ply.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "geometry/polygon_triangulation.h"
+#include "models/base_mesh.h"
+#include "models/mesh_object.h"
+#include "models/model_formats.h"
+#include "platform/core/stream_bytes.h"
+
+namespace paseo {
+
+namespace {
+
+using ply::PlyElement;
+using ply::PlyFormat;
+using ply::PlyProperty;
+using ply::PlyType;
+
+// The largest file read; a PLY model past it is no walkthrough's.
+constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 32;
+// Corners of all faces together: mesh lists count in 32 bits.
+constexpr std::size_t kMaxCorners = std::size_t{1} << 30;
+
+// The vertex properties drawn, each the first of its names that the element has.
+enum Attribute : int { aX, aY, aZ, aNX, aNY, aNZ, aRed, aGreen, aBlue, aAlpha, aS, aT, kAttributes };
+constexpr const char* kAttributeNames[kAttributes][4] = {
+    {"x"}, {"y"}, {"z"}, {"nx"}, {"ny"}, {"nz"},
+    {"red", "diffuse_red", "r"}, {"green", "diffuse_green", "g"}, {"blue", "diffuse_blue", "b"}, {"alpha", "diffuse_alpha", "a"},
+    {"s", "u", "texture_u", "texture_s"}, {"t", "v", "texture_v", "texture_t"}};
+
+// What a colour of an integer type means at full strength.
+float FullScale(PlyType type) {
+  switch (type) {
+    case ply::ptInt8: return 127.0f;
+    case ply::ptUInt8: return 255.0f;
+    case ply::ptInt16: return 32767.0f;
+    case ply::ptUInt16: return 65535.0f;
+    case ply::ptInt32: return 2147483647.0f;
+    case ply::ptUInt32: return 4294967295.0f;
+    default: return 1.0f;
+  }
+}
+
+template <class T>
+T Load(const std::uint8_t* p, bool big) {
+  T value;
+  if constexpr (sizeof(T) == 1) {
+    std::memcpy(&value, p, 1);
+  } else {
+    std::uint8_t b[sizeof(T)];
+    std::memcpy(b, p, sizeof(T));
+    if (big) std::reverse(b, b + sizeof(T));
+    std::memcpy(&value, b, sizeof(T));
+  }
+  return value;
+}
+
+// A binary value of a type at p; the caller made sure its bytes are there.
+double Decode(const std::uint8_t* p, PlyType type, bool big) {
+  switch (type) {
+    case ply::ptInt8: return Load<std::int8_t>(p, big);
+    case ply::ptUInt8: return Load<std::uint8_t>(p, big);
+    case ply::ptInt16: return Load<std::int16_t>(p, big);
+    case ply::ptUInt16: return Load<std::uint16_t>(p, big);
+    case ply::ptInt32: return Load<std::int32_t>(p, big);
+    case ply::ptUInt32: return Load<std::uint32_t>(p, big);
+    case ply::ptFloat32: return Load<float>(p, big);
+    case ply::ptFloat64: return Load<double>(p, big);
+    default: return 0;
+  }
+}
+
+// Where the values of the file's body come from: binary bytes of a byte order, or ASCII words.
+// Every read checks what remains.
+class Body {
+public:
+  Body(std::string_view bytes, PlyFormat format, const std::string& file)
+      : p_(reinterpret_cast<const std::uint8_t*>(bytes.data())), end_(p_ + bytes.size()), ascii_(format == ply::pfAscii),
+        big_(format == ply::pfBinaryBigEndian), file_(file) {}
+
+  bool Ascii() const { return ascii_; }
+  bool Big() const { return big_; }
+  std::size_t Remaining() const { return static_cast<std::size_t>(end_ - p_); }
+  const std::uint8_t* Here() const { return p_; }
+  void Skip(std::size_t bytes) { p_ += bytes; }
+
+  [[noreturn]] void Fail(const std::string& what) const { throw EPLYError(file_ + ": " + what); }
+
+  double Value(PlyType type, const char* element) {
+    if (ascii_) return Word(element);
+    const auto size = static_cast<std::size_t>(ply::SizeOf(type));
+    if (size > Remaining()) Fail("the file ends inside element " + std::string(element));
+    const double value = Decode(p_, type, big_);
+    p_ += size;
+    return value;
+  }
+
+  // ASCII: an item is a line. Whatever is left of the line is read past; a list the line ends
+  // before is empty (some exporters leave it out).
+  void NextLine() {
+    while (p_ != end_ && *p_ != '\n') ++p_;
+    if (p_ != end_) ++p_;
+  }
+  bool LineEnded() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\r')) ++p_;
+    return p_ == end_ || *p_ == '\n';
+  }
+
+  // A list's count: a whole number no larger than what the rest of the file can hold.
+  std::uint32_t Count(PlyType countType, PlyType itemType, const char* element) {
+    if (ascii_ && LineEnded()) return 0;
+    const double value = Value(countType, element);
+    if (!(value >= 0) || value != std::floor(value)) Fail("a list of element " + std::string(element) + " has no count");
+    const std::size_t least = ascii_ ? 2 : static_cast<std::size_t>(ply::SizeOf(itemType));
+    if (value > static_cast<double>(Remaining() / least + 1)) Fail("a list of element " + std::string(element) + " counts more values than the file holds");
+    return static_cast<std::uint32_t>(value);
+  }
+
+private:
+  double Word(const char* element) {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\r' || *p_ == '\n')) ++p_;
+    if (p_ == end_) Fail("the file ends inside element " + std::string(element));
+    const char* start = reinterpret_cast<const char*>(p_);
+    const char* stop = reinterpret_cast<const char*>(end_);
+    if (*start == '+' && start + 1 != stop) ++start;
+    double value = 0;
+    const auto [next, error] = std::from_chars(start, stop, value);
+    if (error != std::errc{} || next == start || (next != stop && *next != ' ' && *next != '\t' && *next != '\r' && *next != '\n') ||
+        !std::isfinite(value)) {
+      const char* word = reinterpret_cast<const char*>(p_);
+      const char* end = word;
+      while (end != stop && end - word < 32 && *end != ' ' && *end != '\t' && *end != '\r' && *end != '\n') ++end;
+      Fail("element " + std::string(element) + " holds \"" + std::string(word, static_cast<std::size_t>(end - word)) + "\", which is not a number");
+    }
+    p_ = reinterpret_cast<const std::uint8_t*>(next);
+    return value;
+  }
+
+  const std::uint8_t* p_;
+  const std::uint8_t* end_;
+  bool ascii_, big_;
+  const std::string& file_;
+};
+
+// The file's vertices and faces as read (parse), before any is checked or built.
+struct Contents {
+  std::int64_t vertexCount = 0;
+  bool has[kAttributes] = {};
+  PlyType colourType = ply::ptFloat32;
+  std::vector<float> values[kAttributes];  // per attribute that the element has, one per vertex
+  std::vector<std::int64_t> triangles;     // three corners each, as the file gives them
+  std::vector<std::int64_t> polygons;      // larger faces: a corner count, then the corners
+  std::int64_t points = 0;                 // faces of fewer than three corners
+};
+
+class Reader {
+public:
+  Reader(const ply::PlyHeader& header, std::string_view body, const std::string& file)
+      : header_(header), body_(body, header.format, file) {}
+
+  Contents Read() {
+    for (const PlyElement& element : header_.elements) {
+      // What the element's items take at the least must fit in what remains, before anything
+      // is sized by its count.
+      const std::size_t least = body_.Ascii() ? 2 * std::max<std::size_t>(element.properties.size(), 1) - 1
+                                              : static_cast<std::size_t>(element.LeastSize());
+      if (least > 0 && static_cast<std::uint64_t>(element.count) > (body_.Remaining() + (body_.Ascii() ? 1 : 0)) / least)
+        body_.Fail("element " + element.name + " counts " + std::to_string(element.count) + " items, more than the file holds");
+      if (element.name == "vertex" && !vertices_read_)
+        Vertices(element);
+      else if (element.name == "face" && !faces_read_)
+        Faces(element);
+      else
+        Pass(element);
+    }
+    return std::move(out_);
+  }
+
+private:
+  void Vertices(const PlyElement& element) {
+    vertices_read_ = true;
+    out_.vertexCount = element.count;
+    int slot[kAttributes];
+    std::fill(std::begin(slot), std::end(slot), -1);
+    for (int a = 0; a < kAttributes; ++a)
+      for (const char* name : kAttributeNames[a]) {
+        if (name == nullptr || slot[a] >= 0) continue;
+        for (std::size_t p = 0; p < element.properties.size(); ++p)
+          if (!element.properties[p].IsList() && element.properties[p].name == name) {
+            slot[a] = static_cast<int>(p);
+            break;
+          }
+      }
+    if (slot[aX] < 0 || slot[aY] < 0 || slot[aZ] < 0) body_.Fail("element vertex has no x, y and z");
+    // Normals and texture coordinates count whole; a colour needs red, green and blue.
+    if (slot[aNX] < 0 || slot[aNY] < 0 || slot[aNZ] < 0) slot[aNX] = slot[aNY] = slot[aNZ] = -1;
+    if (slot[aS] < 0) slot[aT] = -1;
+    if (slot[aRed] < 0 || slot[aGreen] < 0 || slot[aBlue] < 0) slot[aRed] = slot[aGreen] = slot[aBlue] = slot[aAlpha] = -1;
+    if (slot[aRed] >= 0) out_.colourType = element.properties[static_cast<std::size_t>(slot[aRed])].type;
+    const auto count = static_cast<std::size_t>(element.count);
+    // The attribute each property feeds, or -1.
+    std::vector<int> feeds(element.properties.size(), -1);
+    for (int a = 0; a < kAttributes; ++a)
+      if (slot[a] >= 0) {
+        out_.has[a] = true;
+        out_.values[a].resize(count);
+        feeds[static_cast<std::size_t>(slot[a])] = a;
+      }
+    const int fixed = element.FixedSize();
+    if (!body_.Ascii() && fixed > 0) {
+      // Records of one size (the count was checked against the bytes): each drawn value read
+      // at its place.
+      int offsets[kAttributes] = {};
+      PlyType types[kAttributes] = {};
+      int at = 0;
+      for (std::size_t p = 0; p < element.properties.size(); ++p) {
+        if (feeds[p] >= 0) offsets[feeds[p]] = at, types[feeds[p]] = element.properties[p].type;
+        at += ply::SizeOf(element.properties[p].type);
+      }
+      const std::uint8_t* record = body_.Here();
+      const bool big = body_.Big();
+      for (int a = 0; a < kAttributes; ++a) {
+        if (!out_.has[a]) continue;
+        float* out = out_.values[a].data();
+        const std::uint8_t* p = record + offsets[a];
+        if (types[a] == ply::ptFloat32 && !big) {
+          for (std::size_t v = 0; v < count; ++v, p += fixed) std::memcpy(&out[v], p, 4);
+        } else {
+          for (std::size_t v = 0; v < count; ++v, p += fixed) out[v] = static_cast<float>(Decode(p, types[a], big));
+        }
+      }
+      body_.Skip(count * static_cast<std::size_t>(fixed));
+      return;
+    }
+    for (std::size_t v = 0; v < count; ++v) {
+      for (std::size_t p = 0; p < element.properties.size(); ++p) {
+        const PlyProperty& property = element.properties[p];
+        if (property.IsList()) {
+          SkipList(property, "vertex");
+          continue;
+        }
+        const double value = body_.Value(property.type, "vertex");
+        if (feeds[p] >= 0) out_.values[feeds[p]][v] = static_cast<float>(value);
+      }
+      if (body_.Ascii()) body_.NextLine();
+    }
+  }
+
+  void Faces(const PlyElement& element) {
+    faces_read_ = true;
+    std::size_t indices = element.properties.size();
+    for (std::size_t p = 0; p < element.properties.size() && indices == element.properties.size(); ++p)
+      if (element.properties[p].IsList() && (element.properties[p].name == "vertex_indices" || element.properties[p].name == "vertex_index"))
+        indices = p;
+    if (indices == element.properties.size()) {
+      Pass(element);
+      return;
+    }
+    const PlyProperty& list = element.properties[indices];
+    const bool big = body_.Big();
+    // The common binary face, a byte count and 32-bit indices and nothing else, read directly.
+    const bool plain = !body_.Ascii() && element.properties.size() == 1 && ply::SizeOf(list.countType) == 1 &&
+                       (list.type == ply::ptInt32 || list.type == ply::ptUInt32);
+    out_.triangles.reserve(static_cast<std::size_t>(element.count) * 3);
+    for (std::int64_t f = 0; f < element.count; ++f) {
+      if (plain) {
+        if (body_.Remaining() < 1) body_.Fail("the file ends inside element face");
+        const std::uint8_t n = *body_.Here();
+        if (body_.Remaining() - 1 < std::size_t{4} * n) body_.Fail("the file ends inside element face");
+        const std::uint8_t* p = body_.Here() + 1;
+        if (n == 3) {
+          for (int k = 0; k < 3; ++k)
+            out_.triangles.push_back(list.type == ply::ptInt32 ? Load<std::int32_t>(p + 4 * k, big) : Load<std::uint32_t>(p + 4 * k, big));
+        } else {
+          Face(n, [&](std::uint32_t k) -> std::int64_t {
+            return list.type == ply::ptInt32 ? Load<std::int32_t>(p + 4 * k, big) : Load<std::uint32_t>(p + 4 * k, big);
+          });
+        }
+        body_.Skip(1 + std::size_t{4} * n);
+        continue;
+      }
+      for (std::size_t p = 0; p < element.properties.size(); ++p) {
+        const PlyProperty& property = element.properties[p];
+        if (p != indices) {
+          if (property.IsList())
+            SkipList(property, "face");
+          else
+            body_.Value(property.type, "face");
+          continue;
+        }
+        const std::uint32_t n = body_.Count(property.countType, property.type, "face");
+        corners_.clear();
+        for (std::uint32_t k = 0; k < n; ++k) {
+          const double value = body_.Value(property.type, "face");
+          if (value != std::floor(value)) body_.Fail("a face's corner is no index");
+          corners_.push_back(static_cast<std::int64_t>(std::clamp(value, -1.0, 4294967296.0)));
+        }
+        Face(n, [&](std::uint32_t k) { return corners_[k]; });
+      }
+      if (body_.Ascii()) body_.NextLine();
+    }
+  }
+
+  template <class CornerAt>
+  void Face(std::uint32_t n, const CornerAt& at) {
+    if (n < 3) {
+      ++out_.points;
+      return;
+    }
+    if (out_.triangles.size() + out_.polygons.size() + n > kMaxCorners) body_.Fail("the faces have more corners than a mesh can hold");
+    if (n == 3) {
+      for (std::uint32_t k = 0; k < 3; ++k) out_.triangles.push_back(at(k));
+      return;
+    }
+    out_.polygons.push_back(n);
+    for (std::uint32_t k = 0; k < n; ++k) out_.polygons.push_back(at(k));
+  }
+
+  void SkipList(const PlyProperty& property, const char* element) {
+    const std::uint32_t n = body_.Count(property.countType, property.type, element);
+    if (!body_.Ascii()) {
+      const std::size_t bytes = std::size_t{n} * static_cast<std::size_t>(ply::SizeOf(property.type));
+      if (bytes > body_.Remaining()) body_.Fail("the file ends inside element " + std::string(element));
+      body_.Skip(bytes);
+      return;
+    }
+    for (std::uint32_t k = 0; k < n; ++k) body_.Value(property.type, element);
+  }
+
+  // An element nothing is drawn from, read past.
+  void Pass(const PlyElement& element) {
+    const int fixed = element.FixedSize();
+    if (!body_.Ascii() && fixed > 0) {
+      body_.Skip(static_cast<std::size_t>(element.count) * static_cast<std::size_t>(fixed));
+      return;
+    }
+    for (std::int64_t i = 0; i < element.count; ++i) {
+      for (const PlyProperty& property : element.properties) {
+        if (property.IsList())
+          SkipList(property, element.name.c_str());
+        else
+          body_.Value(property.type, element.name.c_str());
+      }
+      if (body_.Ascii()) body_.NextLine();
+    }
+  }
+
+  const ply::PlyHeader& header_;
+  Body body_;
+  Contents out_;
+  bool vertices_read_ = false;
+  bool faces_read_ = false;
+  std::vector<std::int64_t> corners_;
+};
+
+}  // namespace
+
+void TPLYVectorFile::ReadModelStream(TStream& stream) {
+  if (stream.Size() - stream.Position() > static_cast<std::int64_t>(kMaxFileBytes)) throw EPLYError(SourceName() + ": the file is too large");
+  const TStreamBytes bytes(stream, kMaxFileBytes);
+  const std::string_view all = bytes.View();
+
+  // Parse.
+  const ply::PlyHeader header = ply::ReadPlyHeader(all, SourceName());
+  Contents file = Reader(header, all.substr(header.dataStart), SourceName()).Read();
+
+  // Validate: every corner names a vertex.
+  const std::int64_t vertices = file.vertexCount;
+  const auto inside = [vertices](std::int64_t i) { return i >= 0 && i < vertices; };
+  if (!std::all_of(file.triangles.begin(), file.triangles.end(), inside))
+    throw EPLYError(SourceName() + ": a face names a vertex the file does not have");
+  for (std::size_t at = 0; at < file.polygons.size(); at += static_cast<std::size_t>(file.polygons[at]) + 1)
+    if (!std::all_of(file.polygons.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                     file.polygons.begin() + static_cast<std::ptrdiff_t>(at + 1 + static_cast<std::size_t>(file.polygons[at])), inside))
+      throw EPLYError(SourceName() + ": a face names a vertex the file does not have");
+  if (file.points > 0 || (file.triangles.empty() && file.polygons.empty() && vertices > 0))
+    Owner().AddLoadWarning(SourceName() + ": points and lines are not drawn; they were passed over");
+  if (file.triangles.empty() && file.polygons.empty()) return;
+
+  // Convert.
+  TMeshObject& mo = TMeshObject::CreateAttached(Owner().MeshObjects);
+  mo.MeshName = std::filesystem::path(SourceName()).stem().string();
+  mo.Layout = mlFaceGroups;
+  const int count = static_cast<int>(vertices);
+  mo.Positions.SetCount(count);
+  TAffineVector* positions = mo.Positions.Data();
+  for (int v = 0; v < count; ++v) positions[v] = {file.values[aX][static_cast<std::size_t>(v)], file.values[aY][static_cast<std::size_t>(v)], file.values[aZ][static_cast<std::size_t>(v)]};
+  if (file.has[aS]) {
+    mo.TexturePoints.SetCount(count);
+    TAffineVector* tex = mo.TexturePoints.Data();
+    for (int v = 0; v < count; ++v) tex[v] = {file.values[aS][static_cast<std::size_t>(v)], file.has[aT] ? file.values[aT][static_cast<std::size_t>(v)] : 0, 0};
+  }
+  if (file.has[aRed]) {
+    const float scale = 1 / FullScale(file.colourType);
+    mo.VertexColors.SetCount(count);
+    TVector* colours = mo.VertexColors.Data();
+    for (int v = 0; v < count; ++v) {
+      const auto i = static_cast<std::size_t>(v);
+      colours[v] = {std::clamp(file.values[aRed][i] * scale, 0.0f, 1.0f), std::clamp(file.values[aGreen][i] * scale, 0.0f, 1.0f),
+                    std::clamp(file.values[aBlue][i] * scale, 0.0f, 1.0f), file.has[aAlpha] ? std::clamp(file.values[aAlpha][i] * scale, 0.0f, 1.0f) : 1.0f};
+    }
+  }
+  auto& group = TFGVertexIndexList::CreateAttached(mo.FaceGroupList);
+  std::vector<std::int32_t> triangles;
+  std::vector<TAffineVector> points;
+  PolygonScratch scratch;
+  std::size_t total = file.triangles.size();
+  group.PositionIndices.SetCount(static_cast<int>(total));
+  std::int32_t* out = group.PositionIndices.Data();
+  for (std::size_t i = 0; i < total; ++i) out[i] = static_cast<std::int32_t>(file.triangles[i]);
+  for (std::size_t at = 0; at < file.polygons.size();) {
+    const auto n = static_cast<std::size_t>(file.polygons[at]);
+    const std::int64_t* corners = file.polygons.data() + at + 1;
+    points.clear();
+    for (std::size_t k = 0; k < n; ++k) points.push_back(positions[corners[k]]);
+    triangles.clear();
+    TriangulatePolygon(points, triangles, scratch);
+    for (const std::int32_t k : triangles) group.PositionIndices.Add(static_cast<std::int32_t>(corners[k]));
+    at += n + 1;
+  }
+  const bool invert = NormalsOrientation() == mnoInvert;
+  if (file.has[aNX]) {
+    mo.VertexNormals.SetCount(count);
+    TAffineVector* normals = mo.VertexNormals.Data();
+    const float sign = invert ? -1.0f : 1.0f;
+    for (int v = 0; v < count; ++v) {
+      const auto i = static_cast<std::size_t>(v);
+      normals[v] = {sign * file.values[aNX][i], sign * file.values[aNY][i], sign * file.values[aNZ][i]};
+    }
+  } else {
+    mo.RebuildNormals(group.PositionIndices, mlTriangleList);
+    if (invert)
+      for (TAffineVector& n : mo.VertexNormals) n = n * -1.0f;
+  }
+}
+
+void RegisterPLYModule() { RegisterModelFormat("ply", "PLY files", TPLYVectorFile::Class()); }
+
+}  // namespace paseo
