@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <system_error>
-#include <thread>
 #include <cmath>
 #include <filesystem>
 #include <unordered_map>
@@ -16,6 +14,7 @@
 #include "platform/core/ascii.h"
 #include "platform/core/code_page.h"
 #include "platform/core/file_open.h"
+#include "platform/core/parallel_for.h"
 #include "platform/core/stream_bytes.h"
 #include "platform/materials/material_library.h"
 
@@ -72,10 +71,9 @@ std::string_view BaseName(std::string_view name) {
 
 float Channel(double v) { return static_cast<float>(std::clamp(std::isfinite(v) ? v : 0.0, 0.0, 1.0)); }
 
-// Files this large or larger with several geometries read them on up to kMostThreads threads
+// Files this large or larger with several geometries read them on the reader threads
 // (inflating their arrays is most of the work); a small file is not worth a thread.
 constexpr std::uint64_t kParallelBytes = 1u << 20;
-constexpr unsigned kMostThreads = 8;
 
 class Loader {
 public:
@@ -174,25 +172,12 @@ public:
       }
     };
     // Threads only where there is work for them: several geometries in a file of some size.
-    const unsigned threads = jobs.size() < 2 || doc_.inputBytes < kParallelBytes
-                                 ? 1u
-                                 : std::min<unsigned>({kMostThreads, std::max(1u, std::thread::hardware_concurrency()), static_cast<unsigned>(jobs.size())});
-    std::atomic<std::size_t> next{0};
-    const auto worker = [&] {
+    const unsigned threads = jobs.size() < 2 || doc_.inputBytes < kParallelBytes ? 1u : ReaderThreads();
+    ParallelFor(jobs.size(), threads, [&](std::size_t j) {
       FbxArrays arrays(doc_);
       FbxMeshScratch scratch;
-      for (std::size_t j = next++; j < jobs.size(); j = next++) work(jobs[j], arrays, scratch);
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t) {
-      try {
-        helpers.emplace_back(worker);
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had: the others and this one do it all
-      }
-    }
-    worker();
-    for (std::thread& helper : helpers) helper.join();
+      work(jobs[j], arrays, scratch);
+    });
     for (const Shown& s : shown) {
       if (s.job < 0) {
         Warn(s.warning);
