@@ -17,6 +17,7 @@
 #include "app/headless_script.h"
 #include "app/walkthrough.h"
 #include "big_walkthrough.h"
+#include "room_building.h"
 #include "formats/register_formats.h"
 #include "render/offscreen_context.h"
 #include "render/scene_renderer.h"
@@ -150,6 +151,7 @@ public:
   }
 
   const RenderStats& Stats() const { return renderer_->LastFrameStats(); }
+  SceneRenderer& Renderer() { return *renderer_; }
 
 private:
   fs::path description_;
@@ -269,6 +271,35 @@ void BM_RunnerTick(benchmark::State& state) {
   state.counters["meshes"] = big.MeshCount();
 }
 
+const bench::RoomBuilding& Rooms(bench::RoomMeshes meshes, bench::RoomView view) {
+  static std::map<std::pair<int, int>, std::unique_ptr<bench::RoomBuilding>> made;
+  auto& slot = made[{static_cast<int>(meshes), static_cast<int>(view)}];
+  if (!slot) slot = std::make_unique<bench::RoomBuilding>(meshes, view);
+  return *slot;
+}
+
+// A frame of the building of 200 rooms, standing in a doorway or in a room, 1280 x 720, with
+// the occlusion culling on or off (the pictures are the same): the frame's time, and what the
+// culling left out (occluded) of the batches it tested.
+void BM_RoomBuildingFrame(benchmark::State& state) {
+  const auto& building = Rooms(static_cast<bench::RoomMeshes>(state.range(0)), static_cast<bench::RoomView>(state.range(1)));
+  Drive drive(building.Description(), 1280, 720);
+  drive.Renderer().Gl().SetOcclusionCulling(state.range(2) != 0);
+  drive.LoadToFirstFrame();
+  drive.UseScript(bench::RoomBuilding::StandScriptText());
+  for (int i = 0; i < 10; ++i) drive.Step();
+  double processor = 0;
+  for (auto _ : state) {
+    const double cpuStart = ProcessSeconds();
+    state.SetIterationTime(Seconds(drive.Step()));
+    processor += ProcessSeconds() - cpuStart;
+  }
+  state.counters["cpuMs"] = processor * 1000 / static_cast<double>(state.iterations());
+  state.counters["drawCalls"] = drive.Stats().drawCalls;
+  state.counters["tested"] = drive.Stats().occlusionTests;
+  state.counters["occluded"] = drive.Stats().occludedBatches;
+}
+
 constexpr int kCrates = static_cast<int>(bench::BigLevel::crates);
 constexpr int kHummocks = static_cast<int>(bench::BigLevel::smoothMeshes);
 
@@ -290,6 +321,13 @@ BENCHMARK(BM_RunnerTick)
     ->ArgNames({"kind", "meshes"})
     ->Args({kCrates, 0})->Args({kCrates, 1000})->Args({kCrates, 2000})
     ->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
+constexpr int kPerRoom = static_cast<int>(bench::RoomMeshes::perRoom), kMerged = static_cast<int>(bench::RoomMeshes::merged);
+constexpr int kDoorway = static_cast<int>(bench::RoomView::doorway), kInside = static_cast<int>(bench::RoomView::inside);
+BENCHMARK(BM_RoomBuildingFrame)
+    ->ArgNames({"meshes", "view", "culling"})
+    ->Args({kPerRoom, kDoorway, 0})->Args({kPerRoom, kDoorway, 1})->Args({kPerRoom, kInside, 0})->Args({kPerRoom, kInside, 1})
+    ->Args({kMerged, kDoorway, 0})->Args({kMerged, kDoorway, 1})->Args({kMerged, kInside, 0})->Args({kMerged, kInside, 1})
+    ->Iterations(120)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BundledWalkFrame)
     ->ArgNames({"w", "h"})
     ->Args({1280, 720})->Args({1920, 1080})

@@ -108,6 +108,10 @@ struct DrawBatch {
   // False when the walk found the batch wholly outside the view: it is not drawn, but what it
   // uses stays on the GPU, so turning round uploads nothing.
   bool inView = true;
+  // The box round the positions its triangles read, in the item's frame, for the occlusion
+  // test; empty (min above max): never tested, always drawn when in view.
+  TAffineVector boundsMin{1, 1, 1};
+  TAffineVector boundsMax{-1, -1, -1};
 };
 
 struct DrawItem {

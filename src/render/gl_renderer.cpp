@@ -14,6 +14,7 @@
 #include "platform/core/exceptions.h"
 #include "render/internal/daylight_shader_sources.h"
 #include "render/internal/gpu_cache.h"
+#include "render/internal/occlusion_queries.h"
 #include "render/internal/shader_sources.h"
 #include "render/internal/shadow_maps.h"
 #include "render/render_error.h"
@@ -24,6 +25,7 @@ namespace {
 
 using render_internal::GeometryCache;
 using render_internal::GpuGeometry;
+using render_internal::OcclusionQueries;
 using render_internal::TextureCache;
 
 // The Batch uniform block in std140 layout: vec4-sized members only, so nothing is padded.
@@ -221,6 +223,13 @@ struct GlRenderer::Impl {
     GLuint units[kUnitCount];  // texture names by unit, in the order the block reads them
   };
   std::vector<Pending> opaque, blended;
+
+  // What hides what: the queries, and the opaque batches held back for the second pass.
+  bool cullOccluded = true;
+  OcclusionQueries occlusion;
+  std::vector<Pending> later;
+  std::vector<OcclusionQueries::Box> boxes;
+  std::vector<char> shows;
 
   ~Impl() {
     if (skyVao != 0) glDeleteVertexArrays(1, &skyVao);
@@ -731,9 +740,12 @@ struct GlRenderer::Impl {
     std::sort(opaque.begin(), opaque.end(), [](const Pending& a, const Pending& b) {
       return a.depth > b.depth || (a.depth == b.depth && a.slot < b.slot);
     });
-    for (const auto* pass : {&opaque, &blended}) {
-      for (const Pending& p : *pass) Draw(list, p);
+    if (cullOccluded) {
+      DrawOpaqueLeavingHidden(list);
+    } else {
+      for (const Pending& p : opaque) Draw(list, p);
     }
+    for (const Pending& p : blended) Draw(list, p);
 
     SetFill(FillKind::Fill);
     SetBlend(BlendKind::Opaque);
@@ -741,8 +753,68 @@ struct GlRenderer::Impl {
     glBindVertexArray(0);
     geometry.Evict(frame, retainFrames);
     textures.Evict(frame, retainFrames);
+    occlusion.Evict(frame, retainFrames);
     stats.glError = glGetError();
     DrainErrors();
+  }
+
+  // Whether a batch is worth a box test: static triangles with a box, enough of them to cost
+  // more than the box does.
+  static bool Occludable(const DrawItem& item, const DrawBatch& batch) {
+    const TAffineVector& lo = batch.boundsMin;
+    const TAffineVector& hi = batch.boundsMax;
+    return !item.lines && !item.geometry.dynamic && lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z &&
+           batch.indexCount / 3 >= render_internal::kMinOccludedTriangles;
+  }
+
+  static OcclusionQueries::Key KeyOf(const DrawItem& item, const DrawBatch& batch) {
+    return {item.geometry.key, batch.firstIndex, batch.indexCount};
+  }
+
+  void DrawInQuery(const DrawList& list, const Pending& p) {
+    occlusion.BeginDraw(KeyOf(list.items[p.item], list.batches[p.batch]));
+    Draw(list, p);
+    occlusion.EndDraw();
+  }
+
+  // The opaque batches, nearest first, in the two passes of internal/occlusion_queries.h: those
+  // seen last time (or never tested) drawn at once, then those hidden last time tested by their
+  // boxes against the depth so far, and drawn when their box shows.
+  void DrawOpaqueLeavingHidden(const DrawList& list) {
+    later.clear();
+    for (const Pending& p : opaque) {
+      const DrawItem& item = list.items[p.item];
+      const DrawBatch& batch = list.batches[p.batch];
+      if (!Occludable(item, batch)) {
+        Draw(list, p);
+      } else if (occlusion.SeenLastTime(KeyOf(item, batch), frame)) {
+        DrawInQuery(list, p);
+      } else {
+        later.push_back(p);
+      }
+    }
+    if (later.empty()) return;
+
+    boxes.clear();
+    const TMatrix viewProjection = list.view.view * list.view.projection;
+    for (const Pending& p : later) {
+      const DrawItem& item = list.items[p.item];
+      const DrawBatch& batch = list.batches[p.batch];
+      boxes.push_back({KeyOf(item, batch), item.model * viewProjection, batch.boundsMin, batch.boundsMax});
+    }
+    occlusion.TestBoxes(boxes, shows);
+    stats.occlusionTests += static_cast<std::int32_t>(later.size());
+    // What the boxes changed, so the next batch sets it again.
+    current = nullptr;
+    state.vao = 0xFFFFFFFFu;
+    state.cull = 0;
+    state.fill = -1;
+    glDepthMask(state.depthMask != 0 ? GL_TRUE : GL_FALSE);
+
+    for (std::size_t i = 0; i < later.size(); ++i) {
+      if (shows[i] != 0) DrawInQuery(list, later[i]);
+      else ++stats.occludedBatches;
+    }
   }
 
   void Draw(const DrawList& list, const Pending& p) {
@@ -786,6 +858,8 @@ GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {
 GlRenderer::~GlRenderer() = default;
 
 void GlRenderer::SetSpecialisedPrograms(bool on) { impl_->specialise = on; }
+
+void GlRenderer::SetOcclusionCulling(bool on) { impl_->cullOccluded = on; }
 
 void GlRenderer::Render(const DrawList& list, std::int32_t width, std::int32_t height) {
   impl_->Render(list, width, height);

@@ -17,6 +17,8 @@ struct RenderStats {
   std::int32_t specialisedDraws = 0;  // draw calls made with a program specialised for their batch
   std::int32_t programLinks = 0;      // programs built for a kind of batch drawn for the first time
   std::int32_t shadowMapBuilds = 0;   // the static level's shadow map drawn (again)
+  std::int32_t occlusionTests = 0;    // boxes of batches hidden last frame tested against the depth
+  std::int32_t occludedBatches = 0;   // batches in view not drawn because their box was hidden
   std::uint32_t glError = 0;  // the first OpenGL error the frame raised, 0 for none
 };
 
@@ -44,6 +46,9 @@ public:
   // default: a software renderer then shades far less) or every batch with the generic one.
   // Both draw the same pixels.
   void SetSpecialisedPrograms(bool on);
+  // Whether opaque batches hidden behind others are left out (the default; see
+  // internal/occlusion_queries.h), or every batch in view is drawn. Both draw the same pixels.
+  void SetOcclusionCulling(bool on);
 
 private:
   struct Impl;

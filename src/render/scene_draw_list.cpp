@@ -199,6 +199,10 @@ void SceneDrawListBuilder::AddMeshObjects(const MeshDrawSource& source, const TM
       batch.firstIndex = range.firstIndex;
       batch.indexCount = range.indexCount;
       batch.material = MaterialIndex(*material, lib, lightMapOf, cached.geometry.extraSets, out);
+      if (cull) {
+        batch.boundsMin = range.boundsMin;
+        batch.boundsMax = range.boundsMax;
+      }
       batch.inView = !objectOut && !(perRange && BoxOutsideView(range.boundsMin, range.boundsMax, localToEye, out.view.projection));
       out.batches.push_back(batch);
     }

@@ -1,0 +1,220 @@
+#include "render/internal/occlusion_queries.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "render/internal/shader_sources.h"
+
+namespace paseo::render_internal {
+
+namespace {
+
+// The box's corners from its two corners, by a 0/1 pattern per axis.
+const char* const kBoxVertexShader = R"(
+uniform mat4 uLocalToClip;
+uniform vec3 uMin;
+uniform vec3 uMax;
+layout(location = 0) in vec3 aCorner;
+void main() { gl_Position = uLocalToClip * vec4(mix(uMin, uMax, aCorner), 1.0); }
+)";
+
+// Nothing is written: only whether a sample passed counts.
+const char* const kBoxFragmentShader = R"(
+void main() {}
+)";
+
+GLuint CompileStage(GLenum kind, const char* source) {
+  const GLuint shader = glCreateShader(kind);
+  const char* sources[] = {kShaderVersion, source};
+  glShaderSource(shader, 2, sources, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok == GL_FALSE) {
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+// A corner carried to clip space (row vectors).
+struct Clip {
+  float x, y, z, w;
+};
+Clip ToClip(float x, float y, float z, const TMatrix& m) {
+  return {x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0],
+          x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1],
+          x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2],
+          x * m.m[0][3] + y * m.m[1][3] + z * m.m[2][3] + m.m[3][3]};
+}
+
+// Whether the grown box can be tested: every corner in front of the near plane (clipping there
+// would open the box and lose the pixels it covers), and every corner a number.
+bool Testable(const TAffineVector& lo, const TAffineVector& hi, const TMatrix& localToClip) {
+  for (int k = 0; k < 8; ++k) {
+    const Clip c = ToClip((k & 1) != 0 ? hi.x : lo.x, (k & 2) != 0 ? hi.y : lo.y, (k & 4) != 0 ? hi.z : lo.z, localToClip);
+    if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) || !std::isfinite(c.w)) return false;
+    if (c.w <= 0 || c.z < -c.w) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::size_t OcclusionQueries::KeyHash::operator()(const Key& k) const {
+  return std::hash<const void*>()(k.geometry) ^ (static_cast<std::size_t>(k.firstIndex) * 0x9E3779B97F4A7C15ull) ^
+         (static_cast<std::size_t>(k.indexCount) << 1);
+}
+
+OcclusionQueries::~OcclusionQueries() {
+  for (auto& [key, entry] : entries_)
+    if (entry.query != 0) glDeleteQueries(1, &entry.query);
+  if (vao_ != 0) glDeleteVertexArrays(1, &vao_);
+  if (vertices_ != 0) glDeleteBuffers(1, &vertices_);
+  if (indices_ != 0) glDeleteBuffers(1, &indices_);
+  if (program_ != 0) glDeleteProgram(program_);
+}
+
+OcclusionQueries::Entry& OcclusionQueries::At(const Key& key) {
+  Entry& entry = entries_[key];
+  if (entry.query == 0) glGenQueries(1, &entry.query);
+  return entry;
+}
+
+bool OcclusionQueries::SeenLastTime(const Key& key, std::uint64_t frame) {
+  Entry& entry = At(key);
+  entry.lastFrame = frame;
+  if (entry.pending) {
+    GLuint available = 0;
+    glGetQueryObjectuiv(entry.query, GL_QUERY_RESULT_AVAILABLE, &available);
+    // An answer still on its way is given up: the batch is drawn, and asked again.
+    GLuint passed = 1;
+    if (available != 0) glGetQueryObjectuiv(entry.query, GL_QUERY_RESULT, &passed);
+    entry.seen = passed != 0;
+    entry.pending = false;
+  }
+  return entry.seen;
+}
+
+void OcclusionQueries::BeginDraw(const Key& key) {
+  drawing_ = &At(key);
+  glBeginQuery(GL_ANY_SAMPLES_PASSED, drawing_->query);
+}
+
+void OcclusionQueries::EndDraw() {
+  if (drawing_ == nullptr) return;
+  glEndQuery(GL_ANY_SAMPLES_PASSED);
+  drawing_->pending = true;
+  drawing_ = nullptr;
+}
+
+bool OcclusionQueries::BuildBoxProgram() {
+  if (program_ != 0) return true;
+  if (programFailed_) return false;
+  const GLuint vs = CompileStage(GL_VERTEX_SHADER, kBoxVertexShader);
+  const GLuint fs = CompileStage(GL_FRAGMENT_SHADER, kBoxFragmentShader);
+  GLint ok = GL_FALSE;
+  GLuint program = 0;
+  if (vs != 0 && fs != 0) {
+    program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  }
+  if (vs != 0) glDeleteShader(vs);
+  if (fs != 0) glDeleteShader(fs);
+  if (ok == GL_FALSE) {
+    if (program != 0) glDeleteProgram(program);
+    programFailed_ = true;
+    return false;
+  }
+  program_ = program;
+  uLocalToClip_ = glGetUniformLocation(program, "uLocalToClip");
+  uMin_ = glGetUniformLocation(program, "uMin");
+  uMax_ = glGetUniformLocation(program, "uMax");
+
+  // The unit cube's corners (bit k of the index: axis k at its far side) and its twelve
+  // triangles; both faces are drawn, so their winding does not matter.
+  float corners[8][3];
+  for (int k = 0; k < 8; ++k) {
+    corners[k][0] = static_cast<float>(k & 1);
+    corners[k][1] = static_cast<float>((k >> 1) & 1);
+    corners[k][2] = static_cast<float>((k >> 2) & 1);
+  }
+  const GLubyte triangles[36] = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                                 2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+  glGenVertexArrays(1, &vao_);
+  glBindVertexArray(vao_);
+  glGenBuffers(1, &vertices_);
+  glBindBuffer(GL_ARRAY_BUFFER, vertices_);
+  glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glGenBuffers(1, &indices_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof triangles, triangles, GL_STATIC_DRAW);
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  return true;
+}
+
+void OcclusionQueries::TestBoxes(const std::vector<Box>& boxes, std::vector<char>& shows) {
+  shows.assign(boxes.size(), 1);
+  if (boxes.empty() || !BuildBoxProgram()) return;
+  glUseProgram(program_);
+  glBindVertexArray(vao_);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glDepthMask(GL_FALSE);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_CULL_FACE);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+
+  issued_.assign(boxes.size(), 0);
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const Box& box = boxes[i];
+    if (!(box.min.x <= box.max.x && box.min.y <= box.max.y && box.min.z <= box.max.z)) continue;
+    // Grown by a hundredth of its largest side, and a little more than the rounding of its
+    // coordinates: a wall lying in its box's face then lies strictly inside, so the box's
+    // depth beats the wall's wherever the wall would pass, and a flat box gets a thickness.
+    const float extent = std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
+    const float magnitude = std::max({std::fabs(box.min.x), std::fabs(box.min.y), std::fabs(box.min.z),
+                                      std::fabs(box.max.x), std::fabs(box.max.y), std::fabs(box.max.z)});
+    const float grow = 0.01f * extent + 1e-5f * magnitude + 1e-6f;
+    const TAffineVector lo{box.min.x - grow, box.min.y - grow, box.min.z - grow};
+    const TAffineVector hi{box.max.x + grow, box.max.y + grow, box.max.z + grow};
+    if (!Testable(lo, hi, box.localToClip)) continue;
+    Entry& entry = At(box.key);
+    glUniformMatrix4fv(uLocalToClip_, 1, GL_FALSE, &box.localToClip.m[0][0]);
+    glUniform3f(uMin_, lo.x, lo.y, lo.z);
+    glUniform3f(uMax_, hi.x, hi.y, hi.z);
+    glBeginQuery(GL_ANY_SAMPLES_PASSED, entry.query);
+    glDrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_BYTE, nullptr);
+    glEndQuery(GL_ANY_SAMPLES_PASSED);
+    entry.pending = false;
+    issued_[i] = entry.query;
+  }
+  // Every query is on its way before the first is read: the one wait covers them all.
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    if (issued_[i] == 0) continue;
+    GLuint passed = 1;
+    glGetQueryObjectuiv(issued_[i], GL_QUERY_RESULT, &passed);
+    shows[i] = passed != 0 ? 1 : 0;
+    Entry& entry = entries_[boxes[i].key];
+    entry.seen = shows[i] != 0;
+  }
+
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthFunc(GL_LESS);
+}
+
+void OcclusionQueries::Evict(std::uint64_t frame, std::uint32_t retainFrames) {
+  std::erase_if(entries_, [&](auto& pair) {
+    if (frame - pair.second.lastFrame <= retainFrames) return false;
+    if (pair.second.query != 0) glDeleteQueries(1, &pair.second.query);
+    return true;
+  });
+}
+
+}  // namespace paseo::render_internal
