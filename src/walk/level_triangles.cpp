@@ -1,6 +1,8 @@
 #include "walk/level_triangles.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -375,6 +377,52 @@ float SegmentTriangleDistanceSquared(const TAffineVector& p0, const TAffineVecto
   return best;
 }
 
+namespace {
+
+// The points of one mesh as the level keeps them, each once: a table of their places in the
+// level's list, looked up by their bits (so -0 and 0 stay apart, and a point is the same only
+// where every float is). Open addressing over a power of two at least twice the corners.
+class PointTable {
+public:
+  PointTable(std::vector<TAffineVector>& points, std::size_t corners) : points_(points) {
+    std::size_t size = 16;
+    while (size < 2 * corners) size *= 2;
+    slots_.assign(size, kEmpty);
+  }
+
+  std::uint32_t Place(const TAffineVector& p) {
+    const std::array<std::uint32_t, 3> bits = Bits(p);
+    std::size_t at = Hash(bits) & (slots_.size() - 1);
+    for (;; at = (at + 1) & (slots_.size() - 1)) {
+      const std::uint32_t held = slots_[at];
+      if (held == kEmpty) break;
+      if (Bits(points_[held]) == bits) return held;
+    }
+    const auto place = static_cast<std::uint32_t>(points_.size());
+    points_.push_back(p);
+    slots_[at] = place;
+    return place;
+  }
+
+private:
+  static constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
+
+  static std::array<std::uint32_t, 3> Bits(const TAffineVector& p) {
+    return {std::bit_cast<std::uint32_t>(p.x), std::bit_cast<std::uint32_t>(p.y), std::bit_cast<std::uint32_t>(p.z)};
+  }
+  static std::size_t Hash(const std::array<std::uint32_t, 3>& bits) {
+    std::uint64_t h = bits[0] * 0x9E3779B97F4A7C15ull;
+    h = (h ^ (h >> 29) ^ bits[1]) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ (h >> 32) ^ bits[2]) * 0x94D049BB133111EBull;
+    return static_cast<std::size_t>(h ^ (h >> 31));
+  }
+
+  std::vector<TAffineVector>& points_;
+  std::vector<std::uint32_t> slots_;
+};
+
+}  // namespace
+
 std::int32_t LevelTriangles::AddMesh(TBaseMesh& mesh) {
   const auto number = static_cast<std::int32_t>(meshes_.size());
   meshes_.push_back(&mesh);
@@ -383,15 +431,16 @@ std::int32_t LevelTriangles::AddMesh(TBaseMesh& mesh) {
   const std::unique_ptr<TAffineVectorList> collected = mesh.MeshObjects.CollectAllTriangles(nullptr, &normals);
   const TAffineVectorList& corners = *collected;
   const bool haveNormals = normals.Count() == corners.Count();
+  PointTable table(points_, static_cast<std::size_t>(corners.Count()));
   for (int i = 0; i + 2 < corners.Count(); i += 3) {
-    WalkTriangle t;
-    t.a = TransformPoint(corners[i], world);
-    t.b = TransformPoint(corners[i + 1], world);
-    t.c = TransformPoint(corners[i + 2], world);
-    const TAffineVector n = Cross(t.b - t.a, t.c - t.a);
+    if (triangles_.size() >= kMostTriangles || points_.size() > std::numeric_limits<std::uint32_t>::max() - 3) break;
+    const TAffineVector a = TransformPoint(corners[i], world), b = TransformPoint(corners[i + 1], world),
+                        c = TransformPoint(corners[i + 2], world);
+    const TAffineVector n = Cross(b - a, c - a);
     const float length = std::sqrt(Dot(n, n));
     // Triangles without area, or off in infinity, stop nothing.
     if (!(length > 0) || !std::isfinite(length)) continue;
+    Packed t;
     t.normal = n * (1 / length);
     // Which way a triangle faces is told by its vertex normals where it has them: exporters
     // keep those right more often than the corners' order.
@@ -402,8 +451,9 @@ std::int32_t LevelTriangles::AddMesh(TBaseMesh& mesh) {
                                  sum.x * world.m[0][2] + sum.y * world.m[1][2] + sum.z * world.m[2][2]};
       if (Dot(turned, t.normal) < 0) t.normal = t.normal * -1.0f;
     }
-    t.minY = std::min({t.a.y, t.b.y, t.c.y});
-    t.maxY = std::max({t.a.y, t.b.y, t.c.y});
+    t.corner[0] = table.Place(a);
+    t.corner[1] = table.Place(b);
+    t.corner[2] = table.Place(c);
     t.mesh = number;
     triangles_.push_back(t);
   }
@@ -411,9 +461,17 @@ std::int32_t LevelTriangles::AddMesh(TBaseMesh& mesh) {
 }
 
 void LevelTriangles::AddMeshes(const std::vector<TBaseMesh*>& meshes) {
-  std::size_t total = triangles_.size();
-  for (TBaseMesh* mesh : meshes) total += static_cast<std::size_t>(mesh->MeshObjects.CountTriangles());
-  triangles_.reserve(total);
+  std::size_t total = triangles_.size(), points = points_.size();
+  for (TBaseMesh* mesh : meshes) {
+    const auto triangles = static_cast<std::size_t>(std::max(0, mesh->MeshObjects.CountTriangles()));
+    total += triangles;
+    // A mesh has no more points than its mesh objects list, nor more than its corners.
+    std::size_t listed = 0;
+    for (int k = 0; k < mesh->MeshObjects.Count(); ++k) listed += static_cast<std::size_t>(mesh->MeshObjects.ItemAt(k)->Positions.Count());
+    points += std::min(listed, 3 * triangles);
+  }
+  triangles_.reserve(std::min(total, kMostTriangles));
+  points_.reserve(std::min(points, std::size_t{std::numeric_limits<std::uint32_t>::max()}));
   for (TBaseMesh* mesh : meshes) AddMesh(*mesh);
 }
 
@@ -421,14 +479,12 @@ void LevelTriangles::Build() {
   nodes_.clear();
   lowest_y_ = 0;
   if (triangles_.empty()) return;
-  // The tree's indices are of 32 bits: a longer list (of 240 GB) is cut rather than wrapped.
-  if (triangles_.size() > std::numeric_limits<std::uint32_t>::max() - 1) triangles_.resize(std::numeric_limits<std::uint32_t>::max() - 1);
   const auto n = static_cast<std::uint32_t>(triangles_.size());
   std::vector<Box> boxes(n);
   std::vector<std::uint32_t> places(n);
   Box bounds, centres;
   for (std::uint32_t i = 0; i < n; ++i) {
-    const WalkTriangle& t = triangles_[i];
+    const WalkTriangle t = Unpack(i);
     Box& b = boxes[i];
     b.lo[0] = std::min({t.a.x, t.b.x, t.c.x});
     b.lo[1] = t.minY;
@@ -444,13 +500,15 @@ void LevelTriangles::Build() {
   // About a node for every two triangles: the leaves mostly hold four.
   nodes_.reserve(n / 2 + n / 8 + 16);
   TreeBuilder(boxes, places, nodes_).Build(0, n, bounds, centres, 0, std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads));
-  nodes_.shrink_to_fit();
+  // The boxes go before anything else is made: the triangles' moving below needs only the
+  // places, and the tree's shrinking copies it.
+  std::vector<Box>().swap(boxes);
   // The triangles in the leaves' order, so that a leaf reads one stretch of memory: place i
   // takes the triangle that was at places[i], moved round each cycle of the permutation in
   // place (a second list would be as large as the first). A place done is marked as its own.
   for (std::uint32_t i = 0; i < n; ++i) {
     if (places[i] == i) continue;
-    const WalkTriangle held = triangles_[i];
+    const Packed held = triangles_[i];
     std::uint32_t j = i;
     for (;;) {
       const std::uint32_t from = places[j];
@@ -463,13 +521,16 @@ void LevelTriangles::Build() {
       j = from;
     }
   }
+  std::vector<std::uint32_t>().swap(places);
+  nodes_.shrink_to_fit();
   TurnFloorsUp();
 }
 
 void LevelTriangles::TurnFloorsUp() {
   const TAffineVector up{0, 1, 0};
-  for (WalkTriangle& t : triangles_) {
-    if (t.normal.y > -kFloorCosine) continue;
+  for (std::uint32_t i = 0; i < triangles_.size(); ++i) {
+    if (triangles_[i].normal.y > -kFloorCosine) continue;
+    const WalkTriangle t = Unpack(i);
     // Room over its middle or over a point towards any corner (a table may stand over the
     // middle of a floor of two triangles); a slab's underside has its top over every point.
     const TAffineVector middle = (t.a + t.b + t.c) * (1.0f / 3);
@@ -484,12 +545,13 @@ void LevelTriangles::TurnFloorsUp() {
         break;
       }
     }
-    if (room) t.normal = t.normal * -1.0f;
+    if (room) triangles_[i].normal = t.normal * -1.0f;
   }
 }
 
 void LevelTriangles::Clear() {
   triangles_.clear();
+  points_.clear();
   meshes_.clear();
   nodes_.clear();
   lowest_y_ = 0;
@@ -593,7 +655,7 @@ bool LevelTriangles::Raycast(const TAffineVector& origin, const TAffineVector& d
     } else {
       for (std::uint32_t k = node.index, end = node.index + node.count; k < end; ++k) {
         float d;
-        if (RayMeetsTriangle(origin, direction, triangles_[k], d) && d < hit.distance) {
+        if (RayMeetsTriangle(origin, direction, Unpack(k), d) && d < hit.distance) {
           hit.distance = d;
           hit.mesh = triangles_[k].mesh;
           found = true;

@@ -13,12 +13,14 @@ class TBaseMesh;
 class TBaseSceneObject;
 
 // One triangle of the level in the scene's coordinates, with its unit normal (by its corners'
-// order) and the level mesh it belongs to.
+// order), its bounds in height, the level mesh it belongs to and its place in the level
+// (Triangle(index) answers it). The level keeps its triangles packed and hands out these.
 struct WalkTriangle {
   TAffineVector a, b, c;
   TAffineVector normal;
   float minY, maxY;
   std::int32_t mesh;
+  std::uint32_t index;
 };
 
 // Where a ray met the level.
@@ -48,7 +50,7 @@ public:
   std::size_t Count() const { return triangles_.size(); }
   // The lowest point of the level (0 for none).
   float LowestY() const { return lowest_y_; }
-  const WalkTriangle& Triangle(std::size_t i) const { return triangles_[i]; }
+  WalkTriangle Triangle(std::size_t i) const { return Unpack(static_cast<std::uint32_t>(i)); }
   const TBaseSceneObject* Mesh(std::int32_t mesh) const { return meshes_[static_cast<std::size_t>(mesh)]; }
 
   // Calls f(triangle) once for every triangle whose bounds meet the box (a box with a NaN in
@@ -78,7 +80,7 @@ public:
           continue;
         }
         for (std::uint32_t k = node.index, end = node.index + node.count; k < end; ++k) {
-          const WalkTriangle& t = triangles_[k];
+          const WalkTriangle t = Unpack(k);
           if (t.maxY > floor && Meets({std::min({t.a.x, t.b.x, t.c.x}), t.minY, std::min({t.a.z, t.b.z, t.c.z})},
                                       {std::max({t.a.x, t.b.x, t.c.x}), t.maxY, std::max({t.a.z, t.b.z, t.c.z})}, lo, hi))
             f(t);
@@ -112,6 +114,33 @@ public:
   static_assert(sizeof(Node) == 32);
 
 private:
+  // A triangle as the level keeps it: its corners as places in the level's list of points (a
+  // point shared by the triangles round it is kept once), 28 bytes where the corners themselves
+  // would take 36.
+  struct Packed {
+    std::uint32_t corner[3];
+    std::int32_t mesh;
+    TAffineVector normal;
+  };
+  static_assert(sizeof(Packed) == 28);
+  // The tree's and the points' places are of 32 bits: a longer level is cut rather than
+  // wrapped.
+  static constexpr std::size_t kMostTriangles = std::numeric_limits<std::uint32_t>::max() - 1;
+
+  WalkTriangle Unpack(std::uint32_t i) const {
+    const Packed& p = triangles_[i];
+    WalkTriangle t;
+    t.a = points_[p.corner[0]];
+    t.b = points_[p.corner[1]];
+    t.c = points_[p.corner[2]];
+    t.normal = p.normal;
+    t.minY = std::min({t.a.y, t.b.y, t.c.y});
+    t.maxY = std::max({t.a.y, t.b.y, t.c.y});
+    t.mesh = p.mesh;
+    t.index = i;
+    return t;
+  }
+
   // A surface is ground by where the body is, not by the order of its corners: a triangle that
   // faces down (as mirrored models and some exporters wind their floors, and readers then make
   // their normals from that order) is turned to face up when there is room for a person above
@@ -122,7 +151,8 @@ private:
     return alo.x <= bhi.x && ahi.x >= blo.x && alo.y <= bhi.y && ahi.y >= blo.y && alo.z <= bhi.z && ahi.z >= blo.z;
   }
 
-  std::vector<WalkTriangle> triangles_;
+  std::vector<Packed> triangles_;
+  std::vector<TAffineVector> points_;
   std::vector<const TBaseSceneObject*> meshes_;
   // The tree, its root first and every node's first child right after it.
   std::vector<Node> nodes_;

@@ -235,7 +235,7 @@ TEST(LevelTrianglesTest, ForEachNearMeetsEachTriangleWhoseBoundsMeetTheBoxOnce) 
         hi = sample.Hi();
       }
       std::fill(calls.begin(), calls.end(), 0);
-      level.ForEachNear(lo, hi, [&](const WalkTriangle& t) { ++calls[static_cast<std::size_t>(&t - &level.Triangle(0))]; });
+      level.ForEachNear(lo, hi, [&](const WalkTriangle& t) { ++calls.at(t.index); });
       for (std::size_t i = 0; i < level.Count(); ++i) {
         const bool meets = BoundsMeet(level.Triangle(i), lo, hi);
         met += meets ? 1 : 0;
