@@ -86,33 +86,13 @@ void CameraKeeper::SetFirstPerson(bool on, float eyeHeight) {
 }
 
 CameraKeeper::Hit CameraKeeper::Cast(const TAffineVector& origin, const TAffineVector& direction, float length) const {
+  // The level's own ray (both faces count); the normal of the triangle met tells the walls round
+  // an opening apart.
   Hit hit;
-  if (!(length > 0) || !std::isfinite(length) || !Finite(origin) || !Finite(direction)) return hit;
-  const TAffineVector end = origin + direction * length;
-  const TAffineVector lo{std::min(origin.x, end.x), std::min(origin.y, end.y), std::min(origin.z, end.z)};
-  const TAffineVector hi{std::max(origin.x, end.x), std::max(origin.y, end.y), std::max(origin.z, end.z)};
-  hit.distance = length;
-  // Moeller and Trumbore's test, both faces counting, as LevelTriangles::Raycast; the normal of
-  // the triangle met tells the walls round an opening apart.
-  level_.ForEachNear(lo, hi, [&](const WalkTriangle& t) {
-    const TAffineVector e1 = t.b - t.a, e2 = t.c - t.a;
-    const TAffineVector p = Cross(direction, e2);
-    const float det = Dot(e1, p);
-    if (std::fabs(det) < 1e-12f) return;
-    const float inv = 1 / det;
-    const TAffineVector s = origin - t.a;
-    const float u = Dot(s, p) * inv;
-    if (u < 0 || u > 1) return;
-    const TAffineVector q = Cross(s, e1);
-    const float v = Dot(direction, q) * inv;
-    if (v < 0 || u + v > 1) return;
-    const float d = Dot(e2, q) * inv;
-    if (d >= 0 && d < hit.distance) {
-      hit.distance = d;
-      hit.normal = t.normal;
-      hit.found = true;
-    }
-  });
+  RayHit met;
+  hit.found = level_.Raycast(origin, direction, length, met);
+  hit.distance = hit.found ? met.distance : length;
+  hit.normal = met.normal;
   return hit;
 }
 

@@ -658,6 +658,7 @@ bool LevelTriangles::Raycast(const TAffineVector& origin, const TAffineVector& d
         if (RayMeetsTriangle(origin, direction, Unpack(k), d) && d < hit.distance) {
           hit.distance = d;
           hit.mesh = triangles_[k].mesh;
+          hit.normal = triangles_[k].normal;
           found = true;
         }
       }

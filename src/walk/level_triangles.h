@@ -27,6 +27,7 @@ struct WalkTriangle {
 struct RayHit {
   float distance = 0;
   std::int32_t mesh = -1;
+  TAffineVector normal{0, 0, 0};  // of the triangle met
 };
 
 // The level meshes' triangles in the scene's coordinates, filed in a bounding-volume tree: each
