@@ -34,8 +34,9 @@ namespace fs = std::filesystem;
 
 // What the maker makes of a model changes between versions (models turned upright since 2, the
 // record of what was read since 3, the walkable space, the start on it, the up axis and units
-// from the model since 4): an older walkthrough is not reused.
-constexpr int kMakerVersion = 4;
+// from the model since 4, pieces sharing a vertex split whole since 5): an older walkthrough is
+// not reused.
+constexpr int kMakerVersion = 5;
 // How many walkthroughs the cache keeps: the most recently opened ones. A folder opened in the
 // last minutes is never removed (another window may be loading it).
 constexpr std::size_t kKeptWalkthroughs = 16;
