@@ -131,6 +131,24 @@ TEST_F(ColladaHostileTest, InstancesMultiplyingPastTheFileAreRefused) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
+// A library node of a thousand instances, instanced by 1,100 nodes: over a million mesh objects
+// from 60 kilobytes, refused before anything is read or made.
+TEST_F(ColladaHostileTest, MoreInstancesThanAWalkthroughHoldsAreRefused) {
+  std::string library = "<library_nodes><node id=\"many\">";
+  for (int i = 0; i < 1000; ++i) library += "<instance_geometry url=\"#g\"/>";
+  library += "</node></library_nodes>";
+  std::string scene;
+  for (int i = 0; i < 1100; ++i) scene += "<node><instance_node url=\"#many\"/></node>";
+  LoadedCollada loaded;
+  try {
+    loaded.Load(Document(Geometry(Triangles("0 1 2")) + library, scene));
+    ADD_FAILURE() << "loaded";
+  } catch (const ECOLLADAError& e) {
+    EXPECT_NE(std::string(e.what()).find("more than 1048576 instances"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(loaded.mesh.MeshObjects.Count(), 0);
+}
+
 // XML's document type is never processed: entities are not expanded (neither a billion laughs nor
 // an external file) and nothing outside the file is read.
 TEST_F(ColladaHostileTest, DocumentTypesAndEntitiesAreNotProcessed) {
