@@ -239,6 +239,13 @@ int main(int argc, char** argv) {
     std::printf("assimp_ms=%f\n", paseo::WallMilliseconds() - start);
     return scene != nullptr ? 0 : 1;
   }
+  // --write-models DIR: the generated models of one million triangles (grid.dae, grid.ply,
+  // grid.stl), to time a program on them from outside.
+  if (argc == 3 && std::string(argv[1]) == "--write-models") {
+    for (const paseo::Format format : {paseo::kCollada, paseo::kPly, paseo::kStl})
+      std::ofstream(std::string(argv[2]) + "/grid" + paseo::kExtensions[format], std::ios::binary) << paseo::Generate(format, 50);
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -10,7 +10,11 @@ namespace paseo::collada {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+// XML's four blanks, in one test of a bit mask (a zero byte is none of them).
+bool IsBlank(char c) {
+  constexpr std::uint64_t kBlanks = (std::uint64_t{1} << ' ') | (std::uint64_t{1} << '\n') | (std::uint64_t{1} << '\r') | (std::uint64_t{1} << '\t');
+  return static_cast<unsigned char>(c) <= ' ' && ((kBlanks >> static_cast<unsigned char>(c)) & 1) != 0;
+}
 
 // The line of a byte offset, for a parser's message.
 std::int64_t LineOf(std::string_view bytes, std::ptrdiff_t offset) {
@@ -49,40 +53,42 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 
 bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
-// The digits at p as an integer appended to mantissa, up to twenty of them; answers how many.
-int ReadDigits(const char*& p, const char* end, std::uint64_t& mantissa) {
-  int digits = 0;
-  for (; p != end && IsDigit(*p) && digits <= 19; ++p, ++digits) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-  return digits;
+// The digits at p as an integer appended to mantissa; answers how many. The text ends with a
+// zero byte, which is no digit, so the loop needs no other bound; past 19 digits the mantissa
+// wraps, and the caller leaves such numbers to from_chars.
+int ReadDigits(const char*& p, std::uint64_t& mantissa) {
+  const char* start = p;
+  for (; IsDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+  return static_cast<int>(std::min<std::ptrdiff_t>(p - start, 1000));
 }
 
 // The common number ([-]digits[.digits][e[-]digits], at most 19 digits, a small exponent) read
-// at p as std::from_chars would read it; nullptr when this path cannot tell (the caller then
-// asks from_chars). The digits as an integer and the power of ten are both exact in double, so
-// their product or quotient is the double nearest the number (Clinger's fast path); rounding
-// that to a float could differ from rounding the number only where the double lies exactly
-// halfway between two floats, which its low 29 bits show.
-const char* FastFloat(const char* p, const char* end, float& value) {
-  const bool negative = p != end && *p == '-';
+// at p, in a text ended by a zero byte, as std::from_chars would read it; nullptr when this path
+// cannot tell (the caller then asks from_chars). The digits as an integer and the power of ten
+// are both exact in double, so their product or quotient is the double nearest the number
+// (Clinger's fast path); rounding that to a float could differ from rounding the number only
+// where the double lies exactly halfway between two floats, which its low 29 bits show.
+const char* FastFloat(const char* p, float& value) {
+  const bool negative = *p == '-';
   if (negative) ++p;
   std::uint64_t mantissa = 0;
-  int digits = ReadDigits(p, end, mantissa);
+  int digits = ReadDigits(p, mantissa);
   int exponent = 0;
-  if (p != end && *p == '.') {
+  if (*p == '.') {
     ++p;
-    const int fraction = ReadDigits(p, end, mantissa);
+    const int fraction = ReadDigits(p, mantissa);
     digits += fraction;
     exponent -= fraction;
   }
   if (digits == 0 || digits > 19) return nullptr;
-  if (p != end && (*p == 'e' || *p == 'E')) {
+  if (*p == 'e' || *p == 'E') {
     ++p;
-    const bool down = p != end && *p == '-';
-    if (p != end && (*p == '-' || *p == '+')) ++p;
-    if (p == end || !IsDigit(*p)) return nullptr;
+    const bool down = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    if (!IsDigit(*p)) return nullptr;
     int written = 0;
-    for (; p != end && IsDigit(*p) && written < 1000; ++p) written = written * 10 + (*p - '0');
-    if (p != end && IsDigit(*p)) return nullptr;
+    for (; IsDigit(*p) && written < 1000; ++p) written = written * 10 + (*p - '0');
+    if (IsDigit(*p)) return nullptr;
     exponent += down ? -written : written;
   }
   if (mantissa > (std::uint64_t{1} << 53) || exponent < -22 || exponent > 22) return nullptr;
@@ -185,12 +191,13 @@ void ReadFloats(const Document& doc, pugi::xml_node element, std::vector<float>&
   out.clear();
   // Every number takes a character and a blank at least: no more are reserved than fit.
   out.reserve(std::min(static_cast<std::size_t>(std::max<std::int64_t>(expected, 0)), text.size() / 2 + 1));
+  // The text ends with a zero byte, which is no blank: the loop stops there.
   while (true) {
-    while (p != end && IsBlank(*p)) ++p;
+    while (IsBlank(*p)) ++p;
     if (p == end) break;
     const char* start = p;
     float value = 0;
-    if (const char* after = FastFloat(p, end, value); after != nullptr && (after == end || IsBlank(*after))) {
+    if (const char* after = FastFloat(p, value); after != nullptr && (after == end || IsBlank(*after))) {
       out.push_back(value);
       p = after;
       continue;

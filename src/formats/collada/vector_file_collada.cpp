@@ -39,6 +39,8 @@ constexpr std::uint64_t kItemsFloor = std::uint64_t{1} << 22;
 constexpr std::uint64_t kVisitsPerElement = 16;
 // Controllers that lead to controllers (a morph of a skin) are followed this far.
 constexpr int kMaxControllerChain = 8;
+// Instances (mesh objects) a scene may show.
+constexpr std::size_t kMaxInstances = std::size_t{1} << 20;
 // Files past either of these are read on several threads; smaller ones would wait longer for
 // the threads to start than for their geometries.
 constexpr std::size_t kElementsForThreads = 4096;
@@ -222,8 +224,6 @@ private:
       doc_.Fail("node " + collada::Quoted(Attribute(node, "id"), 64) + " is instanced inside itself");
     path_.push_back(self);
     const Matrix world = Multiply(parent, LocalTransform(node));
-    std::string name(Attribute(node, "name"));
-    if (name.empty()) name = Attribute(node, "id");
     for (pugi::xml_node part = node.first_child(); part; part = part.next_sibling()) {
       if (part.type() != pugi::node_element) continue;
       const std::string_view kind = NameOf(part);
@@ -242,14 +242,14 @@ private:
           Warn(file_ + ": instance_geometry " + collada::Quoted(Attribute(part, "url"), 64) + " names no geometry of the file");
           continue;
         }
-        Instance(geometry, Child(part, "bind_material"), world, name);
+        Instance(geometry, Child(part, "bind_material"), world, node);
       } else if (kind == "instance_controller") {
         const pugi::xml_node geometry = ControlledGeometry(Attribute(part, "url"));
         if (!geometry) {
           Warn(file_ + ": instance_controller " + collada::Quoted(Attribute(part, "url"), 64) + " leads to no geometry of the file");
           continue;
         }
-        Instance(geometry, Child(part, "bind_material"), world, name);
+        Instance(geometry, Child(part, "bind_material"), world, node);
       }
     }
     path_.pop_back();
@@ -319,9 +319,9 @@ private:
   struct Planned {
     std::size_t job;  // the geometry's reading
     pugi::xml_node geometry;
-    Binding binding;
+    pugi::xml_node bindMaterial;
+    pugi::xml_node node;  // the node that names the mesh object
     Matrix world;
-    std::string name;
   };
   // A geometry read once for the texture coordinate sets its instances' materials ask for.
   struct Job {
@@ -331,8 +331,11 @@ private:
     std::vector<std::string> warnings;
   };
 
-  void Instance(pugi::xml_node geometryElement, pugi::xml_node bindMaterial, const Matrix& m, const std::string& nodeName) {
-    Binding binding = BindingOf(bindMaterial);
+  void Instance(pugi::xml_node geometryElement, pugi::xml_node bindMaterial, const Matrix& m, pugi::xml_node node) {
+    // Each instance is a mesh object: past this many the scene is no walkthrough's (and its
+    // plan would fill the memory before the geometries' sizes are known).
+    if (planned_.size() >= kMaxInstances) doc_.Fail("the scene shows more than " + std::to_string(kMaxInstances) + " instances");
+    const Binding binding = BindingOf(bindMaterial);
     // The set each bound symbol's texture reads (decided here, where the materials' looks are
     // read; the geometries are read on other threads).
     std::vector<std::pair<std::string, int>> sets;
@@ -348,7 +351,7 @@ private:
       found = job_of_.emplace(key, jobs_.size()).first;
       jobs_.push_back({geometryElement, std::move(sets), {}, {}});
     }
-    planned_.push_back({found->second, geometryElement, std::move(binding), m, nodeName});
+    planned_.push_back({found->second, geometryElement, bindMaterial, node, m});
   }
 
   // Reads every geometry the scene shows, side by side when the file is large, then makes the
@@ -371,23 +374,29 @@ private:
       TMeshObject* object;
       const Planned* instance;
     };
-    std::vector<Fill> fills;
+    // Everything is checked before the first mesh object is made: a refused file leaves none.
     for (const Planned& instance : planned_) {
       const collada::Geometry& geometry = jobs_[instance.job].result;
       const std::uint64_t items = geometry.positions.size() + geometry.CornerCount();
       if (items > item_budget_) doc_.Fail("the scene shows more vertices than the file can hold");
       item_budget_ -= items;
+    }
+    std::vector<Fill> fills;
+    for (const Planned& instance : planned_) {
+      const collada::Geometry& geometry = jobs_[instance.job].result;
       if (geometry.CornerCount() == 0) continue;
       TMeshObject& mo = TMeshObject::CreateAttached(owner_.MeshObjects);
-      std::string name = instance.name;
+      std::string name(Attribute(instance.node, "name"));
+      if (name.empty()) name = Attribute(instance.node, "id");
       if (name.empty()) name = Attribute(instance.geometry, "name");
       if (name.empty()) name = Attribute(instance.geometry, "id");
       mo.MeshName = Utf8ToCp1252(name);
       mo.Layout = mlFaceGroups;
+      const Binding binding = BindingOf(instance.bindMaterial);
       for (const collada::Geometry::Group& source : geometry.groups) {
         if (source.corners.empty()) continue;
         auto& group = TFGVertexIndexList::CreateAttached(mo.FaceGroupList);
-        group.MaterialKey = MaterialKey(MaterialOf(instance.binding, source.symbol));
+        group.MaterialKey = MaterialKey(MaterialOf(binding, source.symbol));
       }
       fills.push_back({&mo, &instance});
     }

@@ -11,6 +11,7 @@
 #include "models/base_mesh.h"
 #include "models/mesh_object.h"
 #include "models/model_formats.h"
+#include "platform/core/byte_reader.h"
 #include "platform/core/stream_bytes.h"
 
 namespace paseo {
@@ -76,29 +77,44 @@ double Decode(const std::uint8_t* p, PlyType type, bool big) {
   }
 }
 
-// Where the values of the file's body come from: binary bytes of a byte order, or ASCII words.
-// Every read checks what remains.
+// Where the values of the file's body come from: binary bytes of a byte order, through the
+// shared bounded reader, or ASCII words. Every read checks what remains.
 class Body {
 public:
   Body(std::string_view bytes, PlyFormat format, const std::string& file)
-      : p_(reinterpret_cast<const std::uint8_t*>(bytes.data())), end_(p_ + bytes.size()), ascii_(format == ply::pfAscii),
-        big_(format == ply::pfBinaryBigEndian), file_(file) {}
+      : p_(bytes.data()), end_(bytes.data() + bytes.size()), reader_(bytes.data(), bytes.size()), ascii_(format == ply::pfAscii),
+        file_(file) {
+    big_ = format == ply::pfBinaryBigEndian;
+    reader_.SetBigEndian(big_);
+  }
 
   bool Ascii() const { return ascii_; }
-  bool Big() const { return big_; }
-  std::size_t Remaining() const { return static_cast<std::size_t>(end_ - p_); }
-  const std::uint8_t* Here() const { return p_; }
-  void Skip(std::size_t bytes) { p_ += bytes; }
+  bool Big() const { return !ascii_ && big_; }
+  std::size_t Remaining() const { return ascii_ ? static_cast<std::size_t>(end_ - p_) : reader_.Remaining(); }
+  // Binary: the bytes from the position on, and a move past bytes the caller checked are there.
+  const std::uint8_t* Here() const { return reader_.Here(); }
+  void Skip(std::size_t bytes) { reader_.Skip(bytes); }
+  // Binary: count items of itemSize bytes remain.
+  bool Fits(std::uint64_t count, std::size_t itemSize) const {
+    return count <= static_cast<std::uint64_t>(INT64_MAX) && reader_.Fits(static_cast<std::int64_t>(count), itemSize);
+  }
 
   [[noreturn]] void Fail(const std::string& what) const { throw EPLYError(file_ + ": " + what); }
 
   double Value(PlyType type, const char* element) {
     if (ascii_) return Word(element);
-    const auto size = static_cast<std::size_t>(ply::SizeOf(type));
-    if (size > Remaining()) Fail("the file ends inside element " + std::string(element));
-    const double value = Decode(p_, type, big_);
-    p_ += size;
-    return value;
+    if (!reader_.Fits(1, static_cast<std::size_t>(ply::SizeOf(type)))) Fail("the file ends inside element " + std::string(element));
+    switch (type) {
+      case ply::ptInt8: return reader_.I8();
+      case ply::ptUInt8: return reader_.U8();
+      case ply::ptInt16: return reader_.I16();
+      case ply::ptUInt16: return reader_.U16();
+      case ply::ptInt32: return reader_.I32();
+      case ply::ptUInt32: return reader_.U32();
+      case ply::ptFloat32: return reader_.F32();
+      case ply::ptFloat64: return reader_.F64();
+      default: return 0;
+    }
   }
 
   // ASCII: an item is a line. Whatever is left of the line is read past; a list the line ends
@@ -123,28 +139,29 @@ public:
   }
 
 private:
+  static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
   double Word(const char* element) {
-    while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\r' || *p_ == '\n')) ++p_;
+    while (p_ != end_ && IsBlank(*p_)) ++p_;
     if (p_ == end_) Fail("the file ends inside element " + std::string(element));
-    const char* start = reinterpret_cast<const char*>(p_);
-    const char* stop = reinterpret_cast<const char*>(end_);
-    if (*start == '+' && start + 1 != stop) ++start;
+    const char* start = p_;
+    if (*start == '+' && start + 1 != end_) ++start;
     double value = 0;
-    const auto [next, error] = std::from_chars(start, stop, value);
-    if (error != std::errc{} || next == start || (next != stop && *next != ' ' && *next != '\t' && *next != '\r' && *next != '\n') ||
-        !std::isfinite(value)) {
-      const char* word = reinterpret_cast<const char*>(p_);
-      const char* end = word;
-      while (end != stop && end - word < 32 && *end != ' ' && *end != '\t' && *end != '\r' && *end != '\n') ++end;
-      Fail("element " + std::string(element) + " holds \"" + std::string(word, static_cast<std::size_t>(end - word)) + "\", which is not a number");
+    const auto [next, error] = std::from_chars(start, end_, value);
+    if (error != std::errc{} || next == start || (next != end_ && !IsBlank(*next)) || !std::isfinite(value)) {
+      const char* stop = p_;
+      while (stop != end_ && stop - p_ < 32 && !IsBlank(*stop)) ++stop;
+      Fail("element " + std::string(element) + " holds \"" + std::string(p_, static_cast<std::size_t>(stop - p_)) + "\", which is not a number");
     }
-    p_ = reinterpret_cast<const std::uint8_t*>(next);
+    p_ = next;
     return value;
   }
 
-  const std::uint8_t* p_;
-  const std::uint8_t* end_;
-  bool ascii_, big_;
+  const char* p_;  // ASCII
+  const char* end_;
+  ByteReader reader_;  // binary
+  bool ascii_;
+  bool big_ = false;
   const std::string& file_;
 };
 
@@ -168,9 +185,11 @@ public:
     for (const PlyElement& element : header_.elements) {
       // What the element's items take at the least must fit in what remains, before anything
       // is sized by its count.
-      const std::size_t least = body_.Ascii() ? 2 * std::max<std::size_t>(element.properties.size(), 1) - 1
-                                              : static_cast<std::size_t>(element.LeastSize());
-      if (least > 0 && static_cast<std::uint64_t>(element.count) > (body_.Remaining() + (body_.Ascii() ? 1 : 0)) / least)
+      // (ASCII: a line of a value and a blank each, the last line end perhaps missing.)
+      const bool fits = body_.Ascii() ? static_cast<std::uint64_t>(element.count) <=
+                                            (body_.Remaining() + 1) / std::max<std::size_t>(2 * element.properties.size(), 1)
+                                      : body_.Fits(static_cast<std::uint64_t>(element.count), static_cast<std::size_t>(element.LeastSize()));
+      if (!fits)
         body_.Fail("element " + element.name + " counts " + std::to_string(element.count) + " items, more than the file holds");
       if (element.name == "vertex" && !vertices_read_)
         Vertices(element);
@@ -270,9 +289,9 @@ private:
     out_.triangles.reserve(static_cast<std::size_t>(element.count) * 3);
     for (std::int64_t f = 0; f < element.count; ++f) {
       if (plain) {
-        if (body_.Remaining() < 1) body_.Fail("the file ends inside element face");
+        if (!body_.Fits(1, 1)) body_.Fail("the file ends inside element face");
         const std::uint8_t n = *body_.Here();
-        if (body_.Remaining() - 1 < std::size_t{4} * n) body_.Fail("the file ends inside element face");
+        if (!body_.Fits(1 + std::uint64_t{4} * n, 1)) body_.Fail("the file ends inside element face");
         const std::uint8_t* p = body_.Here() + 1;
         if (n == 3) {
           for (int k = 0; k < 3; ++k)
@@ -325,9 +344,8 @@ private:
   void SkipList(const PlyProperty& property, const char* element) {
     const std::uint32_t n = body_.Count(property.countType, property.type, element);
     if (!body_.Ascii()) {
-      const std::size_t bytes = std::size_t{n} * static_cast<std::size_t>(ply::SizeOf(property.type));
-      if (bytes > body_.Remaining()) body_.Fail("the file ends inside element " + std::string(element));
-      body_.Skip(bytes);
+      if (!body_.Fits(n, static_cast<std::size_t>(ply::SizeOf(property.type)))) body_.Fail("the file ends inside element " + std::string(element));
+      body_.Skip(std::size_t{n} * static_cast<std::size_t>(ply::SizeOf(property.type)));
       return;
     }
     for (std::uint32_t k = 0; k < n; ++k) body_.Value(property.type, element);

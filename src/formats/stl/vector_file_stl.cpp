@@ -19,6 +19,8 @@ namespace {
 constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 32;
 constexpr std::size_t kHeaderBytes = 84;
 constexpr std::size_t kFacetBytes = 50;
+// A facet's corners are copied straight into points of three floats.
+static_assert(sizeof(TAffineVector) == 12);
 // Corners of one solid: mesh lists count in 32 bits.
 constexpr std::size_t kMaxCorners = std::size_t{1} << 30;
 
@@ -37,9 +39,7 @@ bool StartsWithSolid(std::string_view bytes) {
 
 void ReadBinary(std::string_view bytes, const std::string& file, Solid& solid) {
   if (bytes.size() < kHeaderBytes) throw ESTLError(file + ": too short for an STL file (" + std::to_string(bytes.size()) + " bytes)");
-  std::uint32_t count = 0;
-  std::memcpy(&count, bytes.data() + 80, 4);
-  count = ByteReader::Decode32(reinterpret_cast<const std::uint8_t*>(bytes.data() + 80));
+  const std::uint32_t count = ByteReader::Decode32(reinterpret_cast<const std::uint8_t*>(bytes.data() + 80));
   if (count > (bytes.size() - kHeaderBytes) / kFacetBytes)
     throw ESTLError(file + ": a binary STL file of " + std::to_string(count) + " facets takes " +
                     std::to_string(kHeaderBytes + std::uint64_t{count} * kFacetBytes) + " bytes; the file has " + std::to_string(bytes.size()));

@@ -9,9 +9,10 @@
 
 namespace paseo {
 
-// A bounded little-endian reader over bytes in memory, for the binary model formats. Every read
-// checks what remains first; running past the end raises EReadError (or the error the owner
-// names through its fail function), never reads outside the span.
+// A bounded reader over bytes in memory, for the binary model formats: little-endian, or
+// big-endian once asked (PLY files may be either). Every read checks what remains first; running
+// past the end raises EReadError (or the error the owner names through its fail function), never
+// reads outside the span.
 class ByteReader {
 public:
   // Called with a short description when a read or a count does not fit; must throw.
@@ -43,18 +44,35 @@ public:
 
   std::uint8_t U8() { return *Take(1, "byte"); }
   std::int8_t I8() { return static_cast<std::int8_t>(U8()); }
+  // Values of more than a byte in big-endian order from now on (or little-endian again).
+  void SetBigEndian(bool big) { big_ = big; }
+
   std::uint16_t U16() {
     const std::uint8_t* p = Take(2, "word");
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+    return big_ ? static_cast<std::uint16_t>(p[1] | (p[0] << 8)) : static_cast<std::uint16_t>(p[0] | (p[1] << 8));
   }
   std::int16_t I16() { return static_cast<std::int16_t>(U16()); }
-  std::uint32_t U32() { return Decode32(Take(4, "integer")); }
+  std::uint32_t U32() {
+    const std::uint8_t* p = Take(4, "integer");
+    return big_ ? __builtin_bswap32(Decode32(p)) : Decode32(p);
+  }
   std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
+  std::uint64_t U64() {
+    const std::uint8_t* p = Take(8, "integer");
+    const std::uint64_t v = Decode32(p) | static_cast<std::uint64_t>(Decode32(p + 4)) << 32;
+    return big_ ? __builtin_bswap64(v) : v;
+  }
   float F32() {
     const std::uint32_t bits = U32();
     float f;
     std::memcpy(&f, &bits, 4);
     return f;
+  }
+  double F64() {
+    const std::uint64_t bits = U64();
+    double d;
+    std::memcpy(&d, &bits, 8);
+    return d;
   }
   TAffineVector Point() {
     TAffineVector v;
@@ -89,6 +107,7 @@ private:
   std::size_t size_;
   std::size_t position_ = 0;
   FailFunction fail_;
+  bool big_ = false;
 };
 
 }  // namespace paseo

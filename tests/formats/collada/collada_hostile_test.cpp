@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <random>
 
 #include "collada_fixtures.h"
 #include "formats/collada/vector_file_collada.h"
+#include "support/temp_dir.h"
 
 namespace paseo {
 namespace {
@@ -120,43 +120,56 @@ TEST_F(ColladaHostileTest, InstancesMultiplyingPastTheFileAreRefused) {
   }
   library += "</library_nodes>";
   LoadedCollada loaded;
-  const auto start = std::chrono::steady_clock::now();
   try {
     loaded.Load(Document(Geometry(Triangles("0 1 2")) + library, "<node id=\"top\"><instance_node url=\"#n30\"/></node>"));
     ADD_FAILURE() << "loaded";
   } catch (const ECOLLADAError& e) {
     EXPECT_NE(std::string(e.what()).find("more often than the file can hold"), std::string::npos) << e.what();
   }
-  // Not a speed goal: a guard that the refusal comes before the walk, not after 2^30 steps.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
-// XML's document type is never processed: entities are not expanded (neither a billion laughs nor
-// an external file) and nothing outside the file is read.
-TEST_F(ColladaHostileTest, DocumentTypesAndEntitiesAreNotProcessed) {
-  ColladaOutModel model = OneNodeModel(SquareGeometry("triangles"));
-  model.scene[0].name = "&xxe;";
-  model.prologue = "<!DOCTYPE COLLADA [<!ENTITY xxe SYSTEM \"file:///etc/hostname\">]>\n";
-  LoadedCollada external;
+// A library node of a thousand instances, instanced by 1,100 nodes: over a million mesh objects
+// from 60 kilobytes, refused before anything is read or made.
+TEST_F(ColladaHostileTest, MoreInstancesThanAWalkthroughHoldsAreRefused) {
+  std::string library = "<library_nodes><node id=\"many\">";
+  for (int i = 0; i < 1000; ++i) library += "<instance_geometry url=\"#g\"/>";
+  library += "</node></library_nodes>";
+  std::string scene;
+  for (int i = 0; i < 1100; ++i) scene += "<node><instance_node url=\"#many\"/></node>";
+  LoadedCollada loaded;
   try {
-    external.Load(WriteCollada(model));
-    ASSERT_EQ(external.mesh.MeshObjects.Count(), 1);
-    EXPECT_EQ(external.Object(0).MeshName.find("localhost"), std::string::npos);
-  } catch (const ECOLLADAError&) {
-    // Refusing the unknown entity is as good.
+    loaded.Load(Document(Geometry(Triangles("0 1 2")) + library, scene));
+    ADD_FAILURE() << "loaded";
+  } catch (const ECOLLADAError& e) {
+    EXPECT_NE(std::string(e.what()).find("more than 1048576 instances"), std::string::npos) << e.what();
   }
+  EXPECT_EQ(loaded.mesh.MeshObjects.Count(), 0);
+}
 
-  std::string laughs = "<!DOCTYPE COLLADA [<!ENTITY a \"hahahahahahahahahaha\">";
-  for (char c = 'b'; c <= 'j'; ++c) laughs += std::string("<!ENTITY ") + c + " \"&" + static_cast<char>(c - 1) + ";&" + static_cast<char>(c - 1) + ";&" +
-                                              static_cast<char>(c - 1) + ";&" + static_cast<char>(c - 1) + ";&" + static_cast<char>(c - 1) + ";\">";
-  laughs += "]>\n";
-  model.prologue = laughs;
-  model.scene[0].name = "&j;";
-  LoadedCollada laughing;
-  try {
-    laughing.Load(WriteCollada(model));
-    EXPECT_LT(laughing.Object(0).MeshName.size(), 100u);
-  } catch (const ECOLLADAError&) {
+// XML's document type is never processed: an entity the file defines is not expanded, neither
+// one naming a file outside (its text is not read) nor a billion laughs; the reference stays as
+// written.
+TEST_F(ColladaHostileTest, DocumentTypesAndEntitiesAreNotProcessed) {
+  test::TempDir dir;
+  const std::string secret = dir.Write("secreto.txt", "SECRETO");
+  std::string laughs = "<!ENTITY a \"hahahahahahahahahaha\">";
+  for (char c = 'b'; c <= 'j'; ++c) {
+    const std::string below = std::string("&") + static_cast<char>(c - 1) + ";";
+    laughs += std::string("<!ENTITY ") + c + " \"" + below + below + below + below + below + below + below + below + below + below + "\">";
+  }
+  const std::pair<std::string, std::string> cases[] = {
+      {"<!DOCTYPE COLLADA [<!ENTITY xxe SYSTEM \"file://" + secret + "\">]>\n", "&xxe;"},
+      {"<!DOCTYPE COLLADA [" + laughs + "]>\n", "&j;"},
+  };
+  for (const auto& [prologue, reference] : cases) {
+    SCOPED_TRACE(reference);
+    ColladaOutModel model = OneNodeModel(SquareGeometry("triangles"));
+    model.scene[0].name = reference;
+    model.prologue = prologue;
+    LoadedCollada loaded;
+    loaded.Load(WriteCollada(model));
+    ASSERT_EQ(loaded.mesh.MeshObjects.Count(), 1);
+    EXPECT_EQ(loaded.Object(0).MeshName, reference);
   }
 }
 

@@ -25,6 +25,22 @@ TEST(ByteReaderTest, DecodesLittleEndianValues) {
   EXPECT_EQ(r.Position(), 14u) << "a failed read does not move";
 }
 
+// The same values big-endian, as a PLY file of that byte order holds them; the order can change
+// between reads.
+TEST(ByteReaderTest, DecodesBigEndianValuesOnceAsked) {
+  const std::vector<std::uint8_t> bytes = {0x12, 0x34, 0xFF, 0xFF, 0xFF, 0xFE, 0x3F, 0x80, 0x00, 0x00,
+                                           0x3F, 0xF0, 0, 0, 0, 0, 0, 0, 0x34, 0x12};
+  ByteReader r(bytes);
+  r.SetBigEndian(true);
+  EXPECT_EQ(r.U16(), 0x1234);
+  EXPECT_EQ(r.I32(), -2);
+  EXPECT_EQ(r.F32(), 1.0f);
+  EXPECT_EQ(r.F64(), 1.0);
+  r.SetBigEndian(false);
+  EXPECT_EQ(r.U16(), 0x1234);
+  EXPECT_THROW(r.F64(), EReadError);
+}
+
 TEST(ByteReaderTest, StringsNeedTheirZeroByteWithinTheLimit) {
   const std::vector<std::uint8_t> unterminated = {'a', 'b', 'c'};
   ByteReader a(unterminated);
