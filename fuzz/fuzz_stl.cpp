@@ -1,33 +1,15 @@
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "formats/stl/vector_file_stl.h"
-#include "models/base_mesh.h"
-#include "platform/materials/material_library.h"
+#include "model_fuzz.h"
 
-// Loads arbitrary bytes as a STL file (binary or ASCII) into a freeform with a material library,
-// checks every index of what was built against its lists, then reads it the way drawing does.
-// ESTLError is the one error bad data may raise.
+// Loads arbitrary bytes as a STL file (binary or ASCII); see LoadModelBytes.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool registered = [] {
     paseo::RegisterSTLModule();
     return true;
   }();
   (void)registered;
-  paseo::TMaterialLibrary library;
-  paseo::TFreeForm mesh;
-  mesh.SetMaterialLibrary(&library);
-  paseo::TMemoryStream stream(std::string_view(reinterpret_cast<const char*>(data), size));
-  try {
-    mesh.LoadModelStream("fuzz.stl", stream);
-  } catch (const paseo::ESTLError&) {
-    return 0;
-  }
-  for (int i = 0; i < mesh.MeshObjects.Count(); ++i) mesh.MeshObjects.ItemAt(i)->CheckIndices();
-  paseo::TAffineVectorList tex, normals;
-  (void)mesh.MeshObjects.CollectAllTriangles(&tex, &normals);
-  (void)mesh.MeshObjects.CountTriangles();
-  (void)mesh.ResolveMeshMaterials();
-  return 0;
+  return paseo::fuzz::LoadModelBytes<paseo::ESTLError>(data, size, "fuzz.stl", true);
 }
