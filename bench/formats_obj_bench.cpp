@@ -17,6 +17,7 @@
 
 #include "allocation_counter.h"
 #include "formats/obj/vector_file_obj.h"
+#include "geometry/polygon_triangulation.h"
 #include "models/base_mesh.h"
 #include "writers/obj_writer.h"
 
@@ -219,6 +220,26 @@ BENCHMARK(BM_LoadOBJ_FreshProcess)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// One face of n corners round a circle, each corner's place rounded to a micrometre so that
+// neighbours turn either way (as a file writes them): no fan, and more corners than the ear
+// clipper may finish exactly. The cost must stay linear in the corners (250k, 500k, 1M).
+void BM_TriangulateJaggedPolygon(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::vector<TAffineVector> corners(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double a = 6.283185307179586 * static_cast<double>(i) / static_cast<double>(n);
+    corners[i] = {static_cast<float>(std::round(std::cos(a) * 1e6) / 1e6), 0, static_cast<float>(std::round(std::sin(a) * 1e6) / 1e6)};
+  }
+  std::vector<std::int32_t> triangles;
+  PolygonScratch scratch;
+  for (auto _ : state) {
+    triangles.clear();
+    benchmark::DoNotOptimize(TriangulatePolygon(corners, triangles, scratch));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(BM_TriangulateJaggedPolygon)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

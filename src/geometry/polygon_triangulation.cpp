@@ -99,7 +99,11 @@ TriangulationResult TriangulatePolygon(std::span<const TAffineVector> corners, s
       return false;
     return turn(p, i, j) >= 0 && turn(i, q, j) >= 0 && turn(q, p, j) >= 0;
   };
-  const std::int64_t budget = 8 * static_cast<std::int64_t>(count) * std::min(count, 512) + 64;
+  // Steps per corner: up to 512 (every ear test of a polygon of 512 corners), and past 4,096
+  // corners fewer, so that the whole work stays under about 8 * 2^21 steps plus 128 a corner:
+  // a polygon of millions of corners is split in a second, not in minutes.
+  const std::int64_t perCorner = count <= 4096 ? std::min(count, 512) : std::max<std::int64_t>(16, (std::int64_t{1} << 21) / count);
+  const std::int64_t budget = 8 * static_cast<std::int64_t>(count) * perCorner + 64;
   std::int64_t spent = 0;
   std::int32_t left = count;
   std::int32_t i = 0;

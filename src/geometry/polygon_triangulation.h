@@ -30,8 +30,9 @@ enum TriangulationResult : std::uint8_t {
 // those with no area (no plane to work in), are split as a fan from the first corner. A
 // polygon that crosses itself has no exact answer: when no ear is found in a whole round, the
 // corner at hand is cut anyway, which still ends. The work is bounded by a budget that grows
-// with n times min(n, 512), past which the rest becomes a fan, so a hostile face of
-// thousands of corners cannot cost more than a few thousand steps per byte of its text.
+// with n times min(n, 512) up to 4,096 corners and then stays under about 2^24 steps plus 128
+// a corner, past which the rest becomes a fan, so a hostile face of thousands or millions of
+// corners cannot cost more than a few thousand steps per byte of its text.
 TriangulationResult TriangulatePolygon(std::span<const TAffineVector> corners, std::vector<std::int32_t>& triangles,
                                        PolygonScratch& scratch);
 
