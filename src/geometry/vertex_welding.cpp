@@ -171,7 +171,10 @@ WeldedPoints WeldPoints(std::span<const TAffineVector> points, float tolerance) 
   // tolerance in its cell and the neighbours it lies near (in their order), and one pass in
   // order then joins each point to the first of them that made a merged vertex, or makes one.
   const double t = tolerance;
-  const double width = 4.0 * t;
+  // Cells sixteen tolerances wide: a point lies within a tolerance of a side on an eighth of
+  // each axis, so most look in their own cell alone (1.4 cells on average). However crowded a
+  // cell, a point looks at no more than kMaxCellWalk of its points.
+  const double width = 16.0 * t;
   const std::size_t m = distinct.size();
   std::vector<Cell> cells(m);
   std::vector<std::uint8_t> near(m);  // bits 0-2: near the lower side on x, y, z; 3-5: the upper; 7: not gridded
@@ -191,8 +194,8 @@ WeldedPoints WeldPoints(std::span<const TAffineVector> points, float tolerance) 
           const double f = std::floor(q[a]);
           base[a] = static_cast<std::int32_t>(f);
           const double within = q[a] - f;  // 0 .. 1 across the cell
-          if (within < 0.25) flags = static_cast<std::uint8_t>(flags | (1u << a));
-          if (within > 0.75) flags = static_cast<std::uint8_t>(flags | (8u << a));
+          if (within < 1.0 / 16) flags = static_cast<std::uint8_t>(flags | (1u << a));
+          if (within > 15.0 / 16) flags = static_cast<std::uint8_t>(flags | (8u << a));
         }
         cells[i] = {base[0], base[1], base[2]};
         near[i] = flags;

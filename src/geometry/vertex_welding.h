@@ -14,11 +14,11 @@ namespace paseo {
 // within tolerance in every coordinate (the max-norm), so chains of near points do not drift.
 //
 // Linear: identical points, the common case, are merged by their bits first; then a hash grid
-// of cells four tolerances wide over the distinct points: a point looks in its own cell and, on
-// an axis where it lies within a tolerance of its cell's side, in the neighbour there too (3.4
-// cells on average, eight at most), at the first 256 points of each (a cell crowded past that
-// by points closer than the tolerance merges them only with its first ones), so that no input
-// makes a point cost more than a bounded number of comparisons. Large inputs are worked on by
+// of cells sixteen tolerances wide over the distinct points: a point looks in its own cell and,
+// on an axis where it lies within a tolerance of its cell's side, in the neighbour there too
+// (1.4 cells on average, eight at most), at the first 256 points of each (a cell crowded past
+// that merges its points only with its first ones), so that no input makes a point cost more
+// than a bounded number of comparisons. Large inputs are worked on by
 // several threads; the answer is the same whatever their number. A tolerance of 0 merges
 // identical points only; points that are not finite are merged with identical ones only. At
 // most 2^31 points.

@@ -90,6 +90,32 @@ TEST_F(MadeWalkthroughTest, EveryModelOfOtherPeopleBecomesAWalkthrough) {
   }
 }
 
+// Models of the other formats from Debian's assimp-testmodels (a textured COLLADA duck, teapots
+// placed by instanced nodes in a z-up file, a PLY and two STL figures): each becomes a walkthrough
+// that loads without an error, where the character walks and the view shows something.
+TEST_F(MadeWalkthroughTest, ModelsOfTheExchangeFormatsBecomeWalkthroughs) {
+  const fs::path root = "/usr/share/assimp/models";
+  if (!fs::exists(root / "Collada/duck.dae")) GTEST_SKIP() << "assimp-testmodels is not installed";
+  for (const char* model : {"Collada/duck.dae", "Collada/teapot_instancenodes.DAE", "PLY/Wuson.ply", "STL/Spider_binary.stl",
+                            "STL/sphereWithHole.stl"}) {
+    SCOPED_TRACE(model);
+    const std::string folder = out_.File(fs::path(model).stem().string());
+    WalkthroughOptions options;
+    options.models = {(root / model).string()};
+    const WalkthroughReport made = MakeWalkthrough(folder, options);
+    const Json report = Run(folder, "press Up 0.5\n", out_.File("view.png"), 96, 72);
+    EXPECT_EQ(report["sceneLoaded"], true);
+    EXPECT_EQ(report["errors"], Json::array());
+    const Json& at = report["actor"]["position"];
+    const float moved = std::hypot(at[0].get<float>() - made.start.x, at[2].get<float>() - made.start.z);
+    EXPECT_GT(moved, 0.5f) << "the character did not walk from its start";
+    const RgbaImage view = ReadPng(out_.File("view.png"));
+    std::size_t lit = 0;
+    for (std::size_t i = 0; i < view.pixels.size(); i += 4) lit += (view.pixels[i] | view.pixels[i + 1] | view.pixels[i + 2]) != 0;
+    EXPECT_GT(lit, view.pixels.size() / 4 / 100) << "the view is empty";
+  }
+}
+
 fs::path SamplesDir() { return fs::path(PASEO_SAMPLES_DIR); }
 
 // The bundled level exported as one model and made into a walkthrough looks like the model:

@@ -55,6 +55,20 @@ TEST(VertexWelding, MergesExactlyWhatTheSlowWayMerges) {
   }
 }
 
+// A cloud of distinct points all within the tolerance of each other (a hostile file's, or a
+// scan's noise): one vertex, each point comparing itself with a bounded number of others rather
+// than with every point before it. Large enough to be worked on side by side.
+TEST(VertexWelding, ACrowdedCellMergesIntoItsFirstPoint) {
+  std::mt19937 random(4);
+  std::uniform_real_distribution<float> jitter(0, 1e-3f);
+  std::vector<TAffineVector> points;
+  for (int i = 0; i < 200000; ++i) points.push_back({5 + jitter(random), 5 + jitter(random), 5 + jitter(random)});
+  const WeldedPoints welded = WeldPoints(points, 2e-3f);
+  ASSERT_EQ(welded.vertices.size(), 1u);
+  EXPECT_TRUE(welded.vertices[0] == points[0]);
+  for (const std::int32_t v : welded.indexOf) ASSERT_EQ(v, 0);
+}
+
 TEST(VertexWelding, SignedZerosMergeAndOddNumbersStayApart) {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   const std::vector<TAffineVector> points = {{0, 0, 0}, {-0.0f, 0, -0.0f}, {nan, 0, 0}, {nan, 0, 0}, {inf, 0, 0}, {1e30f, 0, 0}, {1e30f, 0, 0}};

@@ -27,6 +27,10 @@ using ply::PlyType;
 constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 32;
 // Corners of all faces together: mesh lists count in 32 bits.
 constexpr std::size_t kMaxCorners = std::size_t{1} << 30;
+// A corner that names a vertex no file can have (negative, or past 32 bits).
+constexpr std::uint32_t kNoVertex = 0xFFFFFFFFu;
+
+std::uint32_t CornerIndex(std::int64_t i) { return i >= 0 && i < kNoVertex ? static_cast<std::uint32_t>(i) : kNoVertex; }
 
 // The vertex properties drawn, each the first of its names that the element has.
 enum Attribute : int { aX, aY, aZ, aNX, aNY, aNZ, aRed, aGreen, aBlue, aAlpha, aS, aT, kAttributes };
@@ -171,7 +175,7 @@ struct Contents {
   bool has[kAttributes] = {};
   PlyType colourType = ply::ptFloat32;
   std::vector<float> values[kAttributes];  // per attribute that the element has, one per vertex
-  std::vector<std::int64_t> triangles;     // three corners each, as the file gives them
+  std::vector<std::uint32_t> triangles;    // three corners each, as the file gives them (kNoVertex: none there can be)
   std::vector<std::int64_t> polygons;      // larger faces: a corner count, then the corners
   std::int64_t points = 0;                 // faces of fewer than three corners
 };
@@ -295,7 +299,7 @@ private:
         const std::uint8_t* p = body_.Here() + 1;
         if (n == 3) {
           for (int k = 0; k < 3; ++k)
-            out_.triangles.push_back(list.type == ply::ptInt32 ? Load<std::int32_t>(p + 4 * k, big) : Load<std::uint32_t>(p + 4 * k, big));
+            out_.triangles.push_back(list.type == ply::ptInt32 ? CornerIndex(Load<std::int32_t>(p + 4 * k, big)) : Load<std::uint32_t>(p + 4 * k, big));
         } else {
           Face(n, [&](std::uint32_t k) -> std::int64_t {
             return list.type == ply::ptInt32 ? Load<std::int32_t>(p + 4 * k, big) : Load<std::uint32_t>(p + 4 * k, big);
@@ -334,7 +338,7 @@ private:
     }
     if (out_.triangles.size() + out_.polygons.size() + n > kMaxCorners) body_.Fail("the faces have more corners than a mesh can hold");
     if (n == 3) {
-      for (std::uint32_t k = 0; k < 3; ++k) out_.triangles.push_back(at(k));
+      for (std::uint32_t k = 0; k < 3; ++k) out_.triangles.push_back(CornerIndex(at(k)));
       return;
     }
     out_.polygons.push_back(n);
@@ -390,48 +394,53 @@ void TPLYVectorFile::ReadModelStream(TStream& stream) {
 
   // Validate: every corner names a vertex.
   const std::int64_t vertices = file.vertexCount;
+  const std::size_t total = file.triangles.size();
   const auto inside = [vertices](std::int64_t i) { return i >= 0 && i < vertices; };
-  if (!std::all_of(file.triangles.begin(), file.triangles.end(), inside))
-    throw EPLYError(SourceName() + ": a face names a vertex the file does not have");
-  for (std::size_t at = 0; at < file.polygons.size(); at += static_cast<std::size_t>(file.polygons[at]) + 1)
-    if (!std::all_of(file.polygons.begin() + static_cast<std::ptrdiff_t>(at) + 1,
-                     file.polygons.begin() + static_cast<std::ptrdiff_t>(at + 1 + static_cast<std::size_t>(file.polygons[at])), inside))
-      throw EPLYError(SourceName() + ": a face names a vertex the file does not have");
+  bool bad = !std::all_of(file.triangles.begin(), file.triangles.end(), [vertices](std::uint32_t i) { return i < static_cast<std::uint64_t>(vertices); });
+  for (std::size_t at = 0; at < file.polygons.size() && !bad; at += static_cast<std::size_t>(file.polygons[at]) + 1)
+    bad = !std::all_of(file.polygons.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                       file.polygons.begin() + static_cast<std::ptrdiff_t>(at + 1 + static_cast<std::size_t>(file.polygons[at])), inside);
+  if (bad) throw EPLYError(SourceName() + ": a face names a vertex the file does not have");
   if (file.points > 0 || (file.triangles.empty() && file.polygons.empty() && vertices > 0))
     Owner().AddLoadWarning(SourceName() + ": points and lines are not drawn; they were passed over");
   if (file.triangles.empty() && file.polygons.empty()) return;
 
-  // Convert.
+  // Convert. (On one thread: copying into fresh memory from several faults its pages in slower
+  // than one thread does.)
   TMeshObject& mo = TMeshObject::CreateAttached(Owner().MeshObjects);
   mo.MeshName = std::filesystem::path(SourceName()).stem().string();
   mo.Layout = mlFaceGroups;
-  const int count = static_cast<int>(vertices);
-  mo.Positions.SetCount(count);
+  const auto count = static_cast<std::size_t>(vertices);
+  const bool invert = NormalsOrientation() == mnoInvert;
+  const auto& values = file.values;
+  mo.Positions.SetCount(static_cast<int>(count));
   TAffineVector* positions = mo.Positions.Data();
-  for (int v = 0; v < count; ++v) positions[v] = {file.values[aX][static_cast<std::size_t>(v)], file.values[aY][static_cast<std::size_t>(v)], file.values[aZ][static_cast<std::size_t>(v)]};
+  for (std::size_t v = 0; v < count; ++v) positions[v] = {values[aX][v], values[aY][v], values[aZ][v]};
   if (file.has[aS]) {
-    mo.TexturePoints.SetCount(count);
+    mo.TexturePoints.SetCount(static_cast<int>(count));
     TAffineVector* tex = mo.TexturePoints.Data();
-    for (int v = 0; v < count; ++v) tex[v] = {file.values[aS][static_cast<std::size_t>(v)], file.has[aT] ? file.values[aT][static_cast<std::size_t>(v)] : 0, 0};
+    for (std::size_t v = 0; v < count; ++v) tex[v] = {values[aS][v], file.has[aT] ? values[aT][v] : 0, 0};
   }
   if (file.has[aRed]) {
     const float scale = 1 / FullScale(file.colourType);
-    mo.VertexColors.SetCount(count);
+    mo.VertexColors.SetCount(static_cast<int>(count));
     TVector* colours = mo.VertexColors.Data();
-    for (int v = 0; v < count; ++v) {
-      const auto i = static_cast<std::size_t>(v);
-      colours[v] = {std::clamp(file.values[aRed][i] * scale, 0.0f, 1.0f), std::clamp(file.values[aGreen][i] * scale, 0.0f, 1.0f),
-                    std::clamp(file.values[aBlue][i] * scale, 0.0f, 1.0f), file.has[aAlpha] ? std::clamp(file.values[aAlpha][i] * scale, 0.0f, 1.0f) : 1.0f};
-    }
+    for (std::size_t v = 0; v < count; ++v)
+      colours[v] = {std::clamp(values[aRed][v] * scale, 0.0f, 1.0f), std::clamp(values[aGreen][v] * scale, 0.0f, 1.0f),
+                    std::clamp(values[aBlue][v] * scale, 0.0f, 1.0f), file.has[aAlpha] ? std::clamp(values[aAlpha][v] * scale, 0.0f, 1.0f) : 1.0f};
+  }
+  if (file.has[aNX]) {
+    mo.VertexNormals.SetCount(static_cast<int>(count));
+    TAffineVector* normals = mo.VertexNormals.Data();
+    const float sign = invert ? -1.0f : 1.0f;
+    for (std::size_t v = 0; v < count; ++v) normals[v] = {sign * values[aNX][v], sign * values[aNY][v], sign * values[aNZ][v]};
   }
   auto& group = TFGVertexIndexList::CreateAttached(mo.FaceGroupList);
+  group.PositionIndices.SetCount(static_cast<int>(total));
+  std::copy(file.triangles.begin(), file.triangles.end(), group.PositionIndices.Data());
   std::vector<std::int32_t> triangles;
   std::vector<TAffineVector> points;
   PolygonScratch scratch;
-  std::size_t total = file.triangles.size();
-  group.PositionIndices.SetCount(static_cast<int>(total));
-  std::int32_t* out = group.PositionIndices.Data();
-  for (std::size_t i = 0; i < total; ++i) out[i] = static_cast<std::int32_t>(file.triangles[i]);
   for (std::size_t at = 0; at < file.polygons.size();) {
     const auto n = static_cast<std::size_t>(file.polygons[at]);
     const std::int64_t* corners = file.polygons.data() + at + 1;
@@ -442,16 +451,7 @@ void TPLYVectorFile::ReadModelStream(TStream& stream) {
     for (const std::int32_t k : triangles) group.PositionIndices.Add(static_cast<std::int32_t>(corners[k]));
     at += n + 1;
   }
-  const bool invert = NormalsOrientation() == mnoInvert;
-  if (file.has[aNX]) {
-    mo.VertexNormals.SetCount(count);
-    TAffineVector* normals = mo.VertexNormals.Data();
-    const float sign = invert ? -1.0f : 1.0f;
-    for (int v = 0; v < count; ++v) {
-      const auto i = static_cast<std::size_t>(v);
-      normals[v] = {sign * file.values[aNX][i], sign * file.values[aNY][i], sign * file.values[aNZ][i]};
-    }
-  } else {
+  if (!file.has[aNX]) {
     mo.RebuildNormals(group.PositionIndices, mlTriangleList);
     if (invert)
       for (TAffineVector& n : mo.VertexNormals) n = n * -1.0f;

@@ -24,24 +24,35 @@ TAffineVector Unit(const TAffineVector& v) {
 
 IndexedMesh BuildIndexedMesh(std::span<const TAffineVector> corners) {
   IndexedMesh mesh;
-  float extent = 0;
-  for (const TAffineVector& p : corners)
-    for (const float c : {p.x, p.y, p.z})
-      if (std::isfinite(c)) extent = std::max(extent, std::fabs(c));
-  const WeldedPoints welded = WeldPoints(corners, extent * kRelativeTolerance);
+  const unsigned threads = corners.size() >= (std::size_t{1} << 16) ? ReaderThreads() : 1;
+  const std::size_t chunks = threads > 1 ? 8 * std::size_t{threads} : 1;
+  const auto range = [chunks](std::size_t c, std::size_t count) { return std::pair{c * count / chunks, (c + 1) * count / chunks}; };
+
+  std::vector<float> extents(chunks, 0);
+  ParallelFor(chunks, threads, [&](std::size_t c) {
+    const auto [from, to] = range(c, corners.size());
+    float extent = 0;
+    for (std::size_t i = from; i < to; ++i)
+      for (const float v : {corners[i].x, corners[i].y, corners[i].z})
+        if (std::isfinite(v)) extent = std::max(extent, std::fabs(v));
+    extents[c] = extent;
+  });
+  const float extent = *std::max_element(extents.begin(), extents.end());
+  WeldedPoints welded = WeldPoints(corners, extent * kRelativeTolerance);
   const std::vector<TAffineVector>& points = welded.vertices;
 
-  // The triangles, and each one's area-weighted normal (none for those whose corners merged).
-  std::vector<std::int32_t> faces;
-  std::vector<TAffineVector> faceNormals;
-  faces.reserve(corners.size());
-  faceNormals.reserve(corners.size() / 3);
-  for (std::size_t i = 0; i + 2 < corners.size(); i += 3) {
-    const std::int32_t a = welded.indexOf[i], b = welded.indexOf[i + 1], c = welded.indexOf[i + 2];
-    faces.insert(faces.end(), {a, b, c});
-    const auto pa = points[static_cast<std::size_t>(a)];
-    faceNormals.push_back(Cross(points[static_cast<std::size_t>(b)] - pa, points[static_cast<std::size_t>(c)] - pa));
-  }
+  // The triangles are the merged corners three by three; each one's area-weighted normal (none
+  // for those whose corners merged).
+  std::vector<std::int32_t> faces = std::move(welded.indexOf);
+  faces.resize(faces.size() / 3 * 3);
+  std::vector<TAffineVector> faceNormals(faces.size() / 3);
+  ParallelFor(chunks, threads, [&](std::size_t c) {
+    const auto [from, to] = range(c, faceNormals.size());
+    for (std::size_t f = from; f < to; ++f) {
+      const TAffineVector& pa = points[static_cast<std::size_t>(faces[3 * f])];
+      faceNormals[f] = Cross(points[static_cast<std::size_t>(faces[3 * f + 1])] - pa, points[static_cast<std::size_t>(faces[3 * f + 2])] - pa);
+    }
+  });
 
   // The faces around each vertex (counted, then placed).
   const std::size_t v = points.size();
@@ -62,8 +73,6 @@ IndexedMesh BuildIndexedMesh(std::span<const TAffineVector> corners) {
   // every vertex's place in the output known, written.
   const float creaseCos = std::cos(kCreaseDegrees * std::numbers::pi_v<float> / 180);
   const float halfCos = std::cos(kCreaseDegrees * std::numbers::pi_v<float> / 360);
-  const unsigned threads = faces.size() >= (std::size_t{1} << 16) ? ReaderThreads() : 1;
-  const std::size_t chunks = threads > 1 ? 8 * std::size_t{threads} : 1;
   std::vector<TAffineVector> unit(faceNormals.size());
   ParallelFor(chunks, threads, [&](std::size_t c) {
     for (std::size_t f = c * unit.size() / chunks; f < (c + 1) * unit.size() / chunks; ++f) unit[f] = Unit(faceNormals[f]);

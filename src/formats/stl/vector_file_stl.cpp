@@ -10,6 +10,7 @@
 #include "models/mesh_object.h"
 #include "models/model_formats.h"
 #include "platform/core/byte_reader.h"
+#include "platform/core/parallel_for.h"
 #include "platform/core/stream_bytes.h"
 
 namespace paseo {
@@ -45,16 +46,22 @@ void ReadBinary(std::string_view bytes, const std::string& file, Solid& solid) {
                     std::to_string(kHeaderBytes + std::uint64_t{count} * kFacetBytes) + " bytes; the file has " + std::to_string(bytes.size()));
   if (std::size_t{count} * 3 > kMaxCorners) throw ESTLError(file + ": too many facets");
   solid.corners.resize(std::size_t{count} * 3);
-  const char* facet = bytes.data() + kHeaderBytes;
-  TAffineVector* out = solid.corners.data();
-  for (std::uint32_t f = 0; f < count; ++f, facet += kFacetBytes, out += 3) {
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(out, facet + 12, 36);
-    } else {
-      ByteReader reader(facet + 12, 36);
-      for (int k = 0; k < 3; ++k) out[k] = reader.Point();
+  // The count was checked against the bytes: each facet's corners are there. Copied side by
+  // side for large files (fresh memory is faulted in by each thread).
+  const unsigned threads = count >= (1u << 16) ? ReaderThreads() : 1;
+  const std::size_t chunks = threads > 1 ? 8 * std::size_t{threads} : 1;
+  ParallelFor(chunks, threads, [&](std::size_t c) {
+    for (std::size_t f = c * count / chunks; f < (c + 1) * count / chunks; ++f) {
+      const char* facet = bytes.data() + kHeaderBytes + f * kFacetBytes;
+      TAffineVector* out = solid.corners.data() + 3 * f;
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, facet + 12, 36);
+      } else {
+        ByteReader reader(facet + 12, 36);
+        for (int k = 0; k < 3; ++k) out[k] = reader.Point();
+      }
     }
-  }
+  });
 }
 
 // ASCII: solid NAME, then facets (facet normal x y z / outer loop / vertex x y z three times or
@@ -182,12 +189,22 @@ void TSTLVectorFile::ReadModelStream(TStream& stream) {
     const int count = static_cast<int>(mesh.positions.size());
     mo.Positions.SetCount(count);
     mo.VertexNormals.SetCount(count);
-    std::copy(mesh.positions.begin(), mesh.positions.end(), mo.Positions.Data());
-    TAffineVector* normals = mo.VertexNormals.Data();
-    for (int v = 0; v < count; ++v) normals[v] = invert ? mesh.normals[static_cast<std::size_t>(v)] * -1.0f : mesh.normals[static_cast<std::size_t>(v)];
     auto& group = TFGVertexIndexList::CreateAttached(mo.FaceGroupList);
     group.PositionIndices.SetCount(static_cast<int>(mesh.triangles.size()));
-    std::copy(mesh.triangles.begin(), mesh.triangles.end(), group.PositionIndices.Data());
+    TAffineVector* positions = mo.Positions.Data();
+    TAffineVector* normals = mo.VertexNormals.Data();
+    std::int32_t* corners = group.PositionIndices.Data();
+    const float sign = invert ? -1.0f : 1.0f;
+    const unsigned threads = mesh.triangles.size() >= (std::size_t{1} << 16) ? ReaderThreads() : 1;
+    const std::size_t chunks = threads > 1 ? 8 * std::size_t{threads} : 1;
+    ParallelFor(chunks, threads, [&](std::size_t c) {
+      for (std::size_t v = c * mesh.positions.size() / chunks; v < (c + 1) * mesh.positions.size() / chunks; ++v) {
+        positions[v] = mesh.positions[v];
+        normals[v] = mesh.normals[v] * sign;
+      }
+      const std::size_t from = c * mesh.triangles.size() / chunks, to = (c + 1) * mesh.triangles.size() / chunks;
+      std::copy(mesh.triangles.begin() + static_cast<std::ptrdiff_t>(from), mesh.triangles.begin() + static_cast<std::ptrdiff_t>(to), corners + from);
+    });
   }
 }
 
