@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/model_file_formats.h"
 #include "formats/register_formats.h"
 #include "maker/model_cache.h"
 #include "platform/core/file_open.h"
@@ -146,6 +147,36 @@ TEST_F(ModelCacheTest, AMissingModelIsToldInSpanish) {
   } catch (const EMakerError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("File not found: \"", 0), 0u) << e.what();
     EXPECT_EQ(e.Spanish().rfind("No se encuentra el modelo \"", 0), 0u) << e.Spanish();
+  }
+}
+
+// What the viewer opens: models of the format table and descriptions (by their name, or by their
+// first section whatever their name); anything else is refused naming it and the formats.
+TEST_F(ModelCacheTest, FilesOfOtherFormatsAreRefusedNamingThem) {
+  const std::pair<std::string, bool> cases[] = {
+      {dir_.Write("casa.dae", "<COLLADA/>"), true},
+      {dir_.Write("casa.PLY", "ply"), true},
+      {dir_.Write("casa.stl", "solid"), true},
+      {dir_.Write("paseo.scn", "x"), true},
+      {dir_.Write("paseo", "[General]\nMaterials=m.mat\n"), true},
+      {dir_.Write("paseo.txt", "\xEF\xBB\xBF[General]\n"), true},
+      {dir_.Write("casa.xyz", "v 1 2 3\n"), false},
+      {dir_.Write("ajustes.ini", "[Otros]\n"), false},
+      {dir_.File("falta.xyz"), false},
+  };
+  for (const auto& [file, openable] : cases) {
+    SCOPED_TRACE(file);
+    if (openable) {
+      EXPECT_NO_THROW(CheckOpenable(file));
+      continue;
+    }
+    try {
+      CheckOpenable(file);
+      ADD_FAILURE() << "not refused";
+    } catch (const EModelError& e) {
+      EXPECT_EQ(std::string(e.what()), file + ": not a model Paseo reads (it reads " + ModelFileExtensionList() + ")");
+      EXPECT_EQ(e.Spanish(), "\"" + file + "\" no es un modelo que Paseo sepa leer. Paseo lee paseos (.scn) y modelos " + ModelFileExtensionList() + ".");
+    }
   }
 }
 

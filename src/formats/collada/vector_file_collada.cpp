@@ -98,8 +98,8 @@ Matrix LookAt(const float* v) {
   double xx = v[7] * zz - v[8] * zy, xy = v[8] * zx - v[6] * zz, xz = v[6] * zy - v[7] * zx;
   const double xl = std::sqrt(xx * xx + xy * xy + xz * xz);
   if (!(xl > 0)) {
-    // Up along the view: any side will do.
-    xx = std::fabs(zx) < 0.9 ? 0 : 1, xy = 0, xz = std::fabs(zx) < 0.9 ? 1 : 0;
+    // Up along the view: any side will do, made from an axis that is not along the view.
+    xx = std::fabs(zx) < 0.9 ? 1 : 0, xy = std::fabs(zx) < 0.9 ? 0 : 1, xz = 0;
     const double tx = xy * zz - xz * zy, ty = xz * zx - xx * zz, tz = xx * zy - xy * zx;
     const double tl = std::sqrt(tx * tx + ty * ty + tz * tz);
     xx = tx / tl, xy = ty / tl, xz = tz / tl;
@@ -110,7 +110,6 @@ Matrix LookAt(const float* v) {
   const double rows[3][3] = {{xx, yx, zx}, {xy, yy, zy}, {xz, yz, zz}};
   return FromRows(rows, ex, ey, ez);
 }
-
 
 TAffineVector Normalised(double x, double y, double z) {
   const double length = std::sqrt(x * x + y * y + z * z);

@@ -173,6 +173,8 @@ TEST_F(ColladaReaderTest, TransformElementsPlaceTheGeometry) {
       {"lookat from +z", "<lookat>0 0 5  0 0 0  0 1 0</lookat>", {1, 1, 6}},
       // From +x towards the origin: the node's -z looks along -x, its x turns to -z.
       {"lookat from +x", "<lookat>5 0 0  0 0 0  0 1 0</lookat>", {6, 1, -1}},
+      // Up along the view leaves the sides open: some upright frame, never one of no numbers.
+      {"lookat with up along the view", "<lookat>0 0 5  0 0 0  0 0 1</lookat>", {1, -1, 6}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
