@@ -32,7 +32,8 @@ std::string Description() {
          "Opens the window; with SCENE.scn, loads that walkthrough at start; with a model (" + paseo::ModelFileExtensionList() +
          "), makes a walkthrough of it first (as paseo-make-walkthrough does with its "
          "defaults and --split=auto, kept in the user's cache folder).\n"
-         "Keys (letters and digits by their place on the keyboard, where a US layout prints them): arrow keys or "
+         "Keys (the walking letters and the digits by their place on the keyboard, where a US layout prints them; "
+         "F and M by the letter printed): arrow keys or "
          "W and S walk, Left and Right or Q and E turn, Shift runs, Ctrl with Left or Right or A and D sidestep, "
          "+ and - or the mouse wheel change the walking speed, Home goes back to the start, Ctrl+1 to Ctrl+9 keep "
          "a viewpoint and 1 to 9 go back to it, F1 shows or hides the help over the view, "
