@@ -189,6 +189,10 @@ void Walkthrough::LoadDescription(const std::string& fileName) {
   route_.clear();
   flying_ = false;
   look_pitch_ = 0;
+  // What the walkthrough before left in the status line goes with it: the next frame empties
+  // this one's loading texts as always.
+  help_hint_ = false;
+  notice_renders_ = 0;
   viewpoints_ = {};
   description_folder_ = std::filesystem::path(fileName).parent_path().string();
   // Made walkthroughs show a sky and are lit by daylight; any other values keep the black

@@ -166,6 +166,10 @@ TEST_F(MadeWalkthroughTest, AMadeWalkthroughHasASky) {
     EXPECT_EQ(view.sky, sky) << description;
     EXPECT_EQ(view.backgroundColour.x, sky ? view.skyHorizon.x : 0) << description;
     EXPECT_EQ(view.fogColour.x, sky ? view.skyHorizon.x : 0.75f) << description;
+    // The made one keeps "F1: ayuda" until a key; the hand-written one's status line is emptied
+    // by the frame drawn after its load, whatever the walkthrough before it showed.
+    walkthrough.SceneViewer1AfterRender();
+    EXPECT_EQ(walkthrough.StatusText(), sky ? "F1: ayuda" : "") << description;
   }
 }
 
