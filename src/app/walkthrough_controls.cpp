@@ -111,7 +111,8 @@ void Walkthrough::SetHelpShown(bool shown) {
 }
 
 bool Walkthrough::KeyDown(std::int32_t virtualKey, TShiftState shift) {
-  if (!SceneLoaded) return false;
+  // Not while a load runs: its pumps let keys through while the scene is half made.
+  if (!SceneLoaded || loading_) return false;
   if (help_hint_) {
     help_hint_ = false;
     SetStatusText("");
@@ -187,7 +188,7 @@ void Walkthrough::MouseWheel(std::int32_t notches) {
 }
 
 void Walkthrough::MouseLook(float dx, float dy) {
-  if (!SceneLoaded || !std::isfinite(dx) || !std::isfinite(dy)) return;
+  if (!SceneLoaded || loading_ || !std::isfinite(dx) || !std::isfinite(dy)) return;
   const float sensitivity = std::isfinite(LookSensitivity) ? std::clamp(LookSensitivity, 0.01f, 5.0f) : 0.25f;
   // Moving the mouse right turns the character right (a negative turn).
   if (dx != 0) Navigator1.Turn(-dx * sensitivity);
