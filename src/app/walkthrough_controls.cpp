@@ -30,9 +30,6 @@ constexpr std::int32_t kSpeedStepCount = static_cast<std::int32_t>(sizeof kSpeed
 constexpr float kJumpHeight = 0.4f;
 // The view looks up and down at most this far (degrees).
 constexpr float kMostPitch = 85.0f;
-// The character's eyes, for the first-person view, and how far ahead it looks.
-constexpr float kEyeHeight = 1.65f;
-constexpr float kLookAhead = 3.0f;
 // A route's corner is reached this near; a route that has not come nearer its next corner for
 // this long is given up.
 constexpr float kCornerReached = 0.2f;
@@ -205,12 +202,7 @@ void Walkthrough::MouseLook(float dx, float dy) {
 
 // In first person the target ahead of the eyes rises or sinks with the pitch.
 void Walkthrough::ApplyLookPitch() {
-  if (!FirstPerson()) return;
-  TCamera* camera = SceneViewer1.Camera();
-  TBaseSceneObject* target = camera != nullptr ? camera->TargetObject() : nullptr;
-  if (target == nullptr) return;
-  const float radians = look_pitch_ * 3.14159265f / 180;
-  target->SetPosition({0, kEyeHeight + kLookAhead * std::tan(radians), kLookAhead});
+  if (FirstPerson()) triangle_walk_->camera->SetFirstPersonPitch(look_pitch_);
 }
 
 void Walkthrough::GoHome() {

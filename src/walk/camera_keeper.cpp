@@ -62,6 +62,12 @@ CameraKeeper::CameraKeeper(const LevelTriangles& level, TCamera& camera) : level
   third_person_target_ = target != nullptr ? target->Position() : TAffineVector{0, 0, 0};
 }
 
+void CameraKeeper::SetFirstPersonPitch(float degrees) {
+  TBaseSceneObject* target = camera_.TargetObject();
+  if (!first_person_ || target == nullptr || !std::isfinite(degrees)) return;
+  target->SetPosition({0, eye_height_ + kLookAhead * std::tan(degrees * 3.14159265f / 180), kLookAhead});
+}
+
 void CameraKeeper::SetFirstPerson(bool on, float eyeHeight) {
   TBaseSceneObject* target = camera_.TargetObject();
   if (on == first_person_ || target == nullptr || target->Parent() != camera_.Parent()) return;
@@ -71,7 +77,7 @@ void CameraKeeper::SetFirstPerson(bool on, float eyeHeight) {
     third_person_rest_ = rest_;
     third_person_target_ = target->Position();
     // At the eyes, a little ahead of the face so that the head is not in the way, looking ahead.
-    target->SetPosition({0, eyeHeight, 3});
+    target->SetPosition({0, eyeHeight, kLookAhead});
     rest_ = {0, eyeHeight, 0.35f};
   } else {
     target->SetPosition(third_person_target_);

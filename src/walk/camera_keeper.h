@@ -48,6 +48,8 @@ public:
   // orbited down.
   static constexpr float kBelowCeiling = 0.3f;
   static constexpr float kAboveFloor = 0.3f;
+  // In first person the target stands this far ahead of the eyes.
+  static constexpr float kLookAhead = 3.0f;
   // How quickly it goes back once the way is clear, and rises (per second, of the gap left).
   static constexpr float kReturnRate = 3.0f;
   static constexpr float kRiseRate = 15.0f;
@@ -58,6 +60,9 @@ public:
   // frame; dt in seconds (0 places it without easing).
   void Update(float dt);
   void SetFirstPerson(bool on, float eyeHeight);
+  // In first person, looks up (positive) or down by that many degrees: the target ahead of the
+  // eyes rises or sinks.
+  void SetFirstPersonPitch(float degrees);
   bool FirstPerson() const { return first_person_; }
   // The distance from the target the camera is kept at now, and the one it would take.
   float Distance() const { return distance_; }
