@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <initializer_list>
@@ -65,6 +67,19 @@ inline AssimpTriangles AssimpTriangulated(const std::string& file, unsigned flag
     }
   }
   return result;
+}
+
+// Expects the bounds of a mesh to be assimp's, each side within relative times the largest of
+// assimp's extents (at least a millimetre).
+inline void ExpectBoundsLikeAssimp(const TAffineVector& min, const TAffineVector& max, const AssimpTriangles& theirs, float relative) {
+  const float size = std::max({theirs.max.x - theirs.min.x, theirs.max.y - theirs.min.y, theirs.max.z - theirs.min.z, 1e-3f});
+  const float tolerance = relative * size;
+  EXPECT_NEAR(min.x, theirs.min.x, tolerance);
+  EXPECT_NEAR(min.y, theirs.min.y, tolerance);
+  EXPECT_NEAR(min.z, theirs.min.z, tolerance);
+  EXPECT_NEAR(max.x, theirs.max.x, tolerance);
+  EXPECT_NEAR(max.y, theirs.max.y, tolerance);
+  EXPECT_NEAR(max.z, theirs.max.z, tolerance);
 }
 
 }  // namespace paseo

@@ -35,14 +35,7 @@ TEST(ColladaRealFiles, TrianglesAndBoundsMatchAssimp) {
     ++compared;
     TAffineVector min, max;
     ours.MeshExtents(min, max);
-    const float size = std::max({theirs.max.x - theirs.min.x, theirs.max.y - theirs.min.y, theirs.max.z - theirs.min.z, 1e-3f});
-    const float tolerance = 1e-4f * size;
-    EXPECT_NEAR(min.x, theirs.min.x, tolerance);
-    EXPECT_NEAR(min.y, theirs.min.y, tolerance);
-    EXPECT_NEAR(min.z, theirs.min.z, tolerance);
-    EXPECT_NEAR(max.x, theirs.max.x, tolerance);
-    EXPECT_NEAR(max.y, theirs.max.y, tolerance);
-    EXPECT_NEAR(max.z, theirs.max.z, tolerance);
+    ExpectBoundsLikeAssimp(min, max, theirs, 1e-4f);
   }
   EXPECT_GT(compared, 10);
 }
