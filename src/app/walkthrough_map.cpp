@@ -66,7 +66,9 @@ void FillPolygon(RgbaImage& image, const std::vector<std::array<float, 2>>& corn
 }  // namespace
 
 void StoreyMap::SetSpace(const WalkableSpace* space) {
-  polygons_ = space != nullptr ? space->Polygons() : std::vector<WalkablePolygon>{};
+  space_ = space;
+  taken_ = false;
+  polygons_.clear();
   storey_.clear();
   chosen_ = false;
 }
@@ -82,6 +84,8 @@ void StoreyMap::Follow(const TAffineVector& feet) {
 }
 
 void StoreyMap::ChooseStorey(float height) {
+  if (!taken_ && space_ != nullptr) polygons_ = space_->Polygons();
+  taken_ = true;
   chosen_ = true;
   chosen_at_ = height;
   storey_.clear();

@@ -48,7 +48,9 @@ class StoreyMap {
 public:
   static constexpr float kStoreyReach = 1.5f;
 
-  // Takes the space's polygons once (none: an empty map).
+  // The space whose polygons are mapped (none: an empty map); they are taken from it once, the
+  // first time a storey is chosen, so a walkthrough whose map is never shown never copies them.
+  // The space must outlive the map or be replaced first.
   void SetSpace(const WalkableSpace* space);
   // Chooses the storey of the feet again once they are more than a step's height from where
   // it was chosen, so that the map does not change with every bump of the ground.
@@ -66,6 +68,8 @@ public:
 private:
   void ChooseStorey(float height);
 
+  const WalkableSpace* space_ = nullptr;
+  bool taken_ = false;
   std::vector<WalkablePolygon> polygons_;
   std::vector<std::size_t> storey_;  // indices into polygons_
   float storey_height_ = 0;
