@@ -71,6 +71,9 @@ private:
         return at;
       }
       if (next <= at || next > end) Fail(at, "a node's end lies outside its parent");
+      // The name and values are measured from the record's header on: an end inside the header
+      // would make their room negative.
+      if (next - at < record_) Fail(at, "a node's end lies inside its own header");
       const std::size_t stop = static_cast<std::size_t>(next);
       const std::size_t nameAt = at + record_;
       if (nameLength > stop - nameAt) Fail(at, "a node's name runs past its end");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -168,6 +169,12 @@ TEST(FbxHostile, BrokenRules) {
     std::string bytes = FbxBinaryScene(SmallScene());
     bytes[27 + 3] = 0x7F;
     cases.push_back({"a node's end outside its parent", bytes, "outside its parent"});
+    // An end just past the record's start but inside its header (found by the fuzzer: the name's
+    // and values' room came out negative and the values were read past the file).
+    std::string inside = FbxBinaryScene(SmallScene());
+    const std::uint32_t end = 27 + 5;
+    std::memcpy(inside.data() + 27, &end, 4);
+    cases.push_back({"a node's end inside its own header", inside, "inside its own header"});
   }
   cases.push_back({"text: a string never closed", "Objects: {\n Model: 1, \"Model::A\n", "never closed"});
   cases.push_back({"text: a name without its colon", "Objects {\n}\n", "not followed by a colon"});
