@@ -4,8 +4,21 @@
 
 namespace paseo::render_internal {
 
-// Everything is computed in eye space. The shadow map's coordinates are affine in the eye's
-// position (its projection is parallel), so they are made at the vertices and interpolated,
+// sRGB to linear light, in both stages.
+#define PASEO_DAYLIGHT_DECODE \
+  "vec3 Decode(vec3 c) { return c * (c * (c * 0.305306011 + 0.682171111) + 0.012522878); }\n" \
+  "vec4 Decode(vec4 c) { return vec4(Decode(c.rgb), c.a); }\n"
+
+// Everything is computed in eye space. The diffuse light is linear in the normal (the sun's
+// n.L, the sky fill's blend between ground and sky colours, the eye fill's n.v), so its dot
+// products are made at the vertices and interpolated: on a flat face that is exactly the
+// per-pixel value, on a curved one it is the value for the interpolated normal before it is
+// made unit length; the clamps, the shadow and the highlight are per pixel. A software renderer
+// pays for every per-pixel operation, and these were most of the program's work. The
+// material's colours are decoded once a vertex rather than once a pixel; they are the same over
+// a batch, so they travel flat.
+// The shadow map's coordinates are affine in the eye's position (its projection is parallel),
+// so they are made at the vertices and interpolated,
 // from the position moved along the normal, towards the sun, by one and a half texels of the
 // map (uShadowOffset) on a surface facing the sun and up to three times that on one it grazes,
 // which keeps a lit surface from shadowing itself where the map's steps and the filter's
@@ -25,17 +38,28 @@ const char* const kDaylightVertexShader =
     "uniform float uShadowOffset;\n"
     "uniform float uFogStart;\n"
     "uniform float uFogEnd;\n"
+    "uniform vec3 uFillAxis;\n"
     "out vec3 vEye;\n"
     "out vec3 vNormal;\n"
+    "out vec4 vDots;\n"
     "out vec3 vShadow;\n"
     "out float vFog;\n"
     "out vec4 vColour;\n"
+    "flat out vec4 vFrontDiffuse, vBackDiffuse;\n"
+    "flat out vec3 vFrontSpecular, vBackSpecular, vFrontEmission, vBackEmission;\n"
     "out vec2 vCoords[4];\n"
     "out vec2 vBaseCoord;\n"
     "out vec2 vLightMapCoord;\n"
+    PASEO_DAYLIGHT_DECODE
     "\n"
     "void main() {\n"
     "  vec4 eye = uModelView * vec4(aPosition, 1.0);\n"
+    "  vFrontDiffuse = Decode(clamp(uFrontDiffuse, 0.0, 1.0));\n"
+    "  vBackDiffuse = Decode(clamp(uBackDiffuse, 0.0, 1.0));\n"
+    "  vFrontSpecular = Decode(clamp(uFrontSpecular.rgb, 0.0, 1.0));\n"
+    "  vBackSpecular = Decode(clamp(uBackSpecular.rgb, 0.0, 1.0));\n"
+    "  vFrontEmission = Decode(clamp(uFrontEmission.rgb, 0.0, 1.0));\n"
+    "  vBackEmission = Decode(clamp(uBackEmission.rgb, 0.0, 1.0));\n"
     "  vFog = FOG_RAMP ? (uFogEnd + eye.z) / (uFogEnd - uFogStart) : eye.z;\n"
     "  vec3 normal = (uNormalMatrix * vec4(aNormal, 0.0)).xyz;\n"
     "  float len = length(normal);\n"
@@ -43,6 +67,10 @@ const char* const kDaylightVertexShader =
     "  vEye = eye.xyz;\n"
     "  vNormal = n;\n"
     "  float nDotL = dot(n, uSunDirection);\n"
+    "  float eyeLen = length(eye.xyz);\n"
+    "  float nDotV = eyeLen > 0.0 ? dot(n, -eye.xyz) / eyeLen : 1.0;\n"
+    "  // w: the vertex has a normal; without one the surface takes the fills half and half.\n"
+    "  vDots = len > 0.0 ? vec4(nDotL, dot(n, uFillAxis), nDotV, 1.0) : vec4(0.0);\n"
     "  vec3 towardsSun = (nDotL < 0.0 ? -n : n) * (uShadowOffset * (3.0 - 2.0 * abs(nDotL)));\n"
     "  if (SHADOWS != 0) vShadow = (uEyeToShadow * vec4(eye.xyz + towardsSun, 1.0)).xyz;\n"
     "  vColour = aColour;\n"
@@ -60,9 +88,11 @@ const char* const kDaylightVertexShader =
 // than pow, which a software renderer pays dearly for per pixel. The tone curve is the identity
 // below kKnee and bends from there towards 1 with the same slope, so that colours keep their
 // values where the light is moderate and nothing bright clips hard.
-// The shadow is four bilinear comparisons a texel (uShadowSpread) either way, an edge softened
-// over about three texels (two centimetres in a house). The map covers the whole level, and its
-// border (outside it) compares as lit.
+// The shadow is two bilinear comparisons, a texel (uShadowSpread) either way across and half a
+// texel along, an edge softened over two to three texels (about two centimetres in a house);
+// each comparison costs a software renderer about a tenth of the frame, so two rather than the
+// four of a full square. The map covers the whole level, and its border (outside it) compares
+// as lit.
 // Specular light is normalised Blinn-Phong scaled to the reflectance of a dielectric (a
 // material's specular colour 0.5 reflects about 4 % head on): the higher the shininess, the
 // smaller and brighter the highlight, so rough surfaces look dull and smooth ones shiny.
@@ -84,9 +114,12 @@ const char* const kDaylightFragmentShader =
     "uniform sampler2DShadow uShadowMap;\n"
     "in vec3 vEye;\n"
     "in vec3 vNormal;\n"
+    "in vec4 vDots;\n"
     "in vec3 vShadow;\n"
     "in float vFog;\n"
     "in vec4 vColour;\n"
+    "flat in vec4 vFrontDiffuse, vBackDiffuse;\n"
+    "flat in vec3 vFrontSpecular, vBackSpecular, vFrontEmission, vBackEmission;\n"
     "in vec2 vCoords[4];\n"
     "in vec2 vBaseCoord;\n"
     "in vec2 vLightMapCoord;\n"
@@ -94,8 +127,7 @@ const char* const kDaylightFragmentShader =
     "\n"
     "const float kKnee = 0.75;\n"
     "\n"
-    "vec3 Decode(vec3 c) { return c * (c * (c * 0.305306011 + 0.682171111) + 0.012522878); }\n"
-    "vec4 Decode(vec4 c) { return vec4(Decode(c.rgb), c.a); }\n"
+    PASEO_DAYLIGHT_DECODE
     "\n"
     "vec3 Encode(vec3 c) {\n"
     "  vec3 s1 = sqrt(c), s2 = sqrt(s1), s3 = sqrt(s2);\n"
@@ -113,14 +145,12 @@ const char* const kDaylightFragmentShader =
     "  if (SHADOWS == 0) return 1.0;\n"
     "  vec3 at = vec3(vShadow.xy, clamp(vShadow.z, 0.0, 1.0));\n"
     "  vec2 s = uShadowSpread;\n"
-    "  return 0.25 * (texture(uShadowMap, at + vec3(-s.x, -s.y, 0.0)) + texture(uShadowMap, at + vec3(s.x, -s.y, 0.0)) +\n"
-    "                 texture(uShadowMap, at + vec3(-s.x, s.y, 0.0)) + texture(uShadowMap, at + vec3(s.x, s.y, 0.0)));\n"
+    "  return 0.5 * (texture(uShadowMap, at + vec3(-s.x, -0.5 * s.y, 0.0)) + texture(uShadowMap, at + vec3(s.x, 0.5 * s.y, 0.0)));\n"
     "}\n"
     "\n"
     "void main() {\n"
     "  bool front = gl_FrontFacing;\n"
-    "  vec4 colour = V_COLOURS != 0 ? clamp(vColour, 0.0, 1.0) : clamp(front ? uFrontDiffuse : uBackDiffuse, 0.0, 1.0);\n"
-    "  colour = Decode(colour);\n"
+    "  vec4 colour = V_COLOURS != 0 ? Decode(clamp(vColour, 0.0, 1.0)) : front ? vFrontDiffuse : vBackDiffuse;\n"
     "  if (V_BASE_MODE >= 0)\n"
     "    colour = Combine(V_BASE_MODE, colour, Decode(texture(uBaseTexture, vBaseCoord)));\n"
     "  if (V_LIGHT_MAP != 0)\n"
@@ -131,27 +161,23 @@ const char* const kDaylightFragmentShader =
     "  if (V_ALPHA_TEST == 2 && !(colour.a >= 1.0)) discard;\n"
     "  vec3 rgb = colour.rgb;\n"
     "  if (V_LIGHTING != 0) {\n"
-    "    vec3 n = front ? vNormal : -vNormal;\n"
-    "    float len = length(n);\n"
-    "    vec3 toEye = normalize(-vEye);\n"
-    "    vec3 light = vec3(0.0), shine = vec3(0.0);\n"
-    "    if (len > 0.0) {\n"
-    "      n /= len;\n"
-    "      float nDotL = dot(n, uSunDirection);\n"
-    "      float sun = nDotL > 0.0 ? nDotL * Sunlight() : 0.0;\n"
-    "      light = uSunColour * sun + mix(uGroundFill, uSkyFill, 0.5 + 0.5 * dot(n, uFillAxis)) +\n"
-    "              uEyeFill * max(dot(n, toEye), 0.0);\n"
-    "      if (V_SPECULAR != 0 && sun > 0.0) {\n"
-    "        vec4 specular = front ? uFrontSpecular : uBackSpecular;\n"
+    "    vec3 d = front ? vDots.xyz : -vDots.xyz;\n"
+    "    float sun = max(d.x, 0.0) * Sunlight();\n"
+    "    vec3 light = uSunColour * sun + mix(uGroundFill, uSkyFill, 0.5 + 0.5 * d.y) +\n"
+    "                 uEyeFill * (vDots.w > 0.0 ? max(d.z, 0.0) : 1.0);\n"
+    "    vec3 shine = vec3(0.0);\n"
+    "    if (V_SPECULAR != 0) {\n"
+    "      vec3 n = front ? vNormal : -vNormal;\n"
+    "      float len = length(n);\n"
+    "      if (len > 0.0 && sun > 0.0) {\n"
+    "        n /= len;\n"
+    "        vec3 toEye = normalize(-vEye);\n"
     "        float s = max(front ? uShininess.x : uShininess.y, 1.0);\n"
     "        float nDotH = max(dot(n, normalize(uSunDirection + toEye)), 0.0);\n"
-    "        shine = Decode(clamp(specular.rgb, 0.0, 1.0)) * (0.02 * (s + 8.0) * pow(nDotH, s) * sun) * uSunColour;\n"
+    "        shine = (front ? vFrontSpecular : vBackSpecular) * (0.02 * (s + 8.0) * pow(nDotH, s) * sun) * uSunColour;\n"
     "      }\n"
-    "    } else {\n"
-    "      light = 0.5 * (uSkyFill + uGroundFill) + vec3(uEyeFill);\n"
     "    }\n"
-    "    vec4 emission = front ? uFrontEmission : uBackEmission;\n"
-    "    rgb = Tone(rgb * light + shine + Decode(clamp(emission.rgb, 0.0, 1.0)));\n"
+    "    rgb = Tone(rgb * light + shine + (front ? vFrontEmission : vBackEmission));\n"
     "  }\n"
     "  rgb = Encode(rgb);\n"
     "  if (V_FOG) {\n"
