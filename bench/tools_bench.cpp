@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -101,10 +102,9 @@ void BM_DescribeMaterialGroups(benchmark::State& state) {
   TInfoOptions options;
   options.noMaterials = state.range(1) != 0;
   for (auto _ : state) {
-    bool allRead = false;
-    const nlohmann::ordered_json report = DescribeFiles({file}, options, allRead);
-    benchmark::DoNotOptimize(report.dump(2).size());
-    if (!allRead) state.SkipWithError("the model did not read");
+    std::ostringstream out;
+    if (!WriteFileDescriptions({file}, options, out)) state.SkipWithError("the model did not read");
+    benchmark::DoNotOptimize(out.str().size());
   }
   state.SetComplexityN(state.range(0));
 }
