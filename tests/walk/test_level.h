@@ -48,7 +48,7 @@ public:
   }
   // The triangles of every mesh added so far (again from the start when called again).
   const LevelTriangles& Build() {
-    triangles_.Clear();
+    triangles_ = LevelTriangles();
     for (auto& mesh : meshes_) triangles_.AddMesh(*mesh);
     triangles_.Build();
     return triangles_;
