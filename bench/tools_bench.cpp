@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -101,10 +103,9 @@ void BM_DescribeMaterialGroups(benchmark::State& state) {
   TInfoOptions options;
   options.noMaterials = state.range(1) != 0;
   for (auto _ : state) {
-    bool allRead = false;
-    const nlohmann::ordered_json report = DescribeFiles({file}, options, allRead);
-    benchmark::DoNotOptimize(report.dump(2).size());
-    if (!allRead) state.SkipWithError("the model did not read");
+    std::ostringstream out;
+    if (!WriteFileDescriptions({file}, options, out)) state.SkipWithError("the model did not read");
+    benchmark::DoNotOptimize(out.str().size());
   }
   state.SetComplexityN(state.range(0));
 }
@@ -112,6 +113,51 @@ BENCHMARK(BM_DescribeMaterialGroups)
     ->ArgsProduct({{10'000, 20'000, 40'000, 80'000}, {0, 1}})
     ->ArgNames({"faces", "noMaterials"})
     ->Unit(benchmark::kMillisecond);
+
+// An OBJ of n one-triangle objects sharing three corners ("o a" and "f 1 2 3" each): the
+// model whose entry is longest for its size.
+std::string OneTriangleObjects(std::int64_t n) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / "paseo_tools_bench" / ("objects" + std::to_string(n) + ".obj");
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary);
+  out << "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  for (std::int64_t i = 0; i < n; ++i) out << "o a\nf 1 2 3\n";
+  return file.string();
+}
+
+// Counts what is written and keeps none of it, as a pipe to another program would.
+class CountingBuffer final : public std::streambuf {
+public:
+  std::int64_t written = 0;
+
+protected:
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) ++written;
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    written += n;
+    return n;
+  }
+};
+
+// paseo-info on that model, its description written out as it is made: linear in n, the
+// load included.
+void BM_DescribeManyObjects(benchmark::State& state) {
+  RegisterModelFormats();
+  const std::string file = OneTriangleObjects(state.range(0));
+  TInfoOptions options;
+  options.noMaterials = true;
+  for (auto _ : state) {
+    CountingBuffer buffer;
+    std::ostream out(&buffer);
+    if (!WriteFileDescriptions({file}, options, out)) state.SkipWithError("the model did not read");
+    benchmark::DoNotOptimize(buffer.written);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_DescribeManyObjects)->Arg(50'000)->Arg(100'000)->Arg(200'000)->ArgName("objects")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace paseo

@@ -49,8 +49,6 @@ struct Rates {
 
 constexpr Rates kWalk{70, 3, 2};
 constexpr Rates kRun{95, 5, 5};
-// The character's eyes, for the first-person view.
-constexpr float kEyeHeight = 1.65f;
 
 // The longest movement step the handler takes at once (running, 5 / 30 units), and the most
 // elapsed time one tick may carry.
@@ -187,7 +185,6 @@ void Walkthrough::LoadDescription(const std::string& fileName) {
   space_.reset();
   map_.SetSpace(nullptr);
   route_.clear();
-  flying_ = false;
   look_pitch_ = 0;
   // What the walkthrough before left in the status line goes with it: the next frame empties
   // this one's loading texts as always.
@@ -276,7 +273,7 @@ void Walkthrough::Cadencer1Progress(double deltaTime, double /*newTime*/) {
   const bool turnLeft = (left && !ctrl) || IsKeyPressed(VK_Q), turnRight = (right && !ctrl) || IsKeyPressed(VK_E);
   const bool stepLeft = (left && ctrl) || IsKeyPressed(VK_A), stepRight = (right && ctrl) || IsKeyPressed(VK_D);
   const float speed = SpeedFactor();
-  const float rise = !flying_ ? 0.0f
+  const float rise = !Flying() ? 0.0f
                               : (IsKeyPressed(VK_SPACE) || IsKeyPressed(VK_PRIOR) ? 1.0f : 0.0f) -
                                     (IsKeyPressed(VK_C) || IsKeyPressed(VK_NEXT) ? 1.0f : 0.0f);
   const bool steering = forward || backward || turnLeft || turnRight || stepLeft || stepRight;
@@ -288,10 +285,10 @@ void Walkthrough::Cadencer1Progress(double deltaTime, double /*newTime*/) {
   // One movement step of dt seconds, with its own collision checks and undo. Walking on the
   // level's triangles the navigator moves the Actor just the same, and the walker then decides
   // where that move really ends; no step is checked or taken back.
+  StepRule& rule = Steps();
   const auto step = [&](double dt) {
     wanted = "stand";
-    TBaseSceneObject* walker = triangle_walk_ != nullptr ? Navigator1.MovingObject() : nullptr;
-    const TAffineVector before = walker != nullptr ? walker->Position() : TAffineVector{0, 0, 0};
+    rule.BeginStep();
     if (turnRight || stepRight) {
       wanted = "run";
       if (stepRight) Navigator1.Sidestep(Scaled(-rates.sidestep, dt) * speed);
@@ -311,33 +308,29 @@ void Walkthrough::Cadencer1Progress(double deltaTime, double /*newTime*/) {
     if (forward) {
       Navigator1.Advance(Scaled(rates.step, dt) * speed);
       wanted = "run";
-      if (walker == nullptr) {
-        modules_->CheckAllCollisions();
-        if (HitDetected) {
-          wanted = previous;
-          TakeStepBack(Scaled(-rates.step, dt) * speed);
-        }
+      if (rule.AdvanceHits()) {
+        wanted = previous;
+        TakeStepBack(Scaled(-rates.step, dt) * speed);
       }
     }
     if (backward) {
       Navigator1.Advance(Scaled(-rates.step, dt) * speed);
       wanted = "run";
-      if (walker == nullptr) {
-        modules_->CheckAllCollisions();
-        if (HitDetected) {
-          wanted = previous;
-          TakeStepBack(Scaled(rates.step, dt) * speed);
-        }
+      if (rule.AdvanceHits()) {
+        wanted = previous;
+        TakeStepBack(Scaled(rates.step, dt) * speed);
       }
     }
     HitDetected = false;
-    if (walker != nullptr) {
-      if (flying_) {
-        Fly(dt, rise * static_cast<float>(rates.step) * speed);
-        if (rise != 0) wanted = "run";
-      } else {
-        WalkOnTriangles(*walker, before, dt);
-      }
+    const StepRule::StepEnd end = rule.EndStep(dt, rise * static_cast<float>(rates.step) * speed);
+    if (end.rose) wanted = "run";
+    if (end.backToStart) {
+      SetStatusText(kVoidNotice);
+      notice_renders_ = kNoticeRenders;
+    }
+    if (end.met != nullptr && OnCollisionSeen) {
+      if (TBaseSceneObject* body = Scene1.FindSceneObject("col_personaje"))
+        OnCollisionSeen(*body, *const_cast<TBaseSceneObject*>(end.met));
     }
   };
 
@@ -354,8 +347,7 @@ void Walkthrough::Cadencer1Progress(double deltaTime, double /*newTime*/) {
     step(elapsed);
   }
 
-  if (triangle_walk_ != nullptr && triangle_walk_->camera != nullptr)
-    triangle_walk_->camera->Update(static_cast<float>(std::isfinite(elapsed) ? elapsed : 0));
+  rule.EndTick(static_cast<float>(std::isfinite(elapsed) ? elapsed : 0));
   if (SceneLoaded) {
     character = Character();
     // Exact comparison: a name differing only in letter case restarts on every tick.
@@ -368,7 +360,6 @@ void Walkthrough::Cadencer1Progress(double deltaTime, double /*newTime*/) {
 void Walkthrough::StartTriangleWalk() {
   TBaseSceneObject* actor = Navigator1.MovingObject();
   if (actor == nullptr) return;
-  auto walk = std::make_unique<TriangleWalk>();
   // Every freeform of the scene but the character is level.
   std::vector<TBaseMesh*> meshes;
   std::vector<TBaseSceneObject*> pending{&Scene1.Objects()};
@@ -378,21 +369,7 @@ void Walkthrough::StartTriangleWalk() {
     if (auto* freeform = dynamic_cast<TFreeForm*>(object)) meshes.push_back(freeform);
     for (int i = object->Count() - 1; i >= 0; --i) pending.push_back(&object->Children(i));
   }
-  walk->level.AddMeshes(meshes);
-  walk->level.Build();
-  walk->walker = std::make_unique<Walker>(walk->level);
-  walk->state.feet = actor->Position();
-  walk->walker->Settle(walk->state);
-  walk->walker->Free(walk->state);
-  actor->SetPosition(walk->state.feet);
-  walk->start = walk->state;
-  walk->startDirection = actor->Direction();
-  walk->startUp = actor->Up();
-  if (TCamera* camera = SceneViewer1.Camera(); camera != nullptr && camera->Parent() == actor) {
-    walk->camera = std::make_unique<CameraKeeper>(walk->level, *camera);
-    walk->camera->Update(0);
-  }
-  triangle_walk_ = std::move(walk);
+  triangle_walk_ = std::make_unique<TriangleWalk>(meshes, *actor, SceneViewer1.Camera());
   // The walkable space the maker kept beside the description: walking to a clicked place and
   // the map need it; a walkthrough without one (or with a damaged one) walks all the same.
   const std::filesystem::path spaceFile = std::filesystem::path(description_folder_) / kWalkableSpaceFile;
@@ -407,45 +384,26 @@ void Walkthrough::StartTriangleWalk() {
   map_.SetSpace(space_.get());
 }
 
-void Walkthrough::WalkOnTriangles(TBaseSceneObject& actor, const TAffineVector& before, double dt) {
-  TriangleWalk& walk = *triangle_walk_;
-  const TAffineVector wish = actor.Position() - before;
-  walk.state.feet = before;
-  const std::int32_t mesh = walk.walker->Move(walk.state, wish, static_cast<float>(std::isfinite(dt) && dt > 0 ? dt : 0));
-  if (walk.walker->InVoid(walk.state)) {
-    // Fallen far below every floor: nothing will stop the fall, so the walk begins again.
-    walk.state = walk.start;
-    actor.SetDirection(walk.startDirection);
-    actor.SetUp(walk.startUp);
-    ++walk.voidReturns;
-    SetStatusText(kVoidNotice);
-    notice_renders_ = kNoticeRenders;
-  }
-  actor.SetPosition(walk.state.feet);
-  if (mesh >= 0 && OnCollisionSeen) {
-    TBaseSceneObject* body = Scene1.FindSceneObject("col_personaje");
-    auto* met = const_cast<TBaseSceneObject*>(walk.level.Mesh(mesh));
-    if (body != nullptr && met != nullptr) OnCollisionSeen(*body, *met);
-  }
+StepRule& Walkthrough::Steps() {
+  if (triangle_walk_ != nullptr) return *triangle_walk_;
+  return box_steps_;
 }
 
-float Walkthrough::FeetGap() const {
-  return triangle_walk_ != nullptr ? triangle_walk_->walker->SurfaceGap(triangle_walk_->state.feet, 1.0f) : 0.0f;
+bool Walkthrough::BoxSteps::AdvanceHits() {
+  walkthrough_.modules_->CheckAllCollisions();
+  return walkthrough_.HitDetected;
 }
 
-const WalkState* Walkthrough::TriangleWalkState() const { return triangle_walk_ != nullptr ? &triangle_walk_->state : nullptr; }
+float Walkthrough::FeetGap() const { return triangle_walk_ != nullptr ? triangle_walk_->FeetGap() : 0.0f; }
+
+const WalkState* Walkthrough::TriangleWalkState() const { return triangle_walk_ != nullptr ? &triangle_walk_->State() : nullptr; }
 
 void Walkthrough::SetFirstPerson(bool on) {
-  if (triangle_walk_ != nullptr && triangle_walk_->camera != nullptr) {
-    triangle_walk_->camera->SetFirstPerson(on, kEyeHeight);
-    triangle_walk_->camera->Update(0);
-  }
+  if (triangle_walk_ != nullptr) triangle_walk_->SetFirstPerson(on);
   ModesChanged();
 }
 
-bool Walkthrough::FirstPerson() const {
-  return triangle_walk_ != nullptr && triangle_walk_->camera != nullptr && triangle_walk_->camera->FirstPerson();
-}
+bool Walkthrough::FirstPerson() const { return triangle_walk_ != nullptr && triangle_walk_->FirstPerson(); }
 
 void Walkthrough::TakeStepBack(float distance) {
   Navigator1.Advance(distance);
@@ -478,7 +436,7 @@ void Walkthrough::SceneViewer1MouseMove(TShiftState shift, std::int32_t x, std::
       camera->OrbitTarget(pitch, turn);
       // The view is drawn before the next tick: kept now, it never shows the orbit's place
       // under the floor or behind a wall.
-      if (triangle_walk_ != nullptr && triangle_walk_->camera != nullptr) triangle_walk_->camera->Update(0);
+      if (triangle_walk_ != nullptr) triangle_walk_->KeepCamera();
     }
   }
   LastMouseX = x;

@@ -17,9 +17,8 @@
 #include "platform/scene/component_resolver.h"
 #include "platform/scene/navigator.h"
 #include "platform/scene/scene.h"
-#include "walk/camera_keeper.h"
 #include "walk/walkable_space.h"
-#include "walk/walker.h"
+#include "walk/triangle_walk.h"
 
 namespace paseo {
 
@@ -113,7 +112,7 @@ public:
   // surface, up to a metre: 0 standing, negative sunk into it; 0 when not walking on triangles.
   float FeetGap() const;
   // How often the character fell into the void and came back to the start.
-  std::int32_t VoidReturns() const { return triangle_walk_ != nullptr ? triangle_walk_->voidReturns : 0; }
+  std::int32_t VoidReturns() const { return triangle_walk_ != nullptr ? triangle_walk_->VoidReturns() : 0; }
   // The camera at the character's eyes (true) or behind it; only when walking on triangles.
   void SetFirstPerson(bool on);
   bool FirstPerson() const;
@@ -144,7 +143,7 @@ public:
   bool GoToPixel(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
   bool GoTo(const TAffineVector& place);
   bool GoingSomewhere() const { return !route_.empty(); }
-  bool Flying() const { return flying_; }
+  bool Flying() const { return triangle_walk_ != nullptr && triangle_walk_->Flying(); }
   // The modes on, for the view to show ("Primera persona", "Volando", the speed when it is not
   // the character's own); empty when none.
   std::string ModeText() const;
@@ -186,26 +185,27 @@ private:
   void PrepareViewWithTimeStopped();
   TFreeForm& LevelMesh(const std::string& section, const std::string& name) const;
 
-  struct TriangleWalk {
-    LevelTriangles level;
-    std::unique_ptr<Walker> walker;
-    WalkState state;
-    std::unique_ptr<CameraKeeper> camera;
-    // Where the walk began, and the character's heading there: a fall into the void comes back
-    // to it.
-    WalkState start;
-    TAffineVector startDirection{0, 0, 1}, startUp{0, 1, 0};
-    std::int32_t voidReturns = 0;
-  };
   void StartTriangleWalk();
-  // Where the navigator's move of the Actor from before really ends, walking on the level's
-  // triangles for dt seconds.
-  void WalkOnTriangles(TBaseSceneObject& actor, const TAffineVector& before, double dt);
+  // Walking with boxes: each advance is checked by the collision manager at once and taken
+  // back when it hits; the step's end changes nothing.
+  class BoxSteps final : public StepRule {
+  public:
+    explicit BoxSteps(Walkthrough& walkthrough) : walkthrough_(walkthrough) {}
+    void BeginStep() override {}
+    bool AdvanceHits() override;
+    StepEnd EndStep(double, float) override { return {}; }
+    void EndTick(float) override {}
+
+  private:
+    Walkthrough& walkthrough_;
+  };
+  // How the tick's steps are made good: on the level's triangles when the walkthrough walks on
+  // them, with boxes otherwise.
+  StepRule& Steps();
 
   // The controls' state.
   void StopGoing();
   void FollowRoute(double dt, bool& moved);
-  void Fly(double dt, float rise);
   void ApplyLookPitch();
   void GoHome();
   void StoreViewpoint(std::int32_t number);
@@ -215,7 +215,6 @@ private:
   void ModesChanged();
   void Notice(const std::string& text);
   std::int32_t speed_step_ = 3;  // kSpeedSteps[3] is 1
-  bool flying_ = false;
   bool help_shown_ = false;
   bool map_shown_ = false;
   StoreyMap map_;
@@ -230,6 +229,7 @@ private:
   std::unique_ptr<WalkableSpace> space_;
 
   std::unique_ptr<TriangleWalk> triangle_walk_;
+  BoxSteps box_steps_{*this};
   std::string status_text_;
   // A notice in the status line (the character came back from the void) stays for a few
   // renders rather than going with the next one.

@@ -26,8 +26,6 @@ namespace fs = std::filesystem;
 // The walking speeds a notch of the wheel or a press of + or - steps through.
 constexpr float kSpeedSteps[] = {0.25f, 0.5f, 0.75f, 1.0f, 1.25f, 1.5f, 2.0f, 2.5f, 3.0f, 4.0f};
 constexpr std::int32_t kSpeedStepCount = static_cast<std::int32_t>(sizeof kSpeedSteps / sizeof kSpeedSteps[0]);
-// A jump lifts the feet about 0.4 m.
-constexpr float kJumpHeight = 0.4f;
 // The view looks up and down at most this far (degrees).
 constexpr float kMostPitch = 85.0f;
 // A route's corner is reached this near; a route that has not come nearer its next corner for
@@ -82,7 +80,7 @@ std::string Walkthrough::ModeText() const {
     text += mode;
   };
   if (FirstPerson()) add("Primera persona");
-  if (flying_) add("Volando");
+  if (Flying()) add("Volando");
   if (!route_.empty()) add("Caminando al sitio elegido");
   if (speed_step_ != 3) add("Velocidad " + SpanishNumber(SpeedFactor()) + "\xd7");
   return text;
@@ -141,27 +139,14 @@ bool Walkthrough::KeyDown(std::int32_t virtualKey, TShiftState shift) {
     case VK_OEM_MINUS:
       MouseWheel(-1);
       return true;
-    case VK_F: {
+    case VK_F:
       if (triangle_walk_ == nullptr) return false;
-      flying_ = !flying_;
-      TriangleWalk& walk = *triangle_walk_;
-      walk.state.fallSpeed = 0;
-      walk.state.onGround = false;
-      if (!flying_) {
-        // Down to the ground below; out of whatever the flight ended in first.
-        walk.walker->Free(walk.state);
-        if (TBaseSceneObject* actor = Navigator1.MovingObject()) actor->SetPosition(walk.state.feet);
-      }
+      triangle_walk_->SetFlying(!triangle_walk_->Flying());
       StopGoing();
       ModesChanged();
       return true;
-    }
-    case VK_SPACE: {
-      if (triangle_walk_ == nullptr || flying_ || !triangle_walk_->state.onGround) return false;
-      triangle_walk_->state.fallSpeed = -std::sqrt(2 * Walker::kGravity * kJumpHeight);
-      triangle_walk_->state.onGround = false;
-      return true;
-    }
+    case VK_SPACE:
+      return triangle_walk_ != nullptr && triangle_walk_->Jump();
     default:
       break;
   }
@@ -202,7 +187,7 @@ void Walkthrough::MouseLook(float dx, float dy) {
 
 // In first person the target ahead of the eyes rises or sinks with the pitch.
 void Walkthrough::ApplyLookPitch() {
-  if (FirstPerson()) triangle_walk_->camera->SetFirstPersonPitch(look_pitch_);
+  if (FirstPerson()) triangle_walk_->SetFirstPersonPitch(look_pitch_);
 }
 
 void Walkthrough::GoHome() {
@@ -210,11 +195,7 @@ void Walkthrough::GoHome() {
   TBaseSceneObject* actor = Navigator1.MovingObject();
   if (actor == nullptr) return;
   if (triangle_walk_ != nullptr) {
-    triangle_walk_->state = triangle_walk_->start;
-    flying_ = false;
-    actor->SetPosition(triangle_walk_->start.feet);
-    actor->SetDirection(triangle_walk_->startDirection);
-    actor->SetUp(triangle_walk_->startUp);
+    triangle_walk_->GoHome();
   } else {
     actor->SetPosition(home_feet_);
     actor->SetDirection(home_direction_);
@@ -233,12 +214,12 @@ void Walkthrough::SetMapShown(bool shown) {
 std::optional<MapPicture> Walkthrough::Map(std::int32_t viewWidth, std::int32_t viewHeight) {
   const TBaseSceneObject* actor = Navigator1.MovingObject();
   if (!MapShown() || actor == nullptr || viewWidth <= 0 || viewHeight <= 0) return std::nullopt;
-  map_.Follow(triangle_walk_->state.feet);
-  return map_.Picture(viewWidth, viewHeight, triangle_walk_->state.feet, actor->Direction());
+  map_.Follow(triangle_walk_->State().feet);
+  return map_.Picture(viewWidth, viewHeight, triangle_walk_->State().feet, actor->Direction());
 }
 
 MapFrame Walkthrough::MapFrameOf(std::int32_t viewWidth, std::int32_t viewHeight) {
-  if (triangle_walk_ != nullptr) map_.Follow(triangle_walk_->state.feet);
+  if (triangle_walk_ != nullptr) map_.Follow(triangle_walk_->State().feet);
   return map_.Frame(viewWidth, viewHeight);
 }
 
@@ -277,7 +258,7 @@ bool Walkthrough::GoToPixel(std::int32_t x, std::int32_t y, std::int32_t width, 
   const TAffineVector through = TransformPoint({ex, ey, -f.znear}, eyeToWorld);
   const TAffineVector direction = Normalized(through - origin);
   RayHit hit;
-  if (!Finite(direction) || !triangle_walk_->level.Raycast(origin, direction, 1000, hit)) {
+  if (!Finite(direction) || !triangle_walk_->Level().Raycast(origin, direction, 1000, hit)) {
     Notice("Ah\xed no hay suelo");
     return false;
   }
@@ -291,7 +272,7 @@ bool Walkthrough::GoTo(const TAffineVector& place) {
     Notice("Ah\xed no se puede estar de pie");
     return false;
   }
-  if (!space_->Nearest(triangle_walk_->state.feet, 0.6f, 1.0f, from)) {
+  if (!space_->Nearest(triangle_walk_->State().feet, 0.6f, 1.0f, from)) {
     Notice("El personaje no est\xe1 sobre el suelo transitable");
     return false;
   }
@@ -300,7 +281,7 @@ bool Walkthrough::GoTo(const TAffineVector& place) {
     Notice("No se puede llegar all\xed");
     return false;
   }
-  flying_ = false;
+  triangle_walk_->StopFlying();
   route_ = std::move(path);
   route_stuck_ = 0;
   route_nearest_ = 3.4e38f;
@@ -351,18 +332,6 @@ void Walkthrough::FollowRoute(double dt, bool& moved) {
   moved = true;
 }
 
-// Flying: no gravity and nothing in the way; the walk's state follows the character.
-void Walkthrough::Fly(double dt, float rise) {
-  TBaseSceneObject* actor = Navigator1.MovingObject();
-  if (actor == nullptr || triangle_walk_ == nullptr) return;
-  TAffineVector p = actor->Position();
-  if (std::isfinite(dt) && dt > 0) p.y += rise * static_cast<float>(dt);
-  actor->SetPosition(p);
-  triangle_walk_->state.feet = p;
-  triangle_walk_->state.fallSpeed = 0;
-  triangle_walk_->state.onGround = false;
-}
-
 const std::optional<Walkthrough::Viewpoint>& Walkthrough::StoredViewpoint(std::int32_t number) const {
   static const std::optional<Viewpoint> none;
   if (number < 1 || number > 9) return none;
@@ -394,12 +363,7 @@ void Walkthrough::RecallViewpoint(std::int32_t number) {
   actor->SetDirection(view->direction);
   actor->SetUp({0, 1, 0});
   if (triangle_walk_ != nullptr) {
-    flying_ = false;
-    triangle_walk_->state.feet = view->feet;
-    triangle_walk_->state.fallSpeed = 0;
-    triangle_walk_->state.onGround = false;
-    triangle_walk_->walker->Settle(triangle_walk_->state);
-    actor->SetPosition(triangle_walk_->state.feet);
+    triangle_walk_->PlaceAt(view->feet);
     if (view->firstPerson != FirstPerson()) SetFirstPerson(view->firstPerson);
   }
   if (!FirstPerson() && view->pitch != look_pitch_)

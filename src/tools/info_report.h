@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,5 +46,11 @@ nlohmann::ordered_json DescribeFile(const std::string& fileName, const TInfoOpti
 // One entry per file, in order; allRead tells whether none of them has an "error".
 nlohmann::ordered_json DescribeFiles(const std::vector<std::string>& fileNames, const TInfoOptions& options,
                                      bool& allRead);
+
+// What paseo-info prints: the text of DescribeFiles' document (dumped with an indent of 2 and a
+// line break after it), written as each entry is made, without holding any of them whole.
+// Answers whether every file was read. The one difference: a kind that fails after writing
+// fields has its "error" after them rather than alone (no kind does once its file is read).
+bool WriteFileDescriptions(const std::vector<std::string>& fileNames, const TInfoOptions& options, std::ostream& out);
 
 }  // namespace paseo

@@ -79,7 +79,7 @@ nlohmann::ordered_json MaterialJson(const TLibMaterial& material) {
 
 bool ClaimsModel(const std::string&, const TInfoOptions&) { return true; }
 
-void DescribeModel(const std::string& fileName, const TInfoOptions& options, nlohmann::ordered_json& out) {
+void DescribeModel(const std::string& fileName, const TInfoOptions& options, TInfoFields& out) {
   // A format no reader knows is told with the formats Paseo does read.
   if (ModelFormats().FindByExtension(ExtractFileExtension(fileName)) == nullptr) {
     std::string formats = ModelFileExtensionList();
@@ -94,24 +94,25 @@ void DescribeModel(const std::string& fileName, const TInfoOptions& options, nlo
   mesh->LoadModelFile(fileName);
   const std::chrono::duration<double, std::milli> loadTime = std::chrono::steady_clock::now() - start;
 
-  nlohmann::ordered_json objects = nlohmann::ordered_json::array();
-  for (int i = 0; i < mesh->MeshObjects.Count(); ++i) objects.push_back(MeshObjectJson(*mesh->MeshObjects.ItemAt(i)));
-  out["meshObjects"] = std::move(objects);
-  out["triangles"] = mesh->MeshObjects.CountTriangles();
+  // Read: from here on every entry goes out as it is made.
+  out.BeginList("meshObjects");
+  for (int i = 0; i < mesh->MeshObjects.Count(); ++i) out.Item(MeshObjectJson(*mesh->MeshObjects.ItemAt(i)));
+  out.EndList();
+  out.Field("triangles", mesh->MeshObjects.CountTriangles());
   TAffineVector min, max;
   mesh->MeshExtents(min, max);
   nlohmann::ordered_json minJson = JsonVector(min), maxJson = JsonVector(max);
   for (int axis = 0; axis < 3; ++axis)
     if (min[axis] > max[axis]) minJson[axis] = maxJson[axis] = nullptr;  // no position on this axis
-  out["bounds"] = {{"min", std::move(minJson)}, {"max", std::move(maxJson)}};
-  nlohmann::ordered_json materials = nlohmann::ordered_json::array();
-  for (const auto& material : library.Materials()) materials.push_back(MaterialJson(*material));
-  out["materials"] = std::move(materials);
-  if (const auto* actor = dynamic_cast<const TActor*>(mesh.get())) out["animations"] = AnimationsJson(actor->Animations());
-  nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
-  for (const std::string& warning : mesh->LoadWarnings()) warnings.push_back(Cp1252ToUtf8(warning));
-  out["warnings"] = std::move(warnings);
-  if (options.time) out["loadMilliseconds"] = loadTime.count();
+  out.Field("bounds", {{"min", std::move(minJson)}, {"max", std::move(maxJson)}});
+  out.BeginList("materials");
+  for (const auto& material : library.Materials()) out.Item(MaterialJson(*material));
+  out.EndList();
+  if (const auto* actor = dynamic_cast<const TActor*>(mesh.get())) out.Field("animations", AnimationsJson(actor->Animations()));
+  out.BeginList("warnings");
+  for (const std::string& warning : mesh->LoadWarnings()) out.Item(Cp1252ToUtf8(warning));
+  out.EndList();
+  if (options.time) out.Field("loadMilliseconds", loadTime.count());
 }
 
 }  // namespace paseo

@@ -3,8 +3,6 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
-
 #include "tools/info_report.h"
 #include "formats/register_formats.h"
 #include "platform/core/heap_settings.h"
@@ -31,9 +29,8 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
 
   paseo::RegisterModelFormats();
-  bool allRead = false;
-  const nlohmann::ordered_json report = paseo::DescribeFiles(files, options, allRead);
-  std::cout << report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+  // Each entry goes out as it is made: a model of a million objects is not held twice.
+  const bool allRead = paseo::WriteFileDescriptions(files, options, std::cout);
   if (!paseo::StandardOutputWritten("paseo-info")) return 1;
   return allRead ? 0 : 1;
 }

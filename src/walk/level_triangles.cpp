@@ -549,14 +549,6 @@ void LevelTriangles::TurnFloorsUp() {
   }
 }
 
-void LevelTriangles::Clear() {
-  triangles_.clear();
-  points_.clear();
-  meshes_.clear();
-  nodes_.clear();
-  lowest_y_ = 0;
-}
-
 bool RayMeetsTriangle(const TAffineVector& origin, const TAffineVector& direction, const WalkTriangle& t, float& distance) {
   // Moeller and Trumbore's test, both faces counting: a wall stops the view from either side.
   const TAffineVector e1 = t.b - t.a, e2 = t.c - t.a;

@@ -46,7 +46,6 @@ public:
   // tree's order: Triangle(i) answers each of them once, but not in the order they were added.
   // Then turns up the floors wound the other way (see TurnFloorsUp).
   void Build();
-  void Clear();
 
   std::size_t Count() const { return triangles_.size(); }
   // The lowest point of the level (0 for none).

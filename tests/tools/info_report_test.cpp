@@ -8,7 +8,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <sstream>
 #include <cstdio>
 #include <iostream>
 
@@ -20,6 +23,7 @@
 #include "formats/register_formats.h"
 #include "tools/tool_output.h"
 #include "platform/core/code_page.h"
+#include "platform/core/file_open.h"
 
 namespace paseo {
 namespace {
@@ -116,6 +120,74 @@ TEST_F(InfoReportTest, FilesThatCannotBeReadCarryPaseosMessage) {
 
   DescribeFiles({good}, {}, allRead);
   EXPECT_TRUE(allRead);
+}
+
+// paseo-info writes each entry as it is made; what it writes must be the text of the whole
+// document, for every kind of file and every reader, read or refused. The files are a few seeds
+// of each fuzz target (those named by a hash get their format's extension) and the sample.
+TEST_F(InfoReportTest, StreamedOutputIsTheDocumentsText) {
+  const std::filesystem::path root(PASEO_TEST_SOURCE_DIR);
+  TInfoOptions actor, materials, description;
+  actor.actor = true;
+  materials.as = "materials";
+  description.as = "description";
+  struct Case {
+    const char* folder;     // below the source folder
+    const char* extension;  // given to seeds without one
+    const TInfoOptions* options;
+  };
+  const TInfoOptions plain;
+  const Case cases[] = {
+      {"fuzz/corpus/fuzz_native_mesh", "", &plain},    {"fuzz/corpus/fuzz_3ds", "", &plain},
+      {"fuzz/corpus/fuzz_obj", "", &plain},            {"fuzz/corpus/fuzz_gltf", ".gltf", &plain},
+      {"fuzz/corpus/fuzz_collada", ".dae", &plain},    {"fuzz/corpus/fuzz_fbx", ".fbx", &plain},
+      {"fuzz/corpus/fuzz_ply", ".ply", &plain},        {"fuzz/corpus/fuzz_stl", ".stl", &plain},
+      {"fuzz/corpus/fuzz_md2", "", &plain},            {"fuzz/corpus/fuzz_native_mesh", "", &actor},
+      {"fuzz/corpus/fuzz_animation_list", "", &plain}, {"fuzz/corpus/fuzz_scene_file", "", &plain},
+      {"fuzz/corpus/fuzz_material_library", "", &materials}, {"fuzz/corpus/fuzz_ini", "", &description},
+      {"samples", "", &plain},
+  };
+  int seed = 0;
+  for (const Case& c : cases) {
+    std::vector<std::string> files;
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(root / c.folder)) found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    // Three that read and the first that does not (many seeds are inputs a fuzzer found).
+    int read = 0;
+    bool refused = false;
+    for (const std::filesystem::path& file : found) {
+      if (file.extension() == ".mtl" || file.extension() == ".walk" || file.extension() == ".md") continue;
+      std::string name = file.string();
+      if (!file.has_extension()) {
+        // A glTF seed that is a binary file is a .glb.
+        const std::string bytes = ReadWholeFile(file.string());
+        const bool glb = std::string_view(c.extension) == ".gltf" && bytes.starts_with("glTF");
+        name = dir_.Write("seed" + std::to_string(seed++) + (glb ? ".glb" : c.extension), bytes);
+      }
+      const bool reads = !DescribeFile(name, *c.options).contains("error");
+      if (!reads && refused) continue;
+      files.push_back(name);
+      if (reads)
+        ++read;
+      else
+        refused = true;
+      if (read == 3) break;
+    }
+    EXPECT_GT(read, 0) << c.folder;
+    files.push_back(dir_.File("none.glsm"));  // and one that fails
+    files.push_back("");
+    bool allRead = true;
+    const std::string expected =
+        DescribeFiles(files, *c.options, allRead).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+        "\n";
+    std::ostringstream streamed;
+    EXPECT_FALSE(WriteFileDescriptions(files, *c.options, streamed));
+    EXPECT_EQ(streamed.str(), expected) << c.folder;
+    files.resize(1);
+    EXPECT_EQ(WriteFileDescriptions(files, *c.options, streamed), !DescribeFile(files[0], *c.options).contains("error"))
+        << files[0];
+  }
 }
 
 TEST(TextEncodingTest, Windows1252BecomesUtf8) {

@@ -318,20 +318,5 @@ TEST(LevelTrianglesTest, QueriesWithNonFiniteNumbersMeetNothing) {
   EXPECT_FLOAT_EQ(hit.distance, 1);
 }
 
-TEST(LevelTrianglesTest, ClearForgetsTheLevel) {
-  Filed filed(Meshes{Grid(0, 0, 4, 1, [](float, float) { return -3.0f; })});
-  LevelTriangles& level = filed.level;
-  ASSERT_EQ(level.LowestY(), -3);
-  level.Clear();
-  level.Build();
-  EXPECT_EQ(level.Count(), 0u);
-  EXPECT_EQ(level.LowestY(), 0);
-  int calls = 0;
-  level.ForEachNear({-10, -10, -10}, {10, 10, 10}, [&](const WalkTriangle&) { ++calls; });
-  EXPECT_EQ(calls, 0);
-  RayHit hit;
-  EXPECT_FALSE(level.Raycast({1, 1, 1}, {0, -1, 0}, 10, hit));
-}
-
 }  // namespace
 }  // namespace paseo

@@ -40,9 +40,15 @@ public:
   }
   // A floor of 40 x 40 around the origin, its top at 0.
   void AddFloor() { AddBox({-20, -0.2f, -20}, {20, 0, 20}); }
+  // The meshes added so far, as a walk takes them.
+  std::vector<TBaseMesh*> Meshes() const {
+    std::vector<TBaseMesh*> meshes;
+    for (const auto& mesh : meshes_) meshes.push_back(mesh.get());
+    return meshes;
+  }
   // The triangles of every mesh added so far (again from the start when called again).
   const LevelTriangles& Build() {
-    triangles_.Clear();
+    triangles_ = LevelTriangles();
     for (auto& mesh : meshes_) triangles_.AddMesh(*mesh);
     triangles_.Build();
     return triangles_;

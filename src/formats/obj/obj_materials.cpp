@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "formats/obj/obj_text.h"
+#include "formats/obj/obj_lines.h"
 #include "platform/core/ascii.h"
 #include "platform/materials/material.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "geometry/polygon_triangulation.h"
-#include "formats/obj/obj_text.h"
+#include "formats/obj/obj_corners.h"
 #include "platform/core/vector_types.h"
 
 namespace paseo {

@@ -8,7 +8,9 @@
 #include <condition_variable>
 #include <string_view>
 
-#include "formats/obj/obj_text.h"
+#include "formats/obj/obj_corners.h"
+#include "formats/obj/obj_lines.h"
+#include "formats/obj/obj_numbers.h"
 #include "formats/obj/vector_file_obj.h"
 
 namespace paseo::obj {

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/obj/obj_text.h"
+#include "formats/obj/obj_corners.h"
+#include "formats/obj/obj_lines.h"
+#include "formats/obj/obj_numbers.h"
 
 namespace paseo::obj {
 namespace {
