@@ -12,12 +12,12 @@
 #include "maker/free_spot.h"
 #include "maker/model_shape.h"
 #include "maker/paint.h"
-#include "maker/walkthrough_output.h"
 #include "maker/walkthrough_scene.h"
 #include "models/actor.h"
 #include "models/base_mesh.h"
 #include "formats/model_file_formats.h"
 #include "models/model_formats.h"
+#include "models/native_mesh_file.h"
 #include "platform/core/ascii.h"
 #include "platform/core/file_open.h"
 #include "platform/scene/scene.h"
@@ -233,6 +233,15 @@ constexpr float kWalkableCosine = 0.7071f;
 // most a step above the lowest floor (so a slab's top rather than its underside, and not the
 // storey above); none when no triangle lies under it. Which way a triangle faces is told by its
 // vertex normals, which exporters keep right more often than the corners' order.
+//
+// Walker::GroundAt (walk/walker.h) answers the same question for walking on triangles, and
+// differs on purpose: the box walk's character moves on one flat height, so its feet stand on
+// the floor under the point itself, where the walker's lower sphere of radius 0.3 rests on the
+// edges and corners round it too (beside a step, on the step's edge, above the floor); it
+// keeps to the lowest storey, where the walker takes any ground within the band it is given;
+// and a triangle that faces down stays an underside here, where the walker's level turns it up
+// when a person fits above it. The box walk builds no triangle tree either: one question does
+// not pay for it.
 std::optional<float> GroundUnder(const std::vector<Piece>& pieces, const TAffineVector& at, float floorY) {
   std::optional<float> ground;
   for (const Piece& piece : pieces) {
@@ -551,10 +560,35 @@ void WarnAboutShape(const SceneBox& bounds, const WalkthroughReport& report, boo
   }
 }
 
+// The level as the maker makes it: its pieces (the level meshes to be, each centred on itself),
+// the materials they use, the names taken in the scene, and the report filled as it goes.
+struct Level {
+  Level(const std::string& folder, const WalkthroughOptions& options, SplitMode split) {
+    report.folder = folder;
+    report.split = split;
+    report.walk = options.walk;
+    report.character = options.character;
+    for (const char* name : kReservedNames) taken.names.insert(LowerCase(name));
+  }
+
+  WalkthroughReport report;
+  TMaterialLibrary library;
+  TakenNames taken;
+  std::vector<Piece> pieces;
+};
+
+// The first step: the models' pieces, brought near the origin when they lie far from it.
+void LoadLevel(const WalkthroughOptions& options, SplitMode split, Level& level) {
+  level.pieces = LoadPieces(options, split, level.library, level.taken, level.report);
+  BringNearTheOrigin(level.pieces, options.models, level.report);
+  level.report.scale = level.report.up.front().scale;
+}
+
 // Walking on triangles: the walkable space of the level (with a ground laid under an object),
 // the start on it, and the regions the start cannot reach.
-WalkableSpace PlaceOnTriangles(const WalkthroughOptions& options, std::vector<Piece>& pieces, TMaterialLibrary& library,
-                               TakenNames& taken, WalkthroughReport& report) {
+WalkableSpace StartOnTriangles(const WalkthroughOptions& options, Level& level) {
+  std::vector<Piece>& pieces = level.pieces;
+  WalkthroughReport& report = level.report;
   const SceneBox model = BoundsOf(pieces);
   WalkableSpace space;
   {
@@ -564,7 +598,7 @@ WalkableSpace PlaceOnTriangles(const WalkthroughOptions& options, std::vector<Pi
   std::optional<SceneBox> object;
   if (LargestRegion(space) < kSmallestWalkablePlace) {
     object = model;
-    pieces.push_back(GroundPiece(model, library, taken));
+    pieces.push_back(GroundPiece(model, level.library, level.taken));
     report.groundAdded = true;
   }
   const LevelProbe probe(pieces);
@@ -653,84 +687,106 @@ void PlaceOnBoxes(const WalkthroughOptions& options, SplitMode split, const std:
   report.direction = grid.OpenHeading(report.start);
 }
 
-StagedWalkthrough StageWith(const std::string& folder, const WalkthroughOptions& options, SplitMode split) {
-  WalkthroughReport report;
-  report.folder = folder;
-  report.split = split;
-  report.walk = options.walk;
-  report.character = options.character;
-
-  TMaterialLibrary library;
-  TakenNames taken;
-  for (const char* name : kReservedNames) taken.names.insert(LowerCase(name));
-  std::vector<Piece> pieces = LoadPieces(options, split, library, taken, report);
-  BringNearTheOrigin(pieces, options.models, report);
-  report.scale = report.up.front().scale;
-  const SceneBox model = BoundsOf(pieces);
-
-  std::optional<WalkableSpace> space;
-  if (options.walk == WalkMode::triangles) space = PlaceOnTriangles(options, pieces, library, taken, report);
-  WarnAboutShape(model, report, space && LargestRegion(*space) >= kSmallestWalkablePlace && !report.groundAdded, report.warnings);
-
-  // The level as the walkthrough shows it, the ground under an object included.
-  const SceneBox bounds = BoundsOf(pieces);
-  const TAffineVector size = bounds.max - bounds.min;
-  // In double and bounded: a stray vertex far away must not make the numbers infinite.
-  const float reach = static_cast<float>(std::clamp(std::hypot(static_cast<double>(size.x), static_cast<double>(size.z)), 20.0, 1e6));
-
-  const Character character = AddCharacter(options, library, report.warnings);
+// The walkthrough's scene but for where the character starts: the character, the level meshes'
+// places (their files named after their objects), and the camera, which sees as far as the level
+// is wide. Daylight: the sun and the sky light the level, so no lamps hang over it and none rides
+// on the camera.
+struct MadeScene {
+  Character character;
   std::vector<LevelPiece> placed;
-  for (const Piece& piece : pieces) placed.push_back({piece.object, MeshFileName(piece.object), piece.centre});
   CameraRig camera;
-  camera.depthOfView = std::max(camera.depthOfView, 2 * reach);
-  // Daylight: the sun and the sky light the level, so no lamps hang over it and none rides on
-  // the camera.
-  const auto sceneText = [&](const TAffineVector& start, const TAffineVector& direction) {
+
+  // The scene file with the character's feet at start, facing direction.
+  std::string Text(const TAffineVector& start, const TAffineVector& direction) const {
     ordered_json objects = ordered_json::array();
     objects.push_back(ActorObject(start, direction, character.fit, camera, false));
     objects.push_back(SunObject(kSunTowards, kSunColour));
     objects.push_back(LevelObject(placed));
     return SceneFileText(std::move(objects));
-  };
-
-  if (options.walk == WalkMode::boxes) {
-    // The walkthrough's own scene, with the level meshes in their freeforms, probes the start.
-    TScene scene;
-    scene.LoadSceneText(sceneText({0, bounds.min.y, 0}, {1, 0, 0}), kSceneFile);
-    // "Nivel" holds the freeforms in the pieces' order (a search by name for each would make
-    // this quadratic).
-    const TBaseSceneObject& level = *scene.FindSceneObject("Nivel");
-    const auto freeformOf = [&](std::size_t i) -> TFreeForm& { return static_cast<TFreeForm&>(level.Children(static_cast<int>(i))); };
-    for (std::size_t i = 0; i < pieces.size(); ++i) freeformOf(i).MeshObjects.Attach(std::move(pieces[i].mesh));
-    PlaceOnBoxes(options, split, pieces, scene, bounds, report);
-    for (std::size_t i = 0; i < pieces.size(); ++i)
-      pieces[i].mesh = freeformOf(i).MeshObjects.Detach(*freeformOf(i).MeshObjects.ItemAt(0));
-    // The feet stand on the top of the floor there (a slab's top, a step), not at the level's
-    // lowest point.
-    if (const std::optional<float> ground = GroundUnder(pieces, report.start, bounds.min.y)) {
-      if (*ground > report.start.y) report.start.y = *ground;
-    } else {
-      report.warnings.push_back("no floor under the start " + Place(report.start) + ": the character stands on nothing");
-    }
   }
+};
 
-  for (std::size_t i = 0; i < pieces.size(); ++i)
-    report.meshes.push_back({pieces[i].object, placed[i].modelFile, pieces[i].mesh->CountTriangles(), pieces[i].min, pieces[i].max});
+MadeScene SceneOf(const WalkthroughOptions& options, Level& level) {
+  // The level as the walkthrough shows it, the ground under an object included.
+  const SceneBox bounds = BoundsOf(level.pieces);
+  const TAffineVector size = bounds.max - bounds.min;
+  // In double and bounded: a stray vertex far away must not make the numbers infinite.
+  const float reach = static_cast<float>(std::clamp(std::hypot(static_cast<double>(size.x), static_cast<double>(size.z)), 20.0, 1e6));
+  MadeScene scene;
+  scene.character = AddCharacter(options, level.library, level.report.warnings);
+  for (const Piece& piece : level.pieces) scene.placed.push_back({piece.object, MeshFileName(piece.object), piece.centre});
+  scene.camera.depthOfView = std::max(scene.camera.depthOfView, 2 * reach);
+  return scene;
+}
 
-  // Everything is written into a folder beside the destination, then moved in by Commit.
-  WalkthroughWriter writer(folder, options.force);
-  for (Piece& piece : pieces) {
+// Walking with boxes: the start found in the walkthrough's own scene, with the level meshes in
+// their freeforms and the behaviours the loading sequence gives, its feet then on the top of the
+// floor there (a slab's top, a step), not at the level's lowest point.
+void StartOnBoxes(const WalkthroughOptions& options, SplitMode split, const MadeScene& made, Level& level) {
+  std::vector<Piece>& pieces = level.pieces;
+  WalkthroughReport& report = level.report;
+  const SceneBox bounds = BoundsOf(pieces);
+  TScene scene;
+  scene.LoadSceneText(made.Text({0, bounds.min.y, 0}, {1, 0, 0}), kSceneFile);
+  // "Nivel" holds the freeforms in the pieces' order (a search by name for each would make this
+  // quadratic).
+  const TBaseSceneObject& nivel = *scene.FindSceneObject("Nivel");
+  const auto freeformOf = [&](std::size_t i) -> TFreeForm& { return static_cast<TFreeForm&>(nivel.Children(static_cast<int>(i))); };
+  for (std::size_t i = 0; i < pieces.size(); ++i) freeformOf(i).MeshObjects.Attach(std::move(pieces[i].mesh));
+  PlaceOnBoxes(options, split, pieces, scene, bounds, report);
+  for (std::size_t i = 0; i < pieces.size(); ++i) pieces[i].mesh = freeformOf(i).MeshObjects.Detach(*freeformOf(i).MeshObjects.ItemAt(0));
+  if (const std::optional<float> ground = GroundUnder(pieces, report.start, bounds.min.y)) {
+    if (*ground > report.start.y) report.start.y = *ground;
+  } else {
+    report.warnings.push_back("no floor under the start " + Place(report.start) + ": the character stands on nothing");
+  }
+}
+
+void SaveNativeMesh(TBaseMesh& model, TStream& stream) {
+  TNativeMeshVectorFile file(&model);
+  file.WriteModelStream(stream);
+}
+
+// The last step: every file of the walkthrough written into a folder beside the destination (or
+// inside it), which Commit then moves in; the description last.
+StagedWalkthrough WriteFiles(const std::string& folder, const WalkthroughOptions& options, const MadeScene& scene,
+                             const std::optional<WalkableSpace>& space, Level& level) {
+  WalkthroughReport& report = level.report;
+  for (std::size_t i = 0; i < level.pieces.size(); ++i) {
+    const Piece& piece = level.pieces[i];
+    report.meshes.push_back({piece.object, scene.placed[i].modelFile, piece.mesh->CountTriangles(), piece.min, piece.max});
+  }
+  StagingWriter writer(folder, options.force);
+  for (Piece& piece : level.pieces) {
     TFreeForm model;
     model.MeshObjects.Attach(std::move(piece.mesh));
     writer.Write(MeshFileName(piece.object), [&](TStream& stream) { SaveNativeMesh(model, stream); });
   }
-  writer.Write(kMaterialsFile, [&](TStream& stream) { WriteLibraryStream(library, stream); });
-  writer.Write(kCharacterFile, character.modelFile);
+  writer.Write(kMaterialsFile, [&](TStream& stream) { WriteLibraryStream(level.library, stream); });
+  writer.Write(kCharacterFile, scene.character.modelFile);
   writer.Write(kAnimationsFile, AnimationListFile(QuakeAnimations()));
   if (space) writer.Write(kWalkableSpaceFile, space->Save());
-  writer.Write(kSceneFile, sceneText(report.start, report.direction));
-  writer.Write(kDescriptionFile, DescriptionText(kSceneFile, kMaterialsFile, kCharacterFile, placed, {options.walk == WalkMode::triangles, true, true}));
+  writer.Write(kSceneFile, scene.Text(report.start, report.direction));
+  writer.Write(kDescriptionFile, DescriptionText(kSceneFile, kMaterialsFile, kCharacterFile, scene.placed, {options.walk == WalkMode::triangles, true, true}));
   return writer.Finish(std::move(report));
+}
+
+// The maker's steps: load the pieces, find the start, judge the level's shape, make the scene,
+// write the files. Walking on triangles, the start is found on the walkable space before the
+// shape is judged, since whether the level has ground of its own (not a ground laid under an
+// object) spares it warnings; walking with boxes, it is found in the walkthrough's own scene.
+StagedWalkthrough StageWith(const std::string& folder, const WalkthroughOptions& options, SplitMode split) {
+  Level level(folder, options, split);
+  LoadLevel(options, split, level);
+  const SceneBox model = BoundsOf(level.pieces);
+  std::optional<WalkableSpace> space;
+  if (options.walk == WalkMode::triangles) space = StartOnTriangles(options, level);
+  // Ground of the level's own, not a ground laid under an object, spares it the shape's warnings.
+  const bool walkable = space && LargestRegion(*space) >= kSmallestWalkablePlace && !level.report.groundAdded;
+  WarnAboutShape(model, level.report, walkable, level.report.warnings);
+  const MadeScene scene = SceneOf(options, level);
+  if (options.walk == WalkMode::boxes) StartOnBoxes(options, split, scene, level);
+  return WriteFiles(folder, options, scene, space, level);
 }
 
 }  // namespace

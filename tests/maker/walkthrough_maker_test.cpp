@@ -18,7 +18,7 @@
 
 #include "formats/register_formats.h"
 #include "house_model.h"
-#include "maker/walkthrough_output.h"
+#include "maker/staging_folder.h"
 #include "maker/walkthrough_maker.h"
 #include "models/base_mesh.h"
 #include "platform/core/ascii.h"
@@ -488,7 +488,7 @@ TEST_F(WalkthroughMakerTest, AnInterruptedMakeLeavesNoStagingFolder) {
   EXPECT_EXIT(
       {
         RemoveStagingFoldersOnSignals();
-        WalkthroughWriter writer(out, false);
+        StagingWriter writer(out, false);
         writer.Write("Suelo.glsm", "half");
         ::raise(SIGTERM);
       },
@@ -500,7 +500,7 @@ TEST_F(WalkthroughMakerTest, AnInterruptedMakeLeavesNoStagingFolder) {
   EXPECT_EXIT(
       {
         RemoveStagingFoldersOnSignals();
-        WalkthroughWriter writer(out, true);
+        StagingWriter writer(out, true);
         writer.Write("paseo.scn", "new");
         StagedWalkthrough staged = writer.Finish({});
         ::raise(SIGTERM);
