@@ -135,7 +135,7 @@ struct Character {
   CharacterFit fit;
 };
 
-Character AddCharacter(const WalkthroughOptions& options, TMaterialLibrary& library, std::vector<std::string>& warnings) {
+Character AddCharacter(const WalkthroughOptions& options, TMaterialLibrary& library, std::vector<MakerWarning>& warnings) {
   Character character;
   TPicture skin;
   if (options.character.empty()) {
@@ -152,13 +152,14 @@ Character AddCharacter(const WalkthroughOptions& options, TMaterialLibrary& libr
       TMemoryStream stream(character.modelFile);
       actor.LoadModelStream(kCharacterFile, stream);
     } catch (const std::exception& e) {
-      throw EModelError::Unreadable(options.character, e.what());
+      throw EModelError::Unreadable(options.character, e);
     }
     TAffineVector min, max;
     actor.MeshExtents(min, max);
     const float height = max.z - min.z;
-    if (!(height > 0) || !std::isfinite(height)) throw EModelError(options.character + ": the character model has no height",
-                                                                                   "El personaje \"" + options.character + "\" no tiene altura");
+    if (!(height > 0) || !std::isfinite(height))
+      throw EModelError(pkDamaged, options.character, options.character + ": the character model has no height",
+                        "El personaje \"" + options.character + "\" no tiene altura");
     // Modelled z up and facing +x, turned by "personaje" so that its z is up and its x ahead;
     // scaled to the figure's height, its feet on the Actor's and its middle over them.
     const float s = kFigureHeight / height;
@@ -169,10 +170,11 @@ Character AddCharacter(const WalkthroughOptions& options, TMaterialLibrary& libr
     try {
       skin = LoadPictureFile(options.skin);
     } catch (const std::exception& e) {
-      throw EModelError(options.skin + ": " + e.what(), "No se puede leer la imagen \"" + options.skin + "\": " + e.what());
+      throw EModelError(KindOf(e, pkDamaged), options.skin, options.skin + ": " + e.what(),
+                        "No se puede leer la imagen \"" + options.skin + "\": " + e.what());
     }
   } else if (!options.character.empty()) {
-    warnings.push_back("no --skin: the character is drawn in plain colours");
+    warnings.push_back({pkOther, {}, "no --skin: the character is drawn in plain colours"});
   }
   TLibMaterial& material = skin.HasGraphic() ? library.AddTextureMaterial(kCharacterMaterial, skin) : library.Materials().Add();
   material.SetName(kCharacterMaterial);
@@ -353,11 +355,12 @@ bool DeclaresItsAxes(const std::string& file) {
 // The up axis of a model: the one asked for; the one its format declares (glTF, COLLADA, FBX); else
 // the one its shape tells, or the format's convention when the shape leaves it open.
 UpChoice ChooseUp(const std::string& file, UpAxis asked, const std::vector<std::unique_ptr<TMeshObject>>& meshes,
-                  std::vector<std::string>& warnings) {
+                  std::vector<MakerWarning>& warnings) {
   UpChoice choice;
   choice.model = file;
   if (asked != UpAxis::automatic) {
     choice.axis = asked;
+    choice.axisAsked = true;
     choice.reason = std::string("as asked (--up=") + (asked == UpAxis::z ? "z" : "y") + ")";
     return choice;
   }
@@ -383,8 +386,10 @@ UpChoice ChooseUp(const std::string& file, UpAxis asked, const std::vector<std::
   if (guess.axis != choice.axis) {
     char figures[96];
     std::snprintf(figures, sizeof figures, "y up %.2f, z up %.2f", guess.y.score, guess.z.score);
-    warnings.push_back(file + ": its shape fits y up and z up alike (" + figures + "); " + taken + " was taken, as " + convention +
-                       ": it may lie on its side; try --up=" + other);
+    warnings.push_back({pkDoubtfulShape, file,
+                        file + ": its shape fits y up and z up alike (" + figures + "); " + taken + " was taken, as " + convention +
+                            ": it may lie on its side",
+                        std::string("try --up=") + other});
   }
   return choice;
 }
@@ -398,6 +403,7 @@ void ChooseUnits(const std::string& file, const std::optional<float>& asked, con
     char text[48];
     std::snprintf(text, sizeof text, "as asked (--scale=%g)", static_cast<double>(*asked));
     choice.scale = *asked;
+    choice.scaleAsked = true;
     choice.unit = "units";
     choice.unitReason = text;
     return;
@@ -485,7 +491,7 @@ std::vector<Piece> LoadPieces(const WalkthroughOptions& options, SplitMode split
         // Each coordinate on its own: a sum of large but finite ones overflows.
         const float coordinates[6] = {piece.min.x, piece.min.y, piece.min.z, piece.max.x, piece.max.y, piece.max.z};
         if (!std::all_of(std::begin(coordinates), std::end(coordinates), [](float v) { return std::isfinite(v); }))
-          throw EModelError(file + ": mesh \"" + part->MeshName + "\" has positions that are not finite numbers",
+          throw EModelError(pkDamaged, file, file + ": mesh \"" + part->MeshName + "\" has positions that are not finite numbers",
                             "La malla \"" + part->MeshName + "\" del modelo \"" + file + "\" tiene posiciones que no son números finitos");
         // Halves first: the sum of two large coordinates overflows.
         piece.centre = piece.min * 0.5f + piece.max * 0.5f;
@@ -497,7 +503,7 @@ std::vector<Piece> LoadPieces(const WalkthroughOptions& options, SplitMode split
     }
   }
   if (pieces.empty())
-    throw EModelError(options.models.front() + ": the models hold no triangles", "El modelo \"" + options.models.front() + "\" no tiene triángulos");
+    throw EModelError(pkNoTriangles, options.models.front(), options.models.front() + ": the models hold no triangles", "El modelo \"" + options.models.front() + "\" no tiene triángulos");
   return pieces;
 }
 
@@ -513,9 +519,9 @@ void BringNearTheOrigin(std::vector<Piece>& pieces, const std::vector<std::strin
   if (!(size <= kLargestLevel)) {
     char text[64];
     std::snprintf(text, sizeof text, "%.3g", size);
-    throw EModelError(models.front() + ": the level is " + text + " units across, too large to walk in (1e+06 at most); is it in "
-                          "millimetres? --scale=0.001 makes it metres",
-                      "El modelo \"" + models.front() + "\" mide " + text + " unidades: es demasiado grande para recorrerlo");
+    throw EModelError(pkDoubtfulShape, models.front(), models.front() + ": the level is " + text + " units across, too large to walk in (1e+06 at most)",
+                      "El modelo \"" + models.front() + "\" mide " + text + " unidades: es demasiado grande para recorrerlo",
+                      "is it in millimetres? --scale=0.001 makes it metres");
   }
   const double middleX = 0.5 * b.min.x + 0.5 * b.max.x, middleZ = 0.5 * b.min.z + 0.5 * b.max.z;
   const bool far = std::max(std::fabs(middleX), std::fabs(middleZ)) > kFarOut, deep = std::fabs(b.min.y) > kFarOut;
@@ -529,34 +535,34 @@ void BringNearTheOrigin(std::vector<Piece>& pieces, const std::vector<std::strin
   char text[160];
   std::snprintf(text, sizeof text, "the level lies far from the origin: it was moved by (%g, %g, %g), where the character can walk it",
                 static_cast<double>(shift.x), static_cast<double>(shift.y), static_cast<double>(shift.z));
-  report.warnings.push_back(text);
+  report.warnings.push_back({pkDoubtfulShape, {}, text});
 }
 
 // The shape of the level as a person would be warned about it: flat, of an odd size for its
 // units, or standing on its side.
-void WarnAboutShape(const SceneBox& bounds, const WalkthroughReport& report, bool walkable, std::vector<std::string>& warnings) {
+void WarnAboutShape(const SceneBox& bounds, const WalkthroughReport& report, bool walkable, std::vector<MakerWarning>& warnings) {
   const float height = bounds.max.y - bounds.min.y;
   const TAffineVector size = bounds.max - bounds.min;
   const bool unitsTold = std::all_of(report.up.begin(), report.up.end(), [](const UpChoice& c) { return c.unit != "units"; });
-  const bool askedScale = std::any_of(report.up.begin(), report.up.end(), [](const UpChoice& c) { return c.unitReason.rfind("as asked", 0) == 0; });
+  const bool askedScale = std::any_of(report.up.begin(), report.up.end(), [](const UpChoice& c) { return c.scaleAsked; });
   // A flat level with ground to walk on is a floor; without, a floor plan or a wall laid down.
   if (!(height > 0) || !std::isfinite(height)) {
-    if (!walkable) warnings.push_back("the level is flat (no height): is it a floor plan, or does it lie on its side?");
+    if (!walkable) warnings.push_back({pkDoubtfulShape, {}, "the level is flat (no height): is it a floor plan, or does it lie on its side?"});
   }
   else if ((height < kLowestLevel || height > kHighestLevel) && !unitsTold && !askedScale)
-    warnings.push_back("the level is " + std::to_string(height) + " units high and the character " +
-                       "1.83: for a building, try --scale=" + NiceScale(height));
+    warnings.push_back({pkDoubtfulShape, {}, "the level is " + std::to_string(height) + " units high and the character 1.83",
+                        "for a building, try --scale=" + NiceScale(height), ": "});
   // A level much taller than it is wide is more likely a building on its side than a tower;
   // where the shape chose the axis, or the level has ground to walk on, it does not lie so.
   const bool shapeChose = std::any_of(report.up.begin(), report.up.end(), [](const UpChoice& c) {
-    return c.reason.rfind("as asked", 0) != 0 && !c.declared;
+    return !c.axisAsked && !c.declared;
   });
   if (height > 2 * std::min(size.x, size.z) && !shapeChose && !walkable) {
     const bool zWasUp = !report.up.empty() && report.up.front().axis == UpAxis::z;
     char text[160];
-    std::snprintf(text, sizeof text, "the level is %g units high and only %g wide: it may lie on its side; try --up=%s",
-                  static_cast<double>(height), static_cast<double>(std::min(size.x, size.z)), zWasUp ? "y" : "z");
-    warnings.push_back(text);
+    std::snprintf(text, sizeof text, "the level is %g units high and only %g wide: it may lie on its side", static_cast<double>(height),
+                  static_cast<double>(std::min(size.x, size.z)));
+    warnings.push_back({pkDoubtfulShape, {}, text, std::string("try --up=") + (zWasUp ? "y" : "z")});
   }
 }
 
@@ -611,7 +617,7 @@ WalkableSpace StartOnTriangles(const WalkthroughOptions& options, Level& level) 
   report.startFound = !options.start;
   report.startReason = start.reason;
   report.startSpanish = start.spanish;
-  if (start.touching) report.warnings.push_back("the character starts touching the level: it may not move");
+  if (start.touching) report.warnings.push_back({pkNoRoom, {}, "the character starts touching the level: it may not move"});
   for (const WalkableRegion& region : space.Regions()) report.walkableArea += region.area;
   report.walkableRegions = static_cast<int>(space.Regions().size());
   report.unreachable = UnreachableRegions(space, probe.Triangles(), start.region);
@@ -636,9 +642,10 @@ void PlaceOnBoxes(const WalkthroughOptions& options, SplitMode split, const std:
     const SceneBox box{piece.min, piece.max};
     if (ReachesCharacter(box, floorY) && FootprintArea(box) > kCoveringShare * FootprintArea(bounds)) {
       covering += (covering.empty() ? "" : ", ") + piece.object;
-      report.warnings.push_back("the box of " + piece.object + " covers " +
-                                std::to_string(static_cast<int>(100 * FootprintArea(box) / FootprintArea(bounds))) +
-                                "% of the level's footprint: the character cannot walk inside it");
+      report.warnings.push_back({pkNoRoom, {},
+                                 "the box of " + piece.object + " covers " +
+                                     std::to_string(static_cast<int>(100 * FootprintArea(box) / FootprintArea(bounds))) +
+                                     "% of the level's footprint: the character cannot walk inside it"});
     }
   }
 
@@ -647,10 +654,13 @@ void PlaceOnBoxes(const WalkthroughOptions& options, SplitMode split, const std:
     const std::set<std::string>& touched = probe.TouchedAt(report.start);
     std::string names;
     for (const std::string& n : touched) names += (names.empty() ? "" : ", ") + n;
-    if (!names.empty()) report.warnings.push_back("the character starts touching " + names + ": it cannot move");
+    if (!names.empty()) report.warnings.push_back({pkNoRoom, {}, "the character starts touching " + names + ": it cannot move"});
     report.startReason = "as given";
     report.startSpanish = "donde se pidió";
   } else {
+    const std::string noSpot = "no free spot for the character: the boxes of " + (covering.empty() ? std::string("the level meshes") : covering) + " cover the level";
+    const std::string noSpotSpanish =
+        "No hay sitio libre para el personaje: las cajas de " + (covering.empty() ? std::string("las mallas del nivel") : covering) + " cubren el nivel";
     std::optional<TAffineVector> spot = grid.Nearest(false, isFree);
     report.startReason = "the free spot nearest the middle";
     report.startSpanish = "el sitio libre más cercano al centro";
@@ -662,25 +672,16 @@ void PlaceOnBoxes(const WalkthroughOptions& options, SplitMode split, const std:
         for (const PartBox& part : PartBoxes(*static_cast<const TFreeForm&>(level.Children(static_cast<int>(i))).MeshObjects.ItemAt(0)))
           partBoxes.push_back({part.min + pieces[i].centre, part.max + pieces[i].centre});
       if (FreeSpotGrid(bounds, floorY, 0, partBoxes).Nearest(false, [](const TAffineVector&) { return true; }))
-        throw ENoFreeSpot("no free spot for the character: the boxes of " + (covering.empty() ? std::string("the level meshes") : covering) +
-                              " cover the level; --split=parts makes a level mesh of each connected piece, or --start=X,Z "
-                              "says where to stand",
-                          "No hay sitio libre para el personaje: las cajas de " + (covering.empty() ? std::string("las mallas del nivel") : covering) +
-                              " cubren el nivel",
-                          true);
+        throw ENoFreeSpot(noSpot, noSpotSpanish, "--split=parts makes a level mesh of each connected piece, or --start=X,Z says where to stand", true);
     }
     if (!spot) {
       spot = grid.Nearest(true, isFree);
-      if (spot) report.warnings.push_back("the model fills its footprint: the character starts beside it");
+      if (spot) report.warnings.push_back({pkNoRoom, {}, "the model fills its footprint: the character starts beside it"});
       report.startReason = "beside the model, which fills its footprint";
       report.startSpanish = "junto al modelo, que ocupa todo su sitio";
     }
     if (!spot)
-      throw ENoFreeSpot("no free spot for the character: the boxes of " + (covering.empty() ? std::string("the level meshes") : covering) +
-                            " cover the level; try --split=parts or --start=X,Z",
-                        "No hay sitio libre para el personaje: las cajas de " + (covering.empty() ? std::string("las mallas del nivel") : covering) +
-                            " cubren el nivel",
-                        false);
+      throw ENoFreeSpot(noSpot, noSpotSpanish, "try --split=parts or --start=X,Z", false);
     report.start = *spot;
     report.startFound = true;
   }
@@ -738,7 +739,7 @@ void StartOnBoxes(const WalkthroughOptions& options, SplitMode split, const Made
   if (const std::optional<float> ground = GroundUnder(pieces, report.start, bounds.min.y)) {
     if (*ground > report.start.y) report.start.y = *ground;
   } else {
-    report.warnings.push_back("no floor under the start " + Place(report.start) + ": the character stands on nothing");
+    report.warnings.push_back({pkNoRoom, {}, "no floor under the start " + Place(report.start) + ": the character stands on nothing"});
   }
 }
 

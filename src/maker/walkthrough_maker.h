@@ -42,11 +42,12 @@ public:
   using Exception::Exception;
 };
 
-// No place in the level where the character's collision sphere touches nothing.
+// No place in the level where the character's body touches nothing (pkNoRoom); the advice says
+// what the command line can do about it.
 class ENoFreeSpot : public EMakerError {
 public:
-  ENoFreeSpot(const std::string& message, std::string spanish, bool partsWouldFit)
-      : EMakerError(message, std::move(spanish)), parts_would_fit_(partsWouldFit) {}
+  ENoFreeSpot(const std::string& text, std::string spanish, std::string advice, bool partsWouldFit)
+      : EMakerError(pkNoRoom, {}, text, std::move(spanish), std::move(advice)), parts_would_fit_(partsWouldFit) {}
   // Whether a level mesh per connected piece would leave the character room.
   bool PartsWouldFit() const { return parts_would_fit_; }
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "maker/level_pieces.h"
+#include "maker/maker_problems.h"
 #include "maker/walking_start.h"
 #include "platform/core/vector_types.h"
 
@@ -32,7 +33,9 @@ struct UpChoice {
   std::string model;
   UpAxis axis = UpAxis::y;
   std::string reason;
+  bool axisAsked = false;    // the command line chose the axis (--up)
   bool declared = false;     // the format declared the axis (and the unit)
+  bool scaleAsked = false;   // the command line chose the scale (--scale)
   float scale = 1;           // what made the model's units metres
   std::string unit = "units";  // "metres", "centimetres", ..., or "units" when nothing told
   std::string unitReason;
@@ -59,13 +62,8 @@ struct WalkthroughReport {
   bool groundAdded = false;
   float scale = 1;  // the first model's
   std::string character;  // the MD2 file, or "" for the bundled figure
-  std::vector<std::string> warnings;
+  std::vector<MakerWarning> warnings;
 };
-
-// A warning as a window shows it: without the advice for the maker's command line that some
-// end with ("...: it may lie on its side; try --up=z"), which a person in a window cannot
-// follow.
-std::string WithoutCommandLineAdvice(const std::string& warning);
 
 // The same facts for people and for programs.
 std::string ReportText(const WalkthroughReport& report);

@@ -69,7 +69,7 @@ TEST_F(WalkthroughMakerTest, TheBundledLevelAsOneModelWalksLikeTheBundledWalkthr
   const WalkthroughReport report = MakeWalkthrough(dir_.File("paseo"), options);
   const SampleLayout layout = BuildLevel();
   ASSERT_EQ(report.meshes.size(), layout.pieces.size());
-  EXPECT_EQ(report.warnings, std::vector<std::string>{});
+  EXPECT_EQ(WholeWarnings(report.warnings), std::vector<std::string>{});
 
   test::LoadedWalkthrough walkthrough(dir_.File("paseo"), kDescriptionFile);
   // The maker's start: free, on the floor, and the place nearest the middle of the level with
@@ -138,7 +138,7 @@ TEST_F(WalkthroughMakerTest, AnotherCharacterStandsOnTheActorsFeet) {
   options.skin = (SamplesDir() / "personaje.jpg").string();
   const WalkthroughReport report = MakeWalkthrough(dir_.File("paseo"), options);
   EXPECT_EQ(report.character, options.character);
-  EXPECT_EQ(report.warnings, std::vector<std::string>{});
+  EXPECT_EQ(WholeWarnings(report.warnings), std::vector<std::string>{});
   test::LoadedWalkthrough walkthrough(dir_.File("paseo"), kDescriptionFile);
   auto* personaje = dynamic_cast<TBaseMesh*>(walkthrough.Scene().FindSceneObject("personaje"));
   ASSERT_NE(personaje, nullptr);
@@ -149,7 +149,7 @@ TEST_F(WalkthroughMakerTest, AnotherCharacterStandsOnTheActorsFeet) {
 
   options.skin.clear();
   options.force = true;
-  EXPECT_EQ(MakeWalkthrough(dir_.File("paseo"), options).warnings,
+  EXPECT_EQ(WholeWarnings(MakeWalkthrough(dir_.File("paseo"), options).warnings),
             std::vector<std::string>{"no --skin: the character is drawn in plain colours"});
   options.character = dir_.File("falta.md2");
   EXPECT_THROW(MakeWalkthrough(dir_.File("paseo"), options), EModelError);
@@ -221,7 +221,7 @@ TEST_F(WalkthroughMakerTest, ModelsAtTheEdgesAreMadeAndToldPlainly) {
     EXPECT_LE(report.meshes[0].file.size(), 130u);
     EXPECT_TRUE(fs::exists(fs::path(folder) / report.meshes[0].file));
     bool found = *c.warning == '\0';
-    for (const std::string& warning : report.warnings) {
+    for (const std::string& warning : WholeWarnings(report.warnings)) {
       EXPECT_EQ(warning.find("nan"), std::string::npos) << warning;
       if (*c.warning != '\0' && warning.find(c.warning) != std::string::npos) found = true;
     }
