@@ -311,6 +311,8 @@ TEST_F(WalkthroughMakerTest, AFailurePartWayLeavesTheFolderAsItWas) {
   } catch (const EModelError& e) {
     EXPECT_NE(std::string(e.what()).find("caja.bmp"), std::string::npos) << e.what();
     EXPECT_NE(std::string(e.what()).find("roto/caja.3ds"), std::string::npos) << e.what();
+    EXPECT_EQ(e.Kind(), pkDamaged);
+    EXPECT_EQ(e.File(), "caja.bmp");
   }
   EXPECT_EQ(Contents(dir_.File("paseo")), before);
   EXPECT_EQ(Siblings(dir_), (std::set<std::string>{"modelo", "paseo", "roto"}));
@@ -319,18 +321,21 @@ TEST_F(WalkthroughMakerTest, AFailurePartWayLeavesTheFolderAsItWas) {
 TEST_F(WalkthroughMakerTest, BadModelsAndOptionsNameTheProblem) {
   const std::string level = WriteWholeLevel(dir_, false);
   const std::string broken = dir_.Write("roto.3ds", std::string("\x4d\x4d\xff\xff\x00\x00", 6));
+  // The kind and the file are what code that judges the error reads.
   struct Case {
     std::vector<std::string> models;
     float scale;
     std::string expected;
+    TProblemKind kind;
+    std::string file;
   };
   const Case cases[] = {
-      {{dir_.File("falta.3ds")}, 1, "File not found: \""},
-      {{level, broken}, 1, "roto.3ds: "},
+      {{dir_.File("falta.3ds")}, 1, "File not found: \"", pkFileNotFound, dir_.File("falta.3ds")},
+      {{level, broken}, 1, "roto.3ds: ", pkDamaged, broken},
       // Level models only (no characters), each once, however often their readers were registered.
-      {{dir_.Write("nivel.xyz", "v 0 0 0")}, 1, "nivel.xyz: not a model Paseo reads (it reads .gltf, .glb, .dae, "},
-      {{dir_.Write("nivel.obj", "v 0 0 0")}, 1, "the models hold no triangles"},
-      {{level}, 0, "--scale"},
+      {{dir_.Write("nivel.xyz", "v 0 0 0")}, 1, "nivel.xyz: not a model Paseo reads (it reads .gltf, .glb, .dae, ", pkNotAModel, dir_.File("nivel.xyz")},
+      {{dir_.Write("nivel.obj", "v 0 0 0")}, 1, "the models hold no triangles", pkNoTriangles, dir_.File("nivel.obj")},
+      {{level}, 0, "--scale", pkOther, ""},
   };
   for (const Case& c : cases) {
     WalkthroughOptions options;
@@ -341,6 +346,8 @@ TEST_F(WalkthroughMakerTest, BadModelsAndOptionsNameTheProblem) {
       ADD_FAILURE() << c.expected;
     } catch (const Exception& e) {
       EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+      EXPECT_EQ(e.Kind(), c.kind) << e.what();
+      EXPECT_EQ(e.File(), c.file) << e.what();
     }
     EXPECT_FALSE(fs::exists(dir_.File("paseo"))) << c.expected;
   }
