@@ -250,9 +250,9 @@ void TForm1::ShowMakerNotice(const QString& folder, const ModelWalkthrough& made
                               .arg(QDir::toNativeSeparators(folder));
   for (const std::string& note : made.notes) std::cerr << "paseo: " << note << '\n';
   for (const std::string& note : made.spanishNotes) message += "\n" + QString::fromStdString(note);
-  for (const std::string& warning : made.warnings) {
-    std::cerr << "paseo: warning: " << warning << '\n';
-    message += "\n- " + QString::fromStdString(WithoutCommandLineAdvice(warning));
+  for (const MakerWarning& warning : made.warnings) {
+    std::cerr << "paseo: warning: " << warning.Whole() << '\n';
+    message += "\n- " + QString::fromStdString(warning.text);
   }
   if (setup_.showNotice) {
     setup_.showNotice(message);

@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
       try {
         const paseo::ModelWalkthrough made = paseo::WalkthroughForModel(scene, opening);
         options.sceneFile = made.description;
-        for (const std::string& warning : made.warnings) std::cerr << "paseo: warning: " << warning << '\n';
+        for (const paseo::MakerWarning& warning : made.warnings) std::cerr << "paseo: warning: " << warning.Whole() << '\n';
         for (const std::string& note : made.notes) std::cerr << "paseo: " << note << '\n';
       } catch (const std::exception& e) {
         std::cerr << "paseo: " << paseo::MessageToUtf8(e.what()) << '\n';

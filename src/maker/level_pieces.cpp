@@ -19,8 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kPictureError = "Could not open file: ";
-
 bool IsPlainTriangleGroup(const TFaceGroup& group) {
   // Exactly the base class: its kinds read texture points or normals through other indices.
   return std::strcmp(group.ClassName(), "TFGVertexIndexList") == 0 &&
@@ -149,32 +147,34 @@ LoadedModel LoadLevelModel(const std::string& fileName) {
   std::error_code error;
   const fs::path path = fs::absolute(fileName, error);
   if (error || !fs::is_regular_file(path))
-    throw EModelError("File not found: \"" + fileName + "\"", "No se encuentra el modelo \"" + fileName + "\"");
+    throw EModelError(pkFileNotFound, fileName, "File not found: \"" + fileName + "\"", "No se encuentra el modelo \"" + fileName + "\"");
   // A file no reader knows is told with the formats Paseo does read.
   if (FindModelFileFormat(ExtractFileExtension(fileName)) == nullptr) throw NotAModelPaseoReads(fileName);
+  const auto warnOnce = [&](MakerWarning warning) {
+    const auto said = [&](const MakerWarning& w) { return w.text == warning.text; };
+    if (std::none_of(model.warnings.begin(), model.warnings.end(), said)) model.warnings.push_back(std::move(warning));
+  };
   try {
     const WorkingDirScope here(path.parent_path());
     loader.LoadModelFile(path.filename().string());
-    for (const std::string& warning : loader.LoadWarnings()) {
+    for (const TLoadWarning& warning : loader.LoadWarningsWithKinds()) {
       // Other warnings of a reader (parts it passes over) are the reader's to word.
-      if (warning.rfind(kPictureError, 0) != 0) {
-        if (std::find(model.warnings.begin(), model.warnings.end(), warning) == model.warnings.end()) model.warnings.push_back(warning);
+      if (warning.kind != pkPictureNotLoaded) {
+        warnOnce({warning.kind, warning.file, warning.message});
         continue;
       }
-      const std::string picture = warning.substr(kPictureError.size());
+      const std::string& picture = warning.file;
       // A picture that is there but does not read would be lost without a word.
       if (picture.empty() || ResolveFileName(picture))
-        throw EModelError(fileName + ": picture \"" + picture + "\" cannot be read (" + warning + ")",
+        throw EModelError(pkDamaged, picture, fileName + ": picture \"" + picture + "\" cannot be read (" + warning.message + ")",
                           "No se puede leer la imagen \"" + picture + "\" del modelo \"" + fileName + "\"");
-      std::string message = fileName + ": picture \"" + picture + "\" is not beside the model; its material keeps its colours";
       // Each material that names the picture tried it; once is enough to say so.
-      if (std::find(model.warnings.begin(), model.warnings.end(), message) == model.warnings.end())
-        model.warnings.push_back(std::move(message));
+      warnOnce({pkFileNotFound, picture, fileName + ": picture \"" + picture + "\" is not beside the model; its material keeps its colours"});
     }
   } catch (const EModelError&) {
     throw;
   } catch (const std::exception& e) {
-    throw EModelError::Unreadable(fileName, e.what());
+    throw EModelError::Unreadable(fileName, e);
   }
   while (loader.MeshObjects.Count() > 0) {
     TMeshObject& first = *loader.MeshObjects.ItemAt(0);
@@ -185,7 +185,7 @@ LoadedModel LoadLevelModel(const std::string& fileName) {
 
 EModelError NotAModelPaseoReads(const std::string& fileName) {
   const std::string formats = ModelFileExtensionList();
-  return EModelError(fileName + ": not a model Paseo reads (it reads " + formats + ")",
+  return EModelError(pkNotAModel, fileName, fileName + ": not a model Paseo reads (it reads " + formats + ")",
                      "\"" + fileName + "\" no es un modelo que Paseo sepa leer. Paseo lee paseos (.scn) y modelos " + formats + ".");
 }
 

@@ -4,33 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "maker/maker_problems.h"
 #include "models/mesh_object.h"
-#include "platform/core/exceptions.h"
 #include "platform/materials/material_library.h"
 
 namespace paseo {
-
-// An error of the maker that the window shows: besides the message (English, for the
-// command-line tools) it carries the Spanish text the window shows, which gives no
-// command-line advice.
-class EMakerError : public Exception {
-public:
-  EMakerError(const std::string& message, std::string spanish) : Exception(message), spanish_(std::move(spanish)) {}
-  const std::string& Spanish() const { return spanish_; }
-
-private:
-  std::string spanish_;
-};
-
-// A model file that cannot be made into level meshes; the message names the file.
-class EModelError : public EMakerError {
-public:
-  EModelError(const std::string& message, std::string spanish) : EMakerError(message, std::move(spanish)) {}
-  // A reader's own message about a file, told in Spanish as "the model cannot be read".
-  static EModelError Unreadable(const std::string& file, const std::string& readerMessage) {
-    return EModelError(file + ": " + readerMessage, "No se puede leer el modelo \"" + file + "\": " + readerMessage);
-  }
-};
 
 // The error for a file of a format Paseo does not read, naming it and the formats it does read:
 // the maker's, the window's and the headless runner's.
@@ -54,14 +32,16 @@ struct LoadedModel {
   std::string fileName;
   std::vector<std::unique_ptr<TMeshObject>> meshes;
   std::unique_ptr<TMaterialLibrary> materials = std::make_unique<TMaterialLibrary>();
-  std::vector<std::string> warnings;
+  std::vector<MakerWarning> warnings;
 };
 
 // Reads a level model through the model format registry, with the model's folder as the
 // working directory, so that pictures resolve beside it as the loader's name rules have them.
-// A picture that is not there is a warning (the material keeps its colours); one that is there
-// but cannot be read, a file the registry has no reader for, and a reader's error are
-// EModelError "<file>: <the reader's message>".
+// A picture the reader left out (pkPictureNotLoaded) that is not there is a warning of kind
+// pkFileNotFound about it (the material keeps its colours); one that is there but cannot be
+// read is an EModelError (pkDamaged, about the picture); a missing model is pkFileNotFound, a
+// file the registry has no reader for pkNotAModel (NotAModelPaseoReads), and a reader's error
+// EModelError "<file>: <the reader's message>" (pkDamaged).
 LoadedModel LoadLevelModel(const std::string& fileName);
 
 // A triangle-list mesh object with one TFGVertexIndexList per face group: how the 3DS reader

@@ -50,7 +50,7 @@ fs::path CacheRoot() {
   if (xdg != nullptr && fs::path(xdg).is_absolute()) return fs::path(xdg) / "paseo";
   const char* home = std::getenv("HOME");
   if (home == nullptr || *home == '\0')
-    throw EMakerError("No cache folder for the walkthrough: neither XDG_CACHE_HOME nor HOME is set",
+    throw EMakerError(pkOther, "", "No cache folder for the walkthrough: neither XDG_CACHE_HOME nor HOME is set",
                       "No hay carpeta de caché para el paseo: no están definidas ni XDG_CACHE_HOME ni HOME");
   return fs::path(home) / ".cache" / "paseo";
 }
@@ -74,6 +74,23 @@ bool Matches(const nlohmann::json& entry, const std::string& path) {
 bool IsPlainFile(const fs::path& path) {
   struct stat status {};
   return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// A warning as the maker words it (Paseo's code page) in UTF-8, its kind and fields kept apart.
+MakerWarning InUtf8(const MakerWarning& warning) {
+  return {warning.kind, MessageToUtf8(warning.file), MessageToUtf8(warning.text), MessageToUtf8(warning.advice), warning.joint};
+}
+
+nlohmann::json RecordOfWarning(const MakerWarning& warning) {
+  return {{"kind", static_cast<int>(warning.kind)}, {"file", warning.file}, {"text", warning.text}, {"advice", warning.advice}, {"joint", warning.joint}};
+}
+
+// Raises for a warning this version did not write.
+MakerWarning WarningOfRecord(const nlohmann::json& record) {
+  const int kind = record.at("kind").get<int>();
+  if (kind < 0 || kind > kLastProblemKind) throw EConvertError("not a kind of warning");
+  return {static_cast<TProblemKind>(kind), record.at("file").get<std::string>(), record.at("text").get<std::string>(),
+          record.at("advice").get<std::string>(), record.at("joint").get<std::string>()};
 }
 
 // The record of a cached walkthrough when it still stands for the model: every file it was
@@ -100,7 +117,7 @@ std::optional<nlohmann::json> CurrentRecord(const fs::path& folder) {
       if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return std::nullopt;
       if (!IsPlainFile(folder / name) || !Matches(file, (folder / name).string())) return std::nullopt;
     }
-    record.at("warnings").get<std::vector<std::string>>();
+    for (const auto& warning : record.at("warnings")) WarningOfRecord(warning);
     record.at("notes").get<std::vector<std::string>>();
     record.at("spanishNotes").get<std::vector<std::string>>();
     record.at("scaledFromModel").get<bool>();
@@ -123,8 +140,8 @@ void WriteRecord(const StagedWalkthrough& staged, const FilesReadRecorder& recor
     const std::optional<FileHash> hash = HashFile(entry.path().string());
     if (hash) record["files"].push_back(HashEntry("name", entry.path().filename().string(), *hash));
   }
-  // Stored as the maker words them (Paseo's code page), shown the same way when reused.
-  for (const std::string& warning : staged.Report().warnings) record["warnings"].push_back(MessageToUtf8(warning));
+  // In UTF-8 with their kinds and advice apart, as a walkthrough made now hands them over.
+  for (const MakerWarning& warning : staged.Report().warnings) record["warnings"].push_back(RecordOfWarning(InUtf8(warning)));
   ModelWalkthrough made;
   NotesOfReport(staged.Report(), made);
   record["notes"] = made.notes;
@@ -140,7 +157,7 @@ ModelWalkthrough FromRecord(const fs::path& folder, const nlohmann::json& record
   ModelWalkthrough made;
   made.folder = folder.string();
   made.description = (folder / kDescriptionFile).string();
-  made.warnings = record.at("warnings").get<std::vector<std::string>>();
+  for (const auto& warning : record.at("warnings")) made.warnings.push_back(WarningOfRecord(warning));
   made.notes = record.at("notes").get<std::vector<std::string>>();
   made.spanishNotes = record.at("spanishNotes").get<std::vector<std::string>>();
   made.scaledFromModel = record.at("scaledFromModel").get<bool>();
@@ -210,10 +227,10 @@ void NotesOfReport(const WalkthroughReport& report, ModelWalkthrough& made) {
   for (const UpChoice& up : report.up) {
     const std::string name = MessageToUtf8(fs::path(up.model).filename().string());
     made.notes.push_back("units of " + name + ": " + up.unit + ", scale " + number(up.scale, false) + " (" + up.unitReason + ")");
-    const bool told = up.unit != "units" && up.unitReason.rfind("as asked", 0) != 0;
+    const bool told = up.unit != "units" && !up.scaleAsked;
     if (told && up.scale != 1) made.scaledFromModel = true;
     const std::string scale = number(up.scale, true);
-    if (up.unitReason.rfind("as asked", 0) == 0)
+    if (up.scaleAsked)
       made.spanishNotes.push_back("Las medidas de " + name + " se han escalado por " + scale + ", como se pidió.");
     else if (up.unit == "units")
       made.spanishNotes.push_back("Las medidas de " + name + " se toman tal cual: el modelo no dice en qué unidades está.");
@@ -247,7 +264,7 @@ std::string ModelCacheFolder(const std::string& modelFile, const ModelOpening& o
 ModelWalkthrough WalkthroughForModel(const std::string& modelFile, const ModelOpening& opening) {
   std::error_code error;
   if (!fs::is_regular_file(modelFile, error))
-    throw EModelError("File not found: \"" + modelFile + "\"", "No se encuentra el modelo \"" + modelFile + "\"");
+    throw EModelError(pkFileNotFound, modelFile, "File not found: \"" + modelFile + "\"", "No se encuentra el modelo \"" + modelFile + "\"");
   const fs::path folder = ModelCacheFolder(modelFile, opening);
   struct stat status {};
   const bool there = ::lstat(folder.c_str(), &status) == 0;
@@ -267,11 +284,11 @@ ModelWalkthrough WalkthroughForModel(const std::string& modelFile, const ModelOp
       fs::remove_all(old, error);
     } else if (errno != ENOENT) {
       const std::string reason = std::strerror(errno);
-      throw EMakerError("Cannot remove the old walkthrough \"" + folder.string() + "\": " + reason,
+      throw EMakerError(pkOther, folder.string(), "Cannot remove the old walkthrough \"" + folder.string() + "\": " + reason,
                         "No se puede quitar el paseo anterior \"" + folder.string() + "\": " + reason);
     }
     if (error)
-      throw EMakerError("Cannot remove the old walkthrough \"" + old.string() + "\": " + error.message(),
+      throw EMakerError(pkOther, old.string(), "Cannot remove the old walkthrough \"" + old.string() + "\": " + error.message(),
                         "No se puede quitar el paseo anterior \"" + old.string() + "\": " + error.message());
   }
   WalkthroughOptions options;
@@ -296,7 +313,7 @@ ModelWalkthrough WalkthroughForModel(const std::string& modelFile, const ModelOp
     ModelWalkthrough made;
     made.folder = folder.string();
     made.description = (folder / kDescriptionFile).string();
-    for (const std::string& warning : staged.Report().warnings) made.warnings.push_back(MessageToUtf8(warning));
+    for (const MakerWarning& warning : staged.Report().warnings) made.warnings.push_back(InUtf8(warning));
     NotesOfReport(staged.Report(), made);
     return made;
   } catch (const EMakerError&) {
@@ -304,7 +321,7 @@ ModelWalkthrough WalkthroughForModel(const std::string& modelFile, const ModelOp
   } catch (const std::exception& e) {
     // Writing the folder failed (a full disk, a cache folder that cannot be written): the
     // window says so in its language around the system's own words.
-    throw EMakerError("Cannot make the walkthrough of \"" + modelFile + "\" in \"" + folder.string() + "\": " + e.what(),
+    throw EMakerError(pkOther, folder.string(), "Cannot make the walkthrough of \"" + modelFile + "\" in \"" + folder.string() + "\": " + e.what(),
                       "No se puede preparar el paseo de \"" + modelFile + "\" en \"" + folder.string() + "\": " + e.what());
   }
 }

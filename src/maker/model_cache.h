@@ -43,7 +43,7 @@ std::string ModelCacheFolder(const std::string& modelFile, const ModelOpening& o
 struct ModelWalkthrough {
   std::string folder;
   std::string description;            // the scene description to open
-  std::vector<std::string> warnings;  // the maker's, in UTF-8
+  std::vector<MakerWarning> warnings;  // the maker's, in UTF-8
   // What the maker decided that a person should know (the unit it took, where the character
   // starts, what it cannot reach), in the maker's words and in the window's; all UTF-8.
   std::vector<std::string> notes;

@@ -188,8 +188,8 @@ WalkingStart ChosenWalkingStart(const WalkableSpace& space, const Walker& walker
   const std::vector<WalkableRegion>& regions = space.Regions();
   if (space.Empty() || regions.empty())
     throw ENoFreeSpot("no walkable ground for the character: the level has no floor its body fits on, not even the ground laid under it "
-                      "(coordinates this large or this far apart lose the precision to walk on); --walk=boxes walks it on a flat floor",
-                      "No hay suelo por el que pueda andar el personaje", false);
+                      "(coordinates this large or this far apart lose the precision to walk on)",
+                      "No hay suelo por el que pueda andar el personaje", "--walk=boxes walks it on a flat floor", false);
   std::vector<WalkablePolygon> polygons = space.Polygons();
   // The largest region is where a person walks; the others are ledges, roofs and pits.
   std::erase_if(polygons, [](const WalkablePolygon& p) { return p.centre.region != 0; });
@@ -272,8 +272,8 @@ WalkingStart ChosenWalkingStart(const WalkableSpace& space, const Walker& walker
     if (space.DistanceToEdge(nearMiddle[i], kRoomAround) >= kRoomAround) roomy.push_back(nearMiddle[i]);
   if (FirstStanding(walker, roomy, place, feet) || FirstStanding(walker, nearMiddle, place, feet))
     return Finish(space, level, place, feet, middle, "on open ground near the middle of the level", "en terreno abierto cerca del centro del nivel");
-  throw ENoFreeSpot("no free spot for the character: its body touches the level wherever it stands; --walk=boxes walks it on a flat floor",
-                    "No hay sitio libre para el personaje: el nivel no le deja sitio", false);
+  throw ENoFreeSpot("no free spot for the character: its body touches the level wherever it stands",
+                    "No hay sitio libre para el personaje: el nivel no le deja sitio", "--walk=boxes walks it on a flat floor", false);
 }
 
 std::vector<UnreachableRegion> UnreachableRegions(const WalkableSpace& space, const LevelTriangles& level, std::int32_t from) {

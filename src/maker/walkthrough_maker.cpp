@@ -12,12 +12,12 @@
 #include "maker/free_spot.h"
 #include "maker/model_shape.h"
 #include "maker/paint.h"
-#include "maker/walkthrough_output.h"
 #include "maker/walkthrough_scene.h"
 #include "models/actor.h"
 #include "models/base_mesh.h"
 #include "formats/model_file_formats.h"
 #include "models/model_formats.h"
+#include "models/native_mesh_file.h"
 #include "platform/core/ascii.h"
 #include "platform/core/file_open.h"
 #include "platform/scene/scene.h"
@@ -135,7 +135,7 @@ struct Character {
   CharacterFit fit;
 };
 
-Character AddCharacter(const WalkthroughOptions& options, TMaterialLibrary& library, std::vector<std::string>& warnings) {
+Character AddCharacter(const WalkthroughOptions& options, TMaterialLibrary& library, std::vector<MakerWarning>& warnings) {
   Character character;
   TPicture skin;
   if (options.character.empty()) {
@@ -152,13 +152,14 @@ Character AddCharacter(const WalkthroughOptions& options, TMaterialLibrary& libr
       TMemoryStream stream(character.modelFile);
       actor.LoadModelStream(kCharacterFile, stream);
     } catch (const std::exception& e) {
-      throw EModelError::Unreadable(options.character, e.what());
+      throw EModelError::Unreadable(options.character, e);
     }
     TAffineVector min, max;
     actor.MeshExtents(min, max);
     const float height = max.z - min.z;
-    if (!(height > 0) || !std::isfinite(height)) throw EModelError(options.character + ": the character model has no height",
-                                                                                   "El personaje \"" + options.character + "\" no tiene altura");
+    if (!(height > 0) || !std::isfinite(height))
+      throw EModelError(pkDamaged, options.character, options.character + ": the character model has no height",
+                        "El personaje \"" + options.character + "\" no tiene altura");
     // Modelled z up and facing +x, turned by "personaje" so that its z is up and its x ahead;
     // scaled to the figure's height, its feet on the Actor's and its middle over them.
     const float s = kFigureHeight / height;
@@ -169,10 +170,11 @@ Character AddCharacter(const WalkthroughOptions& options, TMaterialLibrary& libr
     try {
       skin = LoadPictureFile(options.skin);
     } catch (const std::exception& e) {
-      throw EModelError(options.skin + ": " + e.what(), "No se puede leer la imagen \"" + options.skin + "\": " + e.what());
+      throw EModelError(KindOf(e, pkDamaged), options.skin, options.skin + ": " + e.what(),
+                        "No se puede leer la imagen \"" + options.skin + "\": " + e.what());
     }
   } else if (!options.character.empty()) {
-    warnings.push_back("no --skin: the character is drawn in plain colours");
+    warnings.push_back({pkOther, {}, "no --skin: the character is drawn in plain colours"});
   }
   TLibMaterial& material = skin.HasGraphic() ? library.AddTextureMaterial(kCharacterMaterial, skin) : library.Materials().Add();
   material.SetName(kCharacterMaterial);
@@ -233,6 +235,15 @@ constexpr float kWalkableCosine = 0.7071f;
 // most a step above the lowest floor (so a slab's top rather than its underside, and not the
 // storey above); none when no triangle lies under it. Which way a triangle faces is told by its
 // vertex normals, which exporters keep right more often than the corners' order.
+//
+// Walker::GroundAt (walk/walker.h) answers the same question for walking on triangles, and
+// differs on purpose: the box walk's character moves on one flat height, so its feet stand on
+// the floor under the point itself, where the walker's lower sphere of radius 0.3 rests on the
+// edges and corners round it too (beside a step, on the step's edge, above the floor); it
+// keeps to the lowest storey, where the walker takes any ground within the band it is given;
+// and a triangle that faces down stays an underside here, where the walker's level turns it up
+// when a person fits above it. The box walk builds no triangle tree either: one question does
+// not pay for it.
 std::optional<float> GroundUnder(const std::vector<Piece>& pieces, const TAffineVector& at, float floorY) {
   std::optional<float> ground;
   for (const Piece& piece : pieces) {
@@ -344,11 +355,12 @@ bool DeclaresItsAxes(const std::string& file) {
 // The up axis of a model: the one asked for; the one its format declares (glTF, COLLADA, FBX); else
 // the one its shape tells, or the format's convention when the shape leaves it open.
 UpChoice ChooseUp(const std::string& file, UpAxis asked, const std::vector<std::unique_ptr<TMeshObject>>& meshes,
-                  std::vector<std::string>& warnings) {
+                  std::vector<MakerWarning>& warnings) {
   UpChoice choice;
   choice.model = file;
   if (asked != UpAxis::automatic) {
     choice.axis = asked;
+    choice.axisAsked = true;
     choice.reason = std::string("as asked (--up=") + (asked == UpAxis::z ? "z" : "y") + ")";
     return choice;
   }
@@ -374,8 +386,10 @@ UpChoice ChooseUp(const std::string& file, UpAxis asked, const std::vector<std::
   if (guess.axis != choice.axis) {
     char figures[96];
     std::snprintf(figures, sizeof figures, "y up %.2f, z up %.2f", guess.y.score, guess.z.score);
-    warnings.push_back(file + ": its shape fits y up and z up alike (" + figures + "); " + taken + " was taken, as " + convention +
-                       ": it may lie on its side; try --up=" + other);
+    warnings.push_back({pkDoubtfulShape, file,
+                        file + ": its shape fits y up and z up alike (" + figures + "); " + taken + " was taken, as " + convention +
+                            ": it may lie on its side",
+                        std::string("try --up=") + other});
   }
   return choice;
 }
@@ -389,6 +403,7 @@ void ChooseUnits(const std::string& file, const std::optional<float>& asked, con
     char text[48];
     std::snprintf(text, sizeof text, "as asked (--scale=%g)", static_cast<double>(*asked));
     choice.scale = *asked;
+    choice.scaleAsked = true;
     choice.unit = "units";
     choice.unitReason = text;
     return;
@@ -476,7 +491,7 @@ std::vector<Piece> LoadPieces(const WalkthroughOptions& options, SplitMode split
         // Each coordinate on its own: a sum of large but finite ones overflows.
         const float coordinates[6] = {piece.min.x, piece.min.y, piece.min.z, piece.max.x, piece.max.y, piece.max.z};
         if (!std::all_of(std::begin(coordinates), std::end(coordinates), [](float v) { return std::isfinite(v); }))
-          throw EModelError(file + ": mesh \"" + part->MeshName + "\" has positions that are not finite numbers",
+          throw EModelError(pkDamaged, file, file + ": mesh \"" + part->MeshName + "\" has positions that are not finite numbers",
                             "La malla \"" + part->MeshName + "\" del modelo \"" + file + "\" tiene posiciones que no son números finitos");
         // Halves first: the sum of two large coordinates overflows.
         piece.centre = piece.min * 0.5f + piece.max * 0.5f;
@@ -488,7 +503,7 @@ std::vector<Piece> LoadPieces(const WalkthroughOptions& options, SplitMode split
     }
   }
   if (pieces.empty())
-    throw EModelError(options.models.front() + ": the models hold no triangles", "El modelo \"" + options.models.front() + "\" no tiene triángulos");
+    throw EModelError(pkNoTriangles, options.models.front(), options.models.front() + ": the models hold no triangles", "El modelo \"" + options.models.front() + "\" no tiene triángulos");
   return pieces;
 }
 
@@ -504,9 +519,9 @@ void BringNearTheOrigin(std::vector<Piece>& pieces, const std::vector<std::strin
   if (!(size <= kLargestLevel)) {
     char text[64];
     std::snprintf(text, sizeof text, "%.3g", size);
-    throw EModelError(models.front() + ": the level is " + text + " units across, too large to walk in (1e+06 at most); is it in "
-                          "millimetres? --scale=0.001 makes it metres",
-                      "El modelo \"" + models.front() + "\" mide " + text + " unidades: es demasiado grande para recorrerlo");
+    throw EModelError(pkDoubtfulShape, models.front(), models.front() + ": the level is " + text + " units across, too large to walk in (1e+06 at most)",
+                      "El modelo \"" + models.front() + "\" mide " + text + " unidades: es demasiado grande para recorrerlo",
+                      "is it in millimetres? --scale=0.001 makes it metres");
   }
   const double middleX = 0.5 * b.min.x + 0.5 * b.max.x, middleZ = 0.5 * b.min.z + 0.5 * b.max.z;
   const bool far = std::max(std::fabs(middleX), std::fabs(middleZ)) > kFarOut, deep = std::fabs(b.min.y) > kFarOut;
@@ -520,41 +535,66 @@ void BringNearTheOrigin(std::vector<Piece>& pieces, const std::vector<std::strin
   char text[160];
   std::snprintf(text, sizeof text, "the level lies far from the origin: it was moved by (%g, %g, %g), where the character can walk it",
                 static_cast<double>(shift.x), static_cast<double>(shift.y), static_cast<double>(shift.z));
-  report.warnings.push_back(text);
+  report.warnings.push_back({pkDoubtfulShape, {}, text});
 }
 
 // The shape of the level as a person would be warned about it: flat, of an odd size for its
 // units, or standing on its side.
-void WarnAboutShape(const SceneBox& bounds, const WalkthroughReport& report, bool walkable, std::vector<std::string>& warnings) {
+void WarnAboutShape(const SceneBox& bounds, const WalkthroughReport& report, bool walkable, std::vector<MakerWarning>& warnings) {
   const float height = bounds.max.y - bounds.min.y;
   const TAffineVector size = bounds.max - bounds.min;
   const bool unitsTold = std::all_of(report.up.begin(), report.up.end(), [](const UpChoice& c) { return c.unit != "units"; });
-  const bool askedScale = std::any_of(report.up.begin(), report.up.end(), [](const UpChoice& c) { return c.unitReason.rfind("as asked", 0) == 0; });
+  const bool askedScale = std::any_of(report.up.begin(), report.up.end(), [](const UpChoice& c) { return c.scaleAsked; });
   // A flat level with ground to walk on is a floor; without, a floor plan or a wall laid down.
   if (!(height > 0) || !std::isfinite(height)) {
-    if (!walkable) warnings.push_back("the level is flat (no height): is it a floor plan, or does it lie on its side?");
+    if (!walkable) warnings.push_back({pkDoubtfulShape, {}, "the level is flat (no height): is it a floor plan, or does it lie on its side?"});
   }
   else if ((height < kLowestLevel || height > kHighestLevel) && !unitsTold && !askedScale)
-    warnings.push_back("the level is " + std::to_string(height) + " units high and the character " +
-                       "1.83: for a building, try --scale=" + NiceScale(height));
+    warnings.push_back({pkDoubtfulShape, {}, "the level is " + std::to_string(height) + " units high and the character 1.83",
+                        "for a building, try --scale=" + NiceScale(height), ": "});
   // A level much taller than it is wide is more likely a building on its side than a tower;
   // where the shape chose the axis, or the level has ground to walk on, it does not lie so.
   const bool shapeChose = std::any_of(report.up.begin(), report.up.end(), [](const UpChoice& c) {
-    return c.reason.rfind("as asked", 0) != 0 && !c.declared;
+    return !c.axisAsked && !c.declared;
   });
   if (height > 2 * std::min(size.x, size.z) && !shapeChose && !walkable) {
     const bool zWasUp = !report.up.empty() && report.up.front().axis == UpAxis::z;
     char text[160];
-    std::snprintf(text, sizeof text, "the level is %g units high and only %g wide: it may lie on its side; try --up=%s",
-                  static_cast<double>(height), static_cast<double>(std::min(size.x, size.z)), zWasUp ? "y" : "z");
-    warnings.push_back(text);
+    std::snprintf(text, sizeof text, "the level is %g units high and only %g wide: it may lie on its side", static_cast<double>(height),
+                  static_cast<double>(std::min(size.x, size.z)));
+    warnings.push_back({pkDoubtfulShape, {}, text, std::string("try --up=") + (zWasUp ? "y" : "z")});
   }
+}
+
+// The level as the maker makes it: its pieces (the level meshes to be, each centred on itself),
+// the materials they use, the names taken in the scene, and the report filled as it goes.
+struct Level {
+  Level(const std::string& folder, const WalkthroughOptions& options, SplitMode split) {
+    report.folder = folder;
+    report.split = split;
+    report.walk = options.walk;
+    report.character = options.character;
+    for (const char* name : kReservedNames) taken.names.insert(LowerCase(name));
+  }
+
+  WalkthroughReport report;
+  TMaterialLibrary library;
+  TakenNames taken;
+  std::vector<Piece> pieces;
+};
+
+// The first step: the models' pieces, brought near the origin when they lie far from it.
+void LoadLevel(const WalkthroughOptions& options, SplitMode split, Level& level) {
+  level.pieces = LoadPieces(options, split, level.library, level.taken, level.report);
+  BringNearTheOrigin(level.pieces, options.models, level.report);
+  level.report.scale = level.report.up.front().scale;
 }
 
 // Walking on triangles: the walkable space of the level (with a ground laid under an object),
 // the start on it, and the regions the start cannot reach.
-WalkableSpace PlaceOnTriangles(const WalkthroughOptions& options, std::vector<Piece>& pieces, TMaterialLibrary& library,
-                               TakenNames& taken, WalkthroughReport& report) {
+WalkableSpace StartOnTriangles(const WalkthroughOptions& options, Level& level) {
+  std::vector<Piece>& pieces = level.pieces;
+  WalkthroughReport& report = level.report;
   const SceneBox model = BoundsOf(pieces);
   WalkableSpace space;
   {
@@ -564,7 +604,7 @@ WalkableSpace PlaceOnTriangles(const WalkthroughOptions& options, std::vector<Pi
   std::optional<SceneBox> object;
   if (LargestRegion(space) < kSmallestWalkablePlace) {
     object = model;
-    pieces.push_back(GroundPiece(model, library, taken));
+    pieces.push_back(GroundPiece(model, level.library, level.taken));
     report.groundAdded = true;
   }
   const LevelProbe probe(pieces);
@@ -577,7 +617,7 @@ WalkableSpace PlaceOnTriangles(const WalkthroughOptions& options, std::vector<Pi
   report.startFound = !options.start;
   report.startReason = start.reason;
   report.startSpanish = start.spanish;
-  if (start.touching) report.warnings.push_back("the character starts touching the level: it may not move");
+  if (start.touching) report.warnings.push_back({pkNoRoom, {}, "the character starts touching the level: it may not move"});
   for (const WalkableRegion& region : space.Regions()) report.walkableArea += region.area;
   report.walkableRegions = static_cast<int>(space.Regions().size());
   report.unreachable = UnreachableRegions(space, probe.Triangles(), start.region);
@@ -602,9 +642,10 @@ void PlaceOnBoxes(const WalkthroughOptions& options, SplitMode split, const std:
     const SceneBox box{piece.min, piece.max};
     if (ReachesCharacter(box, floorY) && FootprintArea(box) > kCoveringShare * FootprintArea(bounds)) {
       covering += (covering.empty() ? "" : ", ") + piece.object;
-      report.warnings.push_back("the box of " + piece.object + " covers " +
-                                std::to_string(static_cast<int>(100 * FootprintArea(box) / FootprintArea(bounds))) +
-                                "% of the level's footprint: the character cannot walk inside it");
+      report.warnings.push_back({pkNoRoom, {},
+                                 "the box of " + piece.object + " covers " +
+                                     std::to_string(static_cast<int>(100 * FootprintArea(box) / FootprintArea(bounds))) +
+                                     "% of the level's footprint: the character cannot walk inside it"});
     }
   }
 
@@ -613,10 +654,13 @@ void PlaceOnBoxes(const WalkthroughOptions& options, SplitMode split, const std:
     const std::set<std::string>& touched = probe.TouchedAt(report.start);
     std::string names;
     for (const std::string& n : touched) names += (names.empty() ? "" : ", ") + n;
-    if (!names.empty()) report.warnings.push_back("the character starts touching " + names + ": it cannot move");
+    if (!names.empty()) report.warnings.push_back({pkNoRoom, {}, "the character starts touching " + names + ": it cannot move"});
     report.startReason = "as given";
     report.startSpanish = "donde se pidió";
   } else {
+    const std::string noSpot = "no free spot for the character: the boxes of " + (covering.empty() ? std::string("the level meshes") : covering) + " cover the level";
+    const std::string noSpotSpanish =
+        "No hay sitio libre para el personaje: las cajas de " + (covering.empty() ? std::string("las mallas del nivel") : covering) + " cubren el nivel";
     std::optional<TAffineVector> spot = grid.Nearest(false, isFree);
     report.startReason = "the free spot nearest the middle";
     report.startSpanish = "el sitio libre más cercano al centro";
@@ -628,109 +672,122 @@ void PlaceOnBoxes(const WalkthroughOptions& options, SplitMode split, const std:
         for (const PartBox& part : PartBoxes(*static_cast<const TFreeForm&>(level.Children(static_cast<int>(i))).MeshObjects.ItemAt(0)))
           partBoxes.push_back({part.min + pieces[i].centre, part.max + pieces[i].centre});
       if (FreeSpotGrid(bounds, floorY, 0, partBoxes).Nearest(false, [](const TAffineVector&) { return true; }))
-        throw ENoFreeSpot("no free spot for the character: the boxes of " + (covering.empty() ? std::string("the level meshes") : covering) +
-                              " cover the level; --split=parts makes a level mesh of each connected piece, or --start=X,Z "
-                              "says where to stand",
-                          "No hay sitio libre para el personaje: las cajas de " + (covering.empty() ? std::string("las mallas del nivel") : covering) +
-                              " cubren el nivel",
-                          true);
+        throw ENoFreeSpot(noSpot, noSpotSpanish, "--split=parts makes a level mesh of each connected piece, or --start=X,Z says where to stand", true);
     }
     if (!spot) {
       spot = grid.Nearest(true, isFree);
-      if (spot) report.warnings.push_back("the model fills its footprint: the character starts beside it");
+      if (spot) report.warnings.push_back({pkNoRoom, {}, "the model fills its footprint: the character starts beside it"});
       report.startReason = "beside the model, which fills its footprint";
       report.startSpanish = "junto al modelo, que ocupa todo su sitio";
     }
     if (!spot)
-      throw ENoFreeSpot("no free spot for the character: the boxes of " + (covering.empty() ? std::string("the level meshes") : covering) +
-                            " cover the level; try --split=parts or --start=X,Z",
-                        "No hay sitio libre para el personaje: las cajas de " + (covering.empty() ? std::string("las mallas del nivel") : covering) +
-                            " cubren el nivel",
-                        false);
+      throw ENoFreeSpot(noSpot, noSpotSpanish, "try --split=parts or --start=X,Z", false);
     report.start = *spot;
     report.startFound = true;
   }
   report.direction = grid.OpenHeading(report.start);
 }
 
-StagedWalkthrough StageWith(const std::string& folder, const WalkthroughOptions& options, SplitMode split) {
-  WalkthroughReport report;
-  report.folder = folder;
-  report.split = split;
-  report.walk = options.walk;
-  report.character = options.character;
-
-  TMaterialLibrary library;
-  TakenNames taken;
-  for (const char* name : kReservedNames) taken.names.insert(LowerCase(name));
-  std::vector<Piece> pieces = LoadPieces(options, split, library, taken, report);
-  BringNearTheOrigin(pieces, options.models, report);
-  report.scale = report.up.front().scale;
-  const SceneBox model = BoundsOf(pieces);
-
-  std::optional<WalkableSpace> space;
-  if (options.walk == WalkMode::triangles) space = PlaceOnTriangles(options, pieces, library, taken, report);
-  WarnAboutShape(model, report, space && LargestRegion(*space) >= kSmallestWalkablePlace && !report.groundAdded, report.warnings);
-
-  // The level as the walkthrough shows it, the ground under an object included.
-  const SceneBox bounds = BoundsOf(pieces);
-  const TAffineVector size = bounds.max - bounds.min;
-  // In double and bounded: a stray vertex far away must not make the numbers infinite.
-  const float reach = static_cast<float>(std::clamp(std::hypot(static_cast<double>(size.x), static_cast<double>(size.z)), 20.0, 1e6));
-
-  const Character character = AddCharacter(options, library, report.warnings);
+// The walkthrough's scene but for where the character starts: the character, the level meshes'
+// places (their files named after their objects), and the camera, which sees as far as the level
+// is wide. Daylight: the sun and the sky light the level, so no lamps hang over it and none rides
+// on the camera.
+struct MadeScene {
+  Character character;
   std::vector<LevelPiece> placed;
-  for (const Piece& piece : pieces) placed.push_back({piece.object, MeshFileName(piece.object), piece.centre});
   CameraRig camera;
-  camera.depthOfView = std::max(camera.depthOfView, 2 * reach);
-  // Daylight: the sun and the sky light the level, so no lamps hang over it and none rides on
-  // the camera.
-  const auto sceneText = [&](const TAffineVector& start, const TAffineVector& direction) {
+
+  // The scene file with the character's feet at start, facing direction.
+  std::string Text(const TAffineVector& start, const TAffineVector& direction) const {
     ordered_json objects = ordered_json::array();
     objects.push_back(ActorObject(start, direction, character.fit, camera, false));
     objects.push_back(SunObject(kSunTowards, kSunColour));
     objects.push_back(LevelObject(placed));
     return SceneFileText(std::move(objects));
-  };
-
-  if (options.walk == WalkMode::boxes) {
-    // The walkthrough's own scene, with the level meshes in their freeforms, probes the start.
-    TScene scene;
-    scene.LoadSceneText(sceneText({0, bounds.min.y, 0}, {1, 0, 0}), kSceneFile);
-    // "Nivel" holds the freeforms in the pieces' order (a search by name for each would make
-    // this quadratic).
-    const TBaseSceneObject& level = *scene.FindSceneObject("Nivel");
-    const auto freeformOf = [&](std::size_t i) -> TFreeForm& { return static_cast<TFreeForm&>(level.Children(static_cast<int>(i))); };
-    for (std::size_t i = 0; i < pieces.size(); ++i) freeformOf(i).MeshObjects.Attach(std::move(pieces[i].mesh));
-    PlaceOnBoxes(options, split, pieces, scene, bounds, report);
-    for (std::size_t i = 0; i < pieces.size(); ++i)
-      pieces[i].mesh = freeformOf(i).MeshObjects.Detach(*freeformOf(i).MeshObjects.ItemAt(0));
-    // The feet stand on the top of the floor there (a slab's top, a step), not at the level's
-    // lowest point.
-    if (const std::optional<float> ground = GroundUnder(pieces, report.start, bounds.min.y)) {
-      if (*ground > report.start.y) report.start.y = *ground;
-    } else {
-      report.warnings.push_back("no floor under the start " + Place(report.start) + ": the character stands on nothing");
-    }
   }
+};
 
-  for (std::size_t i = 0; i < pieces.size(); ++i)
-    report.meshes.push_back({pieces[i].object, placed[i].modelFile, pieces[i].mesh->CountTriangles(), pieces[i].min, pieces[i].max});
+MadeScene SceneOf(const WalkthroughOptions& options, Level& level) {
+  // The level as the walkthrough shows it, the ground under an object included.
+  const SceneBox bounds = BoundsOf(level.pieces);
+  const TAffineVector size = bounds.max - bounds.min;
+  // In double and bounded: a stray vertex far away must not make the numbers infinite.
+  const float reach = static_cast<float>(std::clamp(std::hypot(static_cast<double>(size.x), static_cast<double>(size.z)), 20.0, 1e6));
+  MadeScene scene;
+  scene.character = AddCharacter(options, level.library, level.report.warnings);
+  for (const Piece& piece : level.pieces) scene.placed.push_back({piece.object, MeshFileName(piece.object), piece.centre});
+  scene.camera.depthOfView = std::max(scene.camera.depthOfView, 2 * reach);
+  return scene;
+}
 
-  // Everything is written into a folder beside the destination, then moved in by Commit.
-  WalkthroughWriter writer(folder, options.force);
-  for (Piece& piece : pieces) {
+// Walking with boxes: the start found in the walkthrough's own scene, with the level meshes in
+// their freeforms and the behaviours the loading sequence gives, its feet then on the top of the
+// floor there (a slab's top, a step), not at the level's lowest point.
+void StartOnBoxes(const WalkthroughOptions& options, SplitMode split, const MadeScene& made, Level& level) {
+  std::vector<Piece>& pieces = level.pieces;
+  WalkthroughReport& report = level.report;
+  const SceneBox bounds = BoundsOf(pieces);
+  TScene scene;
+  scene.LoadSceneText(made.Text({0, bounds.min.y, 0}, {1, 0, 0}), kSceneFile);
+  // "Nivel" holds the freeforms in the pieces' order (a search by name for each would make this
+  // quadratic).
+  const TBaseSceneObject& nivel = *scene.FindSceneObject("Nivel");
+  const auto freeformOf = [&](std::size_t i) -> TFreeForm& { return static_cast<TFreeForm&>(nivel.Children(static_cast<int>(i))); };
+  for (std::size_t i = 0; i < pieces.size(); ++i) freeformOf(i).MeshObjects.Attach(std::move(pieces[i].mesh));
+  PlaceOnBoxes(options, split, pieces, scene, bounds, report);
+  for (std::size_t i = 0; i < pieces.size(); ++i) pieces[i].mesh = freeformOf(i).MeshObjects.Detach(*freeformOf(i).MeshObjects.ItemAt(0));
+  if (const std::optional<float> ground = GroundUnder(pieces, report.start, bounds.min.y)) {
+    if (*ground > report.start.y) report.start.y = *ground;
+  } else {
+    report.warnings.push_back({pkNoRoom, {}, "no floor under the start " + Place(report.start) + ": the character stands on nothing"});
+  }
+}
+
+void SaveNativeMesh(TBaseMesh& model, TStream& stream) {
+  TNativeMeshVectorFile file(&model);
+  file.WriteModelStream(stream);
+}
+
+// The last step: every file of the walkthrough written into a folder beside the destination (or
+// inside it), which Commit then moves in; the description last.
+StagedWalkthrough WriteFiles(const std::string& folder, const WalkthroughOptions& options, const MadeScene& scene,
+                             const std::optional<WalkableSpace>& space, Level& level) {
+  WalkthroughReport& report = level.report;
+  for (std::size_t i = 0; i < level.pieces.size(); ++i) {
+    const Piece& piece = level.pieces[i];
+    report.meshes.push_back({piece.object, scene.placed[i].modelFile, piece.mesh->CountTriangles(), piece.min, piece.max});
+  }
+  StagingWriter writer(folder, options.force);
+  for (Piece& piece : level.pieces) {
     TFreeForm model;
     model.MeshObjects.Attach(std::move(piece.mesh));
     writer.Write(MeshFileName(piece.object), [&](TStream& stream) { SaveNativeMesh(model, stream); });
   }
-  writer.Write(kMaterialsFile, [&](TStream& stream) { WriteLibraryStream(library, stream); });
-  writer.Write(kCharacterFile, character.modelFile);
+  writer.Write(kMaterialsFile, [&](TStream& stream) { WriteLibraryStream(level.library, stream); });
+  writer.Write(kCharacterFile, scene.character.modelFile);
   writer.Write(kAnimationsFile, AnimationListFile(QuakeAnimations()));
   if (space) writer.Write(kWalkableSpaceFile, space->Save());
-  writer.Write(kSceneFile, sceneText(report.start, report.direction));
-  writer.Write(kDescriptionFile, DescriptionText(kSceneFile, kMaterialsFile, kCharacterFile, placed, {options.walk == WalkMode::triangles, true, true}));
+  writer.Write(kSceneFile, scene.Text(report.start, report.direction));
+  writer.Write(kDescriptionFile, DescriptionText(kSceneFile, kMaterialsFile, kCharacterFile, scene.placed, {options.walk == WalkMode::triangles, true, true}));
   return writer.Finish(std::move(report));
+}
+
+// The maker's steps: load the pieces, find the start, judge the level's shape, make the scene,
+// write the files. Walking on triangles, the start is found on the walkable space before the
+// shape is judged, since whether the level has ground of its own (not a ground laid under an
+// object) spares it warnings; walking with boxes, it is found in the walkthrough's own scene.
+StagedWalkthrough StageWith(const std::string& folder, const WalkthroughOptions& options, SplitMode split) {
+  Level level(folder, options, split);
+  LoadLevel(options, split, level);
+  const SceneBox model = BoundsOf(level.pieces);
+  std::optional<WalkableSpace> space;
+  if (options.walk == WalkMode::triangles) space = StartOnTriangles(options, level);
+  // Ground of the level's own, not a ground laid under an object, spares it the shape's warnings.
+  const bool walkable = space && LargestRegion(*space) >= kSmallestWalkablePlace && !level.report.groundAdded;
+  WarnAboutShape(model, level.report, walkable, level.report.warnings);
+  const MadeScene scene = SceneOf(options, level);
+  if (options.walk == WalkMode::boxes) StartOnBoxes(options, split, scene, level);
+  return WriteFiles(folder, options, scene, space, level);
 }
 
 }  // namespace

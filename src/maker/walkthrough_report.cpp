@@ -23,12 +23,10 @@ std::string Triple(const TAffineVector& v) {
 
 }  // namespace
 
-std::string WithoutCommandLineAdvice(const std::string& warning) {
-  // The advice is the warning's last clause, after "; " or ": ".
-  const std::size_t advice = warning.find("try --");
-  if (advice == std::string::npos) return warning;
-  const std::size_t clause = std::max(warning.rfind("; ", advice) + 1, warning.rfind(": ", advice) + 1);
-  return clause == 0 ? warning : warning.substr(0, clause - 1);
+std::vector<std::string> WholeWarnings(const std::vector<MakerWarning>& warnings) {
+  std::vector<std::string> whole;
+  for (const MakerWarning& warning : warnings) whole.push_back(warning.Whole());
+  return whole;
 }
 
 std::string ReportText(const WalkthroughReport& report) {
@@ -61,7 +59,7 @@ std::string ReportText(const WalkthroughReport& report) {
       text += "  and " + std::to_string(report.unreachable.size() - kListed) + " smaller ones (--report lists them all)\n";
   }
   text += "Character: " + (report.character.empty() ? std::string("the bundled figure") : report.character) + "\n";
-  for (const std::string& warning : report.warnings) text += "Warning: " + warning + "\n";
+  for (const MakerWarning& warning : report.warnings) text += "Warning: " + warning.Whole() + "\n";
   return MessageToUtf8(text);
 }
 
@@ -84,7 +82,7 @@ nlohmann::ordered_json ReportJson(const WalkthroughReport& report) {
   for (const UnreachableRegion& region : report.unreachable)
     unreachable.push_back({{"area", JsonNumber(region.area)}, {"height", JsonNumber(region.height)}, {"centre", JsonVector(region.centre)}, {"why", region.why}});
   nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
-  for (const std::string& warning : report.warnings) warnings.push_back(MessageToUtf8(warning));
+  for (const MakerWarning& warning : report.warnings) warnings.push_back(MessageToUtf8(warning.Whole()));
   return {{"folder", MessageToUtf8(report.folder)},
           {"description", MessageToUtf8(report.folder + "/paseo.scn")},
           {"up", std::move(up)},

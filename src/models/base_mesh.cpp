@@ -49,6 +49,12 @@ void TBaseMesh::LoadModelFile(const std::string& fileName) {
   LoadModelStream(fileName, *file);
 }
 
+std::vector<std::string> TBaseMesh::LoadWarnings() const {
+  std::vector<std::string> messages;
+  for (const TLoadWarning& warning : load_warnings_) messages.push_back(warning.message);
+  return messages;
+}
+
 void TBaseMesh::LoadModelStream(const std::string& fileName, TStream& stream) {
   if (fileName.empty()) return;
   MeshObjects.ClearAll();

@@ -7,6 +7,7 @@
 
 #include "models/mesh_object_list.h"
 #include "models/vector_file.h"
+#include "platform/core/exceptions.h"
 #include "platform/core/streams.h"
 #include "platform/scene/scene_object.h"
 
@@ -22,6 +23,14 @@ enum TMeshAutoCentering : std::uint8_t {
   macUseBarycenter = 8,
 };
 using TMeshAutoCenterings = std::uint8_t;  // bits of TMeshAutoCentering
+
+// Something a reader passed over while loading: its message, what kind of thing it is and the
+// file it is about (a picture left out, pkPictureNotLoaded), or pkOther for the reader's own word.
+struct TLoadWarning {
+  TProblemKind kind = pkOther;
+  std::string file;
+  std::string message;
+};
 
 // A scene object that shows a model loaded from a file: it owns the mesh objects, finds the
 // reader by the file's extension, and finishes the model after loading (scaling, centring,
@@ -71,9 +80,13 @@ public:
   bool IgnoreTextureErrors() const { return ignore_texture_errors_; }
   void SetIgnoreTextureErrors(bool ignore) { ignore_texture_errors_ = ignore; }
   // What readers passed over during the last load (each texture that could not be loaded
-  // while IgnoreTextureErrors is on), as messages; a reader adds them with AddLoadWarning.
-  const std::vector<std::string>& LoadWarnings() const { return load_warnings_; }
-  void AddLoadWarning(std::string message) { load_warnings_.push_back(std::move(message)); }
+  // while IgnoreTextureErrors is on), with its kind and the file it is about; a reader adds them
+  // with AddLoadWarning. LoadWarnings gives their messages.
+  const std::vector<TLoadWarning>& LoadWarningsWithKinds() const { return load_warnings_; }
+  std::vector<std::string> LoadWarnings() const;
+  void AddLoadWarning(std::string message, TProblemKind kind = pkOther, std::string file = {}) {
+    load_warnings_.push_back({kind, std::move(file), std::move(message)});
+  }
   TMeshAutoCenterings AutoCentering() const { return auto_centering_; }
   void SetAutoCentering(TMeshAutoCenterings centering) { auto_centering_ = centering; }
   const TVector& AutoScaling() const { return auto_scaling_; }
@@ -120,7 +133,7 @@ private:
   TVector auto_scaling_{1, 1, 1, 1};
   bool materials_resolved_ = false;
   std::uint64_t resolved_revision_ = 0;
-  std::vector<std::string> load_warnings_;
+  std::vector<TLoadWarning> load_warnings_;
 };
 
 // A static mesh: the level meshes.

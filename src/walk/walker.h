@@ -50,7 +50,10 @@ public:
 
   // Where the lower sphere rests on the ground over the feet's column: the feet's height y at
   // the highest contact whose touched point is at most above and whose feet are at least
-  // below; false when there is none.
+  // below; false when there is none. The maker's GroundUnder (maker/walkthrough_maker.cpp) finds
+  // the floor under a point for walking with boxes, where the feet stand on the triangle under
+  // the point itself, on the lowest storey, with down-facing triangles left as undersides: the
+  // two answers differ on purpose (its comment says how).
   bool GroundAt(const TAffineVector& feet, float above, float below, float& y) const;
   // Whether the body standing there touches a triangle above a step's height (-1 in mesh when
   // not).

@@ -155,7 +155,7 @@ TEST_F(RealLevelsTest, EachShapeStartsWhereAPersonWouldBegin) {
     const WalkthroughReport made = Make(test::WriteShapeObj(ModelFolder("modelos"), shape), shape.name);
     EXPECT_TRUE(Inside(made.start, shape.startMin, shape.startMax)) << "start " << Text(made.start) << " (" << made.startReason << ")";
     EXPECT_FALSE(made.groundAdded);
-    for (const std::string& warning : made.warnings) {
+    for (const std::string& warning : WholeWarnings(made.warnings)) {
       EXPECT_EQ(warning.find("on nothing"), std::string::npos) << warning;
       EXPECT_EQ(warning.find("on its side"), std::string::npos) << warning;
     }
@@ -262,7 +262,7 @@ TEST_F(RealLevelsTest, AGivenStartStandsOnTheGroundThere) {
     EXPECT_NEAR(made.start.y, c.feet, 0.02f);
     EXPECT_LT(std::hypot(made.start.x - c.at.x, made.start.z - c.at.z), 1.0f);
     EXPECT_FALSE(made.startFound);
-    for (const std::string& warning : made.warnings) EXPECT_EQ(warning.find("no floor"), std::string::npos) << warning;
+    for (const std::string& warning : WholeWarnings(made.warnings)) EXPECT_EQ(warning.find("no floor"), std::string::npos) << warning;
   }
   WalkthroughOptions far;
   far.start = StartPlace{40, 40, std::nullopt};
@@ -283,7 +283,7 @@ TEST_F(RealLevelsTest, ALevelFarOutIsMovedAndOneTooLargeRefused) {
   const std::string far = dir_.Write("lejos.obj", "v 2000000 0 0\nv 2000000 0 10\nv 2000010 0 10\nv 2000010 0 0\nf 1 2 3 4\n");
   const WalkthroughReport made = Make(far, "lejos");
   EXPECT_LT(std::hypot(made.start.x, made.start.z), 10.0f);
-  EXPECT_TRUE(std::any_of(made.warnings.begin(), made.warnings.end(), [](const std::string& w) { return w.find("moved by (-2e+06") != std::string::npos; }));
+  EXPECT_TRUE(std::any_of(made.warnings.begin(), made.warnings.end(), [](const MakerWarning& w) { return w.text.find("moved by (-2e+06") != std::string::npos; }));
   HeadlessOptions options;
   options.sceneFile = dir_.File("lejos/paseo.scn");
   options.scriptFile = dir_.Write("anda.walk", "press Up 1\n");
@@ -336,7 +336,7 @@ TEST_F(RealLevelsTest, RealFilesStartOnTheirGround) {
     const WalkthroughReport made = Make(c.file, name);
     EXPECT_EQ(made.up[0].axis, c.up) << made.up[0].reason;
     EXPECT_EQ(made.groundAdded, c.object);
-    for (const std::string& warning : made.warnings) {
+    for (const std::string& warning : WholeWarnings(made.warnings)) {
       EXPECT_EQ(warning.find("on nothing"), std::string::npos) << warning;
       EXPECT_EQ(warning.find("on its side"), std::string::npos) << warning;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -21,8 +22,8 @@ protected:
 };
 
 bool HasWarning(const WalkthroughReport& report, const std::string& part) {
-  for (const std::string& warning : report.warnings)
-    if (warning.find(part) != std::string::npos) return true;
+  for (const MakerWarning& warning : report.warnings)
+    if (warning.Whole().find(part) != std::string::npos) return true;
   return false;
 }
 
@@ -118,10 +119,12 @@ TEST_F(UprightModelsTest, AModelLyingOnItsSideIsToldOf) {
   options.models = {dir_.Write("terreno.3ds", LevelModelFile(model))};
   const WalkthroughReport lying = MakeWalkthrough(dir_.File("terreno_tumbado"), options);
   EXPECT_TRUE(HasWarning(lying, "may lie on its side; try --up=z"));
-  // A window shows it without the advice for the command line.
-  for (const std::string& warning : lying.warnings) {
-    if (warning.find("on its side") != std::string::npos) {
-      EXPECT_EQ(WithoutCommandLineAdvice(warning), warning.substr(0, warning.find("; try --up=z")));
+  // A window shows it without the advice for the command line, which the warning holds apart.
+  for (const MakerWarning& warning : lying.warnings) {
+    if (warning.text.find("on its side") != std::string::npos) {
+      EXPECT_EQ(warning.advice, "try --up=z");
+      EXPECT_EQ(warning.kind, pkDoubtfulShape);
+      EXPECT_EQ(warning.text, warning.Whole().substr(0, warning.Whole().find("; try --up=z")));
     }
   }
   options.up = UpAxis::automatic;
@@ -134,18 +137,39 @@ TEST_F(UprightModelsTest, AModelLyingOnItsSideIsToldOf) {
   EXPECT_NEAR(upright.start.y, 0, 1e-4);
 }
 
-TEST(WindowWarnings, TheAdviceForTheCommandLineIsLeftOut) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"the level is 0.400000 units high and the character 1.83: for a building, try --scale=8",
-       "the level is 0.400000 units high and the character 1.83"},
-      {"the level is 40 units high and only 2 wide: it may lie on its side; try --up=y",
-       "the level is 40 units high and only 2 wide: it may lie on its side"},
-      {"the level is flat (no height): is it a floor plan, or does it lie on its side?",
-       "the level is flat (no height): is it a floor plan, or does it lie on its side?"},
-      {"model.obj:3: material \"a: b\" is defined in no material library; it is drawn in default colours",
-       "model.obj:3: material \"a: b\" is defined in no material library; it is drawn in default colours"},
+// Each warning the maker gives holds the advice for its command line apart from what a window
+// shows; a reader's words keep their colons and semicolons, having no advice.
+TEST_F(UprightModelsTest, TheAdviceForTheCommandLineIsHeldApart) {
+  struct Case {
+    const char* name;
+    std::string file;
+    MakerWarning expected;
   };
-  for (const auto& [warning, shown] : cases) EXPECT_EQ(WithoutCommandLineAdvice(warning), shown);
+  // A box 0.4 high in a 3D Studio file, whose units nothing tells; an OBJ triangle naming a
+  // material that no library defines.
+  LevelModel small{"caja.3ds", {LevelMaterial()}, {}};
+  small.materials[0].name = "Caja";
+  LevelMesh mesh;
+  mesh.name = "Caja";
+  mesh.AddQuad({{{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}}, {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}}, 0, "Caja");
+  mesh.AddQuad({{{0, 0, 0.4f}, {0, 2, 0.4f}, {2, 2, 0.4f}, {2, 0, 0.4f}}}, {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}}, 0, "Caja");
+  small.meshes.push_back(mesh);
+  const std::string obj = dir_.Write("modelo.obj", "v 0 0 0\nv 4 0 0\nv 0 0 4\nusemtl a: b\nf 1 3 2\n");
+  const Case cases[] = {
+      {"a level too small for its units", dir_.Write("caja.3ds", LevelModelFile(small)),
+       {pkDoubtfulShape, {}, "the level is 0.400000 units high and the character 1.83", "for a building, try --scale=8", ": "}},
+      {"a reader's warning", obj,
+       {pkOther, {}, "modelo.obj:4: material \"a: b\" is defined in no material library; it is drawn in default colours"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WalkthroughOptions options;
+    options.models = {c.file};
+    options.walk = WalkMode::boxes;
+    const WalkthroughReport report = MakeWalkthrough(dir_.File(std::string("paseo_") + c.name), options);
+    EXPECT_NE(std::find(report.warnings.begin(), report.warnings.end(), c.expected), report.warnings.end())
+        << c.expected.Whole() << "\nbut:\n" << ReportText(report);
+  }
 }
 
 }  // namespace

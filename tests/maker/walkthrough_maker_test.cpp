@@ -18,7 +18,7 @@
 
 #include "formats/register_formats.h"
 #include "house_model.h"
-#include "maker/walkthrough_output.h"
+#include "maker/staging_folder.h"
 #include "maker/walkthrough_maker.h"
 #include "models/base_mesh.h"
 #include "platform/core/ascii.h"
@@ -69,7 +69,7 @@ TEST_F(WalkthroughMakerTest, TheBundledLevelAsOneModelWalksLikeTheBundledWalkthr
   const WalkthroughReport report = MakeWalkthrough(dir_.File("paseo"), options);
   const SampleLayout layout = BuildLevel();
   ASSERT_EQ(report.meshes.size(), layout.pieces.size());
-  EXPECT_EQ(report.warnings, std::vector<std::string>{});
+  EXPECT_EQ(WholeWarnings(report.warnings), std::vector<std::string>{});
 
   test::LoadedWalkthrough walkthrough(dir_.File("paseo"), kDescriptionFile);
   // The maker's start: free, on the floor, and the place nearest the middle of the level with
@@ -138,7 +138,7 @@ TEST_F(WalkthroughMakerTest, AnotherCharacterStandsOnTheActorsFeet) {
   options.skin = (SamplesDir() / "personaje.jpg").string();
   const WalkthroughReport report = MakeWalkthrough(dir_.File("paseo"), options);
   EXPECT_EQ(report.character, options.character);
-  EXPECT_EQ(report.warnings, std::vector<std::string>{});
+  EXPECT_EQ(WholeWarnings(report.warnings), std::vector<std::string>{});
   test::LoadedWalkthrough walkthrough(dir_.File("paseo"), kDescriptionFile);
   auto* personaje = dynamic_cast<TBaseMesh*>(walkthrough.Scene().FindSceneObject("personaje"));
   ASSERT_NE(personaje, nullptr);
@@ -149,7 +149,7 @@ TEST_F(WalkthroughMakerTest, AnotherCharacterStandsOnTheActorsFeet) {
 
   options.skin.clear();
   options.force = true;
-  EXPECT_EQ(MakeWalkthrough(dir_.File("paseo"), options).warnings,
+  EXPECT_EQ(WholeWarnings(MakeWalkthrough(dir_.File("paseo"), options).warnings),
             std::vector<std::string>{"no --skin: the character is drawn in plain colours"});
   options.character = dir_.File("falta.md2");
   EXPECT_THROW(MakeWalkthrough(dir_.File("paseo"), options), EModelError);
@@ -221,7 +221,7 @@ TEST_F(WalkthroughMakerTest, ModelsAtTheEdgesAreMadeAndToldPlainly) {
     EXPECT_LE(report.meshes[0].file.size(), 130u);
     EXPECT_TRUE(fs::exists(fs::path(folder) / report.meshes[0].file));
     bool found = *c.warning == '\0';
-    for (const std::string& warning : report.warnings) {
+    for (const std::string& warning : WholeWarnings(report.warnings)) {
       EXPECT_EQ(warning.find("nan"), std::string::npos) << warning;
       if (*c.warning != '\0' && warning.find(c.warning) != std::string::npos) found = true;
     }
@@ -311,6 +311,8 @@ TEST_F(WalkthroughMakerTest, AFailurePartWayLeavesTheFolderAsItWas) {
   } catch (const EModelError& e) {
     EXPECT_NE(std::string(e.what()).find("caja.bmp"), std::string::npos) << e.what();
     EXPECT_NE(std::string(e.what()).find("roto/caja.3ds"), std::string::npos) << e.what();
+    EXPECT_EQ(e.Kind(), pkDamaged);
+    EXPECT_EQ(e.File(), "caja.bmp");
   }
   EXPECT_EQ(Contents(dir_.File("paseo")), before);
   EXPECT_EQ(Siblings(dir_), (std::set<std::string>{"modelo", "paseo", "roto"}));
@@ -319,18 +321,21 @@ TEST_F(WalkthroughMakerTest, AFailurePartWayLeavesTheFolderAsItWas) {
 TEST_F(WalkthroughMakerTest, BadModelsAndOptionsNameTheProblem) {
   const std::string level = WriteWholeLevel(dir_, false);
   const std::string broken = dir_.Write("roto.3ds", std::string("\x4d\x4d\xff\xff\x00\x00", 6));
+  // The kind and the file are what code that judges the error reads.
   struct Case {
     std::vector<std::string> models;
     float scale;
     std::string expected;
+    TProblemKind kind;
+    std::string file;
   };
   const Case cases[] = {
-      {{dir_.File("falta.3ds")}, 1, "File not found: \""},
-      {{level, broken}, 1, "roto.3ds: "},
+      {{dir_.File("falta.3ds")}, 1, "File not found: \"", pkFileNotFound, dir_.File("falta.3ds")},
+      {{level, broken}, 1, "roto.3ds: ", pkDamaged, broken},
       // Level models only (no characters), each once, however often their readers were registered.
-      {{dir_.Write("nivel.xyz", "v 0 0 0")}, 1, "nivel.xyz: not a model Paseo reads (it reads .gltf, .glb, .dae, "},
-      {{dir_.Write("nivel.obj", "v 0 0 0")}, 1, "the models hold no triangles"},
-      {{level}, 0, "--scale"},
+      {{dir_.Write("nivel.xyz", "v 0 0 0")}, 1, "nivel.xyz: not a model Paseo reads (it reads .gltf, .glb, .dae, ", pkNotAModel, dir_.File("nivel.xyz")},
+      {{dir_.Write("nivel.obj", "v 0 0 0")}, 1, "the models hold no triangles", pkNoTriangles, dir_.File("nivel.obj")},
+      {{level}, 0, "--scale", pkOther, ""},
   };
   for (const Case& c : cases) {
     WalkthroughOptions options;
@@ -341,6 +346,8 @@ TEST_F(WalkthroughMakerTest, BadModelsAndOptionsNameTheProblem) {
       ADD_FAILURE() << c.expected;
     } catch (const Exception& e) {
       EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+      EXPECT_EQ(e.Kind(), c.kind) << e.what();
+      EXPECT_EQ(e.File(), c.file) << e.what();
     }
     EXPECT_FALSE(fs::exists(dir_.File("paseo"))) << c.expected;
   }
@@ -488,7 +495,7 @@ TEST_F(WalkthroughMakerTest, AnInterruptedMakeLeavesNoStagingFolder) {
   EXPECT_EXIT(
       {
         RemoveStagingFoldersOnSignals();
-        WalkthroughWriter writer(out, false);
+        StagingWriter writer(out, false);
         writer.Write("Suelo.glsm", "half");
         ::raise(SIGTERM);
       },
@@ -500,7 +507,7 @@ TEST_F(WalkthroughMakerTest, AnInterruptedMakeLeavesNoStagingFolder) {
   EXPECT_EXIT(
       {
         RemoveStagingFoldersOnSignals();
-        WalkthroughWriter writer(out, true);
+        StagingWriter writer(out, true);
         writer.Write("paseo.scn", "new");
         StagedWalkthrough staged = writer.Finish({});
         ::raise(SIGTERM);

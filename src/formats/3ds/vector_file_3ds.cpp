@@ -241,8 +241,9 @@ bool T3DSVectorFile::LoadTexturePicture(TTexture& texture, const std::string& fi
     texture.Image().LoadFromFile(fileName);
   } catch (const ETexture& error) {
     if (!Owner().IgnoreTextureErrors()) throw;
-    // The material keeps its colours and shows no picture.
-    Owner().AddLoadWarning(error.what());
+    // The material keeps its colours and shows no picture; whether that is worth more than a
+    // warning is the caller's to judge.
+    Owner().AddLoadWarning(error.what(), pkPictureNotLoaded, error.File());
     return false;
   }
   return true;

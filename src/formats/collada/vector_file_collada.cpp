@@ -487,19 +487,20 @@ private:
     try {
       texture.Image().LoadFromFile(path);
     } catch (const ETexture& error) {
-      // The material keeps its colours.
+      // The material keeps its colours; whether that is worth more than a warning is the
+      // caller's to judge.
       failed_pictures_.insert(path);
-      Warn(error.what());
+      Warn(error.what(), pkPictureNotLoaded, error.File());
       return;
     }
     texture.SetDisabled(false);
     texture.SetTextureMode(tmModulate);
   }
 
-  void Warn(const std::string& message) {
+  void Warn(const std::string& message, TProblemKind kind = pkOther, const std::string& file = {}) {
     // One warning of a kind per file.
     if (!warned_.insert(message).second) return;
-    owner_.AddLoadWarning(message);
+    owner_.AddLoadWarning(message, kind, file);
   }
 
   TCOLLADAVectorFile& reader_;

@@ -196,11 +196,11 @@ public:
 private:
   static FbxMatrix Uniform(double s) { return {s, 0, 0, 0, 0, s, 0, 0, 0, 0, s, 0, 0, 0, 0, 1}; }
 
-  void Warn(const std::string& message) {
+  void Warn(const std::string& message, TProblemKind kind = pkOther, const std::string& file = {}) {
     // One warning of a kind per file: a thousand meshes need not say it a thousand times.
     if (std::find(warned_.begin(), warned_.end(), message) != warned_.end()) return;
     warned_.push_back(message);
-    file_.Owner().AddLoadWarning(message);
+    file_.Owner().AddLoadWarning(message, kind, file);
   }
 
   std::string MeshName(const FbxModel& model) const {
@@ -372,13 +372,17 @@ private:
     for (const std::string& candidate : candidates)
       if (path.empty() && FileExists(candidate)) path = candidate;
     if (path.empty()) {
-      // Told as the other readers tell a missing picture, so that the maker recognises it.
-      Warn("Could not open file: " + (candidates.empty() ? folder_ + shown : candidates.front()));
+      // Told as the other readers tell a picture they left out: whether that is worth more than
+      // a warning is the caller's to judge.
+      const std::string missing = candidates.empty() ? folder_ + shown : candidates.front();
+      Warn("Could not open file: " + missing, pkPictureNotLoaded, missing);
       return nullptr;
     }
     try {
       pictures_[t] = DecodePicture(ReadWholeFile(path), path);
       picture_state_[t] = 1;
+    } catch (const ETexture& error) {
+      Warn(std::string(error.what()), pkPictureNotLoaded, path);
     } catch (const Exception& error) {
       Warn(std::string(error.what()));
     }

@@ -759,8 +759,8 @@ GltfDocument ReadGltfDocument(std::string_view bytes, const std::string& fileNam
 }
 
 std::string GltfImageBytes(const GltfDocument& doc, const GltfImage& image) {
-  const auto fail = [&](const std::string& what) -> std::string {
-    throw EGLTFError(doc.fileName + ": picture " + (image.name.empty() ? std::string() : "\"" + image.name + "\" ") + what);
+  const auto fail = [&](const std::string& what, TProblemKind kind = pkOther, const std::string& file = {}) -> std::string {
+    throw EGLTFError(doc.fileName + ": picture " + (image.name.empty() ? std::string() : "\"" + image.name + "\" ") + what, kind, file);
   };
   if (image.bufferView >= 0) {
     const GltfBufferView& view = doc.bufferViews[static_cast<std::size_t>(image.bufferView)];
@@ -776,9 +776,9 @@ std::string GltfImageBytes(const GltfDocument& doc, const GltfImage& image) {
   const std::filesystem::path path = std::filesystem::path(doc.fileName).parent_path() / image.uri;
   const std::optional<std::string> resolved = ResolveFileName(path.string());
   std::error_code error;
-  if (!resolved || !std::filesystem::is_regular_file(*resolved, error)) return fail("file \"" + path.string() + "\" not found");
+  if (!resolved || !std::filesystem::is_regular_file(*resolved, error)) return fail("file \"" + path.string() + "\" not found", pkFileNotFound, path.string());
   const std::uint64_t size = std::filesystem::file_size(*resolved, error);
-  if (error || size > static_cast<std::uint64_t>(kMaxPictureFileBytes)) return fail("file \"" + path.string() + "\" cannot be read");
+  if (error || size > static_cast<std::uint64_t>(kMaxPictureFileBytes)) return fail("file \"" + path.string() + "\" cannot be read", pkDamaged, path.string());
   return ReadWholeFile(*resolved);
 }
 

@@ -160,7 +160,8 @@ struct GltfDocument {
 GltfDocument ReadGltfDocument(std::string_view bytes, const std::string& fileName);
 
 // The bytes a picture of the document names (its view, data URI or file beside the model);
-// raises EGLTFError when they cannot be had.
+// raises EGLTFError when they cannot be had (of kind pkFileNotFound, about the file, when the
+// file beside the model is not there; EFOpenError when it goes while it is read).
 std::string GltfImageBytes(const GltfDocument& document, const GltfImage& image);
 
 // Decodes base64 (RFC 4648, padding optional, no line breaks); false for anything else.

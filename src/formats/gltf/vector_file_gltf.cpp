@@ -67,11 +67,11 @@ TAffineVector Normalised(double x, double y, double z) {
 
 }  // namespace
 
-void TGLTFVectorFile::Warn(const std::string& message) {
+void TGLTFVectorFile::Warn(const std::string& message, TProblemKind kind, const std::string& file) {
   // One warning of a kind per file: a thousand primitives of points need not say it a thousand
   // times.
   if (!warned_.insert(message).second) return;
-  Owner().AddLoadWarning(message);
+  Owner().AddLoadWarning(message, kind, file);
 }
 
 void TGLTFVectorFile::ReadModelStream(TStream& stream) {
@@ -216,12 +216,12 @@ const TPicture* TGLTFVectorFile::PictureOf(const GltfDocument& doc, std::int32_t
       pictures_[i] = DecodePicture(GltfImageBytes(doc, source), label);
       picture_state_[i] = 1;
     } catch (const Exception& error) {
-      // The material keeps its colours. A missing file is told as the other readers tell it,
-      // so that the maker recognises it; anything else names the model.
-      const bool missingFile = source.bufferView < 0 && source.uri.rfind("data:", 0) != 0 &&
-                               std::string(error.what()).find("not found") != std::string::npos;
-      if (missingFile) {
-        Warn("Could not open file: " + (std::filesystem::path(SourceName()).parent_path() / source.uri).string());
+      // The material keeps its colours. A missing file is told as the other readers tell a
+      // picture they left out, whether that is worth more than a warning being the caller's to
+      // judge; anything else is this reader's last word and names the model.
+      if (error.Kind() == pkFileNotFound) {
+        const std::string file = (std::filesystem::path(SourceName()).parent_path() / source.uri).string();
+        Warn("Could not open file: " + file, pkPictureNotLoaded, file);
       } else {
         Warn(SourceName() + ": " + label + " cannot be shown (" + error.what() + "); its material keeps its colours");
       }

@@ -32,7 +32,7 @@ private:
   void BuildMeshObject(const GltfDocument& doc, std::uint32_t node, const double* world);
   std::string MaterialKeyFor(const GltfDocument& doc, std::int32_t material);
   const TPicture* PictureOf(const GltfDocument& doc, std::int32_t image);
-  void Warn(const std::string& message);
+  void Warn(const std::string& message, TProblemKind kind = pkOther, const std::string& file = {});
 
   std::vector<std::string> material_keys_;  // per material of the file; filled on first use
   std::vector<std::uint8_t> material_done_;

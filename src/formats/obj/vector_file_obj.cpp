@@ -459,7 +459,8 @@ private:
     try {
       texture.Image().LoadFromFile(path);
     } catch (const ETexture& error) {
-      // The material keeps its colours and shows no picture.
+      // The material keeps its colours and shows no picture, told in the material's words as
+      // this reader's last word on it (not left to the caller to judge, as pkPictureNotLoaded is).
       failed_pictures_.insert(path);
       Warn("material \"" + material.Name() + "\": " + error.what());
       return;

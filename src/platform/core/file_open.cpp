@@ -147,15 +147,16 @@ std::unique_ptr<TFileStream> OpenFileForReading(const std::string& name) {
   const auto path = ResolveFileName(name);
   if (!path) {
     FilesReadRecorder::NotFound(name);
-    throw EFOpenError("File not found: \"" + name + "\"");
+    throw EFOpenError::NotFound(name);
   }
-  if (const auto problem = Problem(*path)) throw EFOpenError("Cannot open file \"" + name + "\": " + *problem);
+  if (const auto problem = Problem(*path)) throw EFOpenError("Cannot open file \"" + name + "\": " + *problem, pkCannotOpen, name);
   std::FILE* f = std::fopen(path->c_str(), "rb");
   if (f != nullptr) FilesReadRecorder::Opened(*path);
   if (f == nullptr) {
-    if (errno == ENOENT) throw EFOpenError("File not found: \"" + name + "\"");
+    if (errno == ENOENT) throw EFOpenError::NotFound(name);
     throw EFOpenError("Cannot open file \"" + name + "\": " +
-                      (errno == EACCES ? std::string("permission denied") : std::string(std::strerror(errno))));
+                          (errno == EACCES ? std::string("permission denied") : std::string(std::strerror(errno))),
+                      pkCannotOpen, name);
   }
   return std::make_unique<TFileStream>(f, name);
 }

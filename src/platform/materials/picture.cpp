@@ -210,7 +210,7 @@ TPicture DecodePicture(std::string_view bytes, const std::string& name) {
   } else {
     picture = DecodeWithStb(bytes, StartsWith(bytes, "\x89PNG") ? pfPng : pfOther);
   }
-  if (!picture.HasGraphic()) throw ETexture("Could not open file: " + name);
+  if (!picture.HasGraphic()) throw ETexture("Could not open file: " + name, pkDamaged, name);
   return picture;
 }
 
@@ -222,15 +222,15 @@ TPicture LoadPictureFile(const std::string& name) {
     // uncompressed and a header, so a larger one (a sparse file of gigabytes named as a
     // texture) is refused before anything is read.
     const std::int64_t size = file->Size();
-    if (size < 0 || size > kMaxPictureFileBytes) throw ETexture("Could not open file: " + name);
+    if (size < 0 || size > kMaxPictureFileBytes) throw ETexture("Could not open file: " + name, pkDamaged, name);
     bytes.resize(static_cast<std::size_t>(size));
     file->ReadBuffer(bytes.data(), bytes.size());
-  } catch (const EFOpenError&) {
-    throw ETexture("Could not open file: " + name);
+  } catch (const EFOpenError& e) {
+    throw ETexture("Could not open file: " + name, e.Kind(), name);
   } catch (const EReadError&) {
-    throw ETexture("Could not open file: " + name);
+    throw ETexture("Could not open file: " + name, pkDamaged, name);
   } catch (const EStreamError&) {
-    throw ETexture("Could not open file: " + name);
+    throw ETexture("Could not open file: " + name, pkDamaged, name);
   }
   return DecodePicture(bytes, name);
 }

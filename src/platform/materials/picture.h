@@ -70,12 +70,13 @@ TPicture DecodeBitmap(std::string_view bytes);
 std::string EncodeBitmap(const TPicture& picture);
 
 // Decodes picture bytes by their content: JPEG through libjpeg-turbo, bitmap, PNG and Targa
-// through stb_image. Raises ETexture "Could not open file: <name>" when they do not decode;
-// name only serves the message.
+// through stb_image. Raises ETexture "Could not open file: <name>" (pkDamaged, about name) when
+// they do not decode; name only serves the message.
 TPicture DecodePicture(std::string_view bytes, const std::string& name);
 
 // Loads a picture file; names resolve like every file name (backslashes, letter case).
-// Raises ETexture "Could not open file: <name>" for a missing or undecodable file.
+// Raises ETexture "Could not open file: <name>" about name for a missing (pkFileNotFound), an
+// unopenable (pkCannotOpen) or an undecodable file (pkDamaged).
 TPicture LoadPictureFile(const std::string& name);
 
 }  // namespace paseo

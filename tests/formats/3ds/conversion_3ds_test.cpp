@@ -371,6 +371,9 @@ TEST_F(Conversion3DSTextures, MissingPictureFailsUnlessTextureErrorsAreIgnored) 
   Load(mesh, model);
   EXPECT_EQ(mesh.MeshObjects.Count(), 1);
   EXPECT_EQ(mesh.LoadWarnings(), (std::vector<std::string>{"Could not open file: gone.bmp"}));
+  // Left for the caller to judge, naming the picture.
+  EXPECT_EQ(mesh.LoadWarningsWithKinds()[0].kind, pkPictureNotLoaded);
+  EXPECT_EQ(mesh.LoadWarningsWithKinds()[0].file, "gone.bmp");
   EXPECT_TRUE(other.Materials()[0].Material().Texture().Disabled());
 }
 

@@ -325,6 +325,8 @@ TEST_F(ColladaReaderTest, TexturesLoadTheirPicturesFromBesideTheModel) {
         EXPECT_TRUE(texture.Disabled());
         ASSERT_EQ(loaded.mesh.LoadWarnings().size(), 1u);
         EXPECT_EQ(loaded.mesh.LoadWarnings()[0], "Could not open file: " + dir.File("missing.png"));
+        EXPECT_EQ(loaded.mesh.LoadWarningsWithKinds()[0].kind, pkPictureNotLoaded);
+        EXPECT_EQ(loaded.mesh.LoadWarningsWithKinds()[0].file, dir.File("missing.png"));
       }
     }
   }

@@ -93,7 +93,7 @@ TEST(FbxMaterials, NamesAreKeptApartAndExistingOnesUsed) {
 
 // A texture's picture: embedded in its video; else its relative name beside the model; else
 // the last part of its file name beside the model (an absolute name is never opened); a
-// picture found nowhere is the warning the maker recognises.
+// picture found nowhere is a warning that leaves it to the caller to judge.
 TEST(FbxMaterials, PicturesEmbeddedOrBesideTheModel) {
   const TPicture pattern = test::TestPattern(4, 2);
   const std::string png = test::PngFile(pattern);
@@ -134,6 +134,8 @@ TEST(FbxMaterials, PicturesEmbeddedOrBesideTheModel) {
     } else {
       ASSERT_EQ(mesh.LoadWarnings().size(), 1u);
       EXPECT_EQ(mesh.LoadWarnings()[0].rfind("Could not open file: ", 0), 0u) << mesh.LoadWarnings()[0];
+      EXPECT_EQ(mesh.LoadWarningsWithKinds()[0].kind, pkPictureNotLoaded);
+      EXPECT_EQ(mesh.LoadWarnings()[0], "Could not open file: " + mesh.LoadWarningsWithKinds()[0].file);
     }
   }
 }

@@ -348,6 +348,9 @@ TEST_F(GltfReaderTest, GltfWithBufferAndPictureFilesBesideIt) {
   mesh.LoadModelFile(dir.File("casa.gltf"));
   ASSERT_EQ(mesh.LoadWarnings().size(), 1u);
   EXPECT_EQ(mesh.LoadWarnings()[0].rfind("Could not open file: ", 0), 0u) << mesh.LoadWarnings()[0];
+  // Left for the caller to judge, naming the picture that is not there.
+  EXPECT_EQ(mesh.LoadWarningsWithKinds()[0].kind, pkPictureNotLoaded);
+  EXPECT_EQ(mesh.LoadWarnings()[0], "Could not open file: " + mesh.LoadWarningsWithKinds()[0].file);
   EXPECT_TRUE(fresh.MaterialByName("Floor")->Material().Texture().Disabled());
 
   // Without its buffer nothing can be read.

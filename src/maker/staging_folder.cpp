@@ -1,4 +1,4 @@
-#include "maker/walkthrough_output.h"
+#include "maker/staging_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "maker/walkthrough_scene.h"
-#include "models/native_mesh_file.h"
 #include "platform/core/file_open.h"
 
 namespace paseo {
@@ -189,7 +188,7 @@ std::vector<std::string> StagedNames(const fs::path& staging) {
 
 }  // namespace
 
-WalkthroughWriter::WalkthroughWriter(const std::string& destination, bool force)
+StagingWriter::StagingWriter(const std::string& destination, bool force)
     : destination_(fs::path(destination).lexically_normal()), force_(force) {
   // "out/" names the folder "out".
   if (!destination_.has_filename()) destination_ = destination_.parent_path();
@@ -211,16 +210,16 @@ WalkthroughWriter::WalkthroughWriter(const std::string& destination, bool force)
   slot_ = Register(staging_);
 }
 
-WalkthroughWriter::~WalkthroughWriter() {
+StagingWriter::~StagingWriter() {
   Unregister(slot_);
   RemoveQuietly(staging_);
 }
 
-void WalkthroughWriter::Write(const std::string& name, const std::string& bytes) {
+void StagingWriter::Write(const std::string& name, const std::string& bytes) {
   Write(name, [&](TStream& stream) { stream.WriteBuffer(bytes.data(), bytes.size()); });
 }
 
-void WalkthroughWriter::Write(const std::string& name, const std::function<void(TStream&)>& write) {
+void StagingWriter::Write(const std::string& name, const std::function<void(TStream&)>& write) {
   const std::unique_ptr<TFileStream> stream = CreateFileForWriting((staging_ / name).string());
   try {
     write(*stream);
@@ -233,17 +232,12 @@ void WalkthroughWriter::Write(const std::string& name, const std::function<void(
   }
 }
 
-StagedWalkthrough WalkthroughWriter::Finish(WalkthroughReport report) {
+StagedWalkthrough StagingWriter::Finish(WalkthroughReport report) {
   // The staged walkthrough registers the folder before this writer lets it go, so a signal
   // finds it at every moment.
   StagedWalkthrough staged(destination_, std::exchange(staging_, fs::path()), force_, std::move(report));
   Unregister(std::exchange(slot_, -1));
   return staged;
-}
-
-void SaveNativeMesh(TBaseMesh& model, TStream& stream) {
-  TNativeMeshVectorFile file(&model);
-  file.WriteModelStream(stream);
 }
 
 StagedWalkthrough::StagedWalkthrough(fs::path destination, fs::path staging, bool force, WalkthroughReport report)
