@@ -1,6 +1,7 @@
 #include "writers/gltf_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -108,8 +109,10 @@ GltfOutFiles GltfParts(const GltfOutModel& model, const std::string& bufferUri, 
   }
   ordered_json materials = ordered_json::array(), textures = ordered_json::array(), images = ordered_json::array();
   for (const GltfOutMaterial& material : model.materials) {
-    ordered_json pbr{{"baseColorFactor", material.baseColor}, {"metallicFactor", material.metallic},
-                     {"roughnessFactor", material.roughness}};
+    // Whole factors as integers, as the files written before the factors could be chosen.
+    const auto factor = [](float f) { return f == std::floor(f) ? ordered_json(static_cast<int>(f)) : ordered_json(f); };
+    ordered_json pbr{{"baseColorFactor", material.baseColor}, {"metallicFactor", factor(material.metallic)},
+                     {"roughnessFactor", factor(material.roughness)}};
     // A picture in the buffer as a texture; answers the texture's index.
     const auto texture = [&](const std::string& picture) {
       images.push_back({{"bufferView", b.View(picture.data(), picture.size())},
