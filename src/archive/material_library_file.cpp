@@ -125,7 +125,6 @@ void ReadSurface(TVirtualReader& reader, TSurface& surface) {
   surface.SetEmissionFactor(emission);
   for (int map = 0; map < kSurfaceMapCount; ++map) {
     TTexture& texture = surface.Map(static_cast<TSurfaceMap>(map));
-    texture.SetTextureMode(tmModulate);
     if (reader.ReadBool()) {
       texture.Image().SetPicture(ReadBitmap(reader));
       texture.SetDisabled(false);
