@@ -614,14 +614,8 @@ struct GlRenderer::Impl {
     const DrawSurface& s = m.surface;
     if (!s.present || !m.lighting) return 0;
     const float shininess = ShininessOf(s.roughness);
-    b.surface[0] = s.metallic;
-    b.surface[1] = s.roughness;
-    b.surface[2] = s.normalScale;
-    b.surface[3] = s.occlusionStrength;
-    b.surfaceExtra[0] = s.emissionFactor.x;
-    b.surfaceExtra[1] = s.emissionFactor.y;
-    b.surfaceExtra[2] = s.emissionFactor.z;
-    b.surfaceExtra[3] = shininess;
+    Put(b.surface, TVector{s.metallic, s.roughness, s.normalScale, s.occlusionStrength});
+    Put(b.surfaceExtra, TVector{s.emissionFactor.x, s.emissionFactor.y, s.emissionFactor.z, shininess});
     std::uint64_t bits = 0;
     for (int i = 0; i < kSurfaceMapKinds; ++i)
       if (maps[i] != 0) bits |= std::uint64_t{1} << (kFirstSurfaceMapBit + i);

@@ -34,16 +34,9 @@ protected:
     return MakeChecker(4, 4, c, c);
   }
 
-  static DrawMaterial Lit(const TVector& colour) {
-    DrawMaterial m;
-    m.front.diffuse = m.back.diffuse = colour;
-    m.front.ambient = m.back.ambient = colour;
-    return m;
-  }
-
   // A glTF surface of that colour: not metallic, rough, no maps yet.
   static DrawMaterial Surface(const TVector& colour) {
-    DrawMaterial m = Lit(colour);
+    DrawMaterial m = LitMaterial(colour);
     m.surface.present = true;
     return m;
   }
@@ -52,26 +45,17 @@ protected:
     list.Clear();
     SetCamera(list, {0, 6, 0.01f}, {0, 0, 0});
     list.view.daylight = true;
-    DrawLight sun;
-    sun.kind = LightKind::Parallel;
-    sun.direction = Normalized(TAffineVector{1, -1, 0});
-    sun.diffuse = {0.6f, 0.6f, 0.6f, 1};
-    list.lights.push_back(sun);
+    AddSun(list, {1, -1, 0}, 0.6f);
     AddShape(list, floor, IdentityMatrix(), floorMaterial);
     if (withBoard) {
       const TMatrix model = CreateScaleMatrix({0.5f, 0.5f, 0.5f}) * CreateRotationMatrix({1, 0, 0}, -1.5708f) *
                             CreateTranslationMatrix({-1.2f, 1, 0});
-      AddShape(list, board, model, Lit({0.3f, 0.3f, 0.7f, 1}));
+      AddShape(list, board, model, LitMaterial({0.3f, 0.3f, 0.7f, 1}));
     }
   }
 
   std::array<int, 3> ColourAt(const RgbaImage& image, const TAffineVector& world) const {
-    const TAffineVector eye = TransformPoint(world, list.view.view);
-    const TVector clip = TransformVector({eye.x, eye.y, eye.z, 1}, list.view.projection);
-    const int x = static_cast<int>((clip.x / clip.w * 0.5f + 0.5f) * kSize);
-    const int y = static_cast<int>((0.5f - clip.y / clip.w * 0.5f) * kSize);
-    const std::uint8_t* p = image.PixelAt(x, y);
-    return {p[0], p[1], p[2]};
+    return ColourAtPoint(image, list, world, kSize);
   }
 
   RgbaImage Draw() {
@@ -97,7 +81,7 @@ float Linear(int v) {
 // the sun's way) about as much as the flat floor's cosine times the lean; a flat map draws what
 // no map draws.
 TEST_F(SurfaceMapsTest, TheNormalMapTurnsTheSunlightPerPixel) {
-  SetUpScene(Lit(kGrey), false);
+  SetUpScene(LitMaterial(kGrey), false);
   const int plain = Luminance(ColourAt(Draw(), kSunlit));
   struct Case {
     const char* name;
@@ -227,7 +211,7 @@ TEST_F(SurfaceMapsTest, SmoothSurfacesShineAndMetalsTintTheirHighlight) {
 
 // Without daylight the maps draw nothing: the generic lighting keeps its pixels.
 TEST_F(SurfaceMapsTest, OnlyDaylightReadsTheSurface) {
-  SetUpScene(Lit(kGrey), true);
+  SetUpScene(LitMaterial(kGrey), true);
   list.view.daylight = false;
   const RgbaImage plain = Draw();
   const TestPicture map = Plain(38, 128, 218), black = Plain(0, 0, 0), red = Plain(255, 0, 0);

@@ -68,25 +68,15 @@ void TSurface::SetPresent(bool present) {
   revision_.Bump();
 }
 
-void TSurface::SetMetallic(float value) {
-  metallic_ = Clamped(value, 0, 1, 0);
+void TSurface::SetFactor(float& field, float value, float high, float fallback) {
+  field = Clamped(value, 0, high, fallback);
   revision_.Bump();
 }
 
-void TSurface::SetRoughness(float value) {
-  roughness_ = Clamped(value, 0, 1, 1);
-  revision_.Bump();
-}
-
-void TSurface::SetNormalScale(float value) {
-  normalScale_ = Clamped(value, 0, 8, 1);
-  revision_.Bump();
-}
-
-void TSurface::SetOcclusionStrength(float value) {
-  occlusionStrength_ = Clamped(value, 0, 1, 1);
-  revision_.Bump();
-}
+void TSurface::SetMetallic(float value) { SetFactor(metallic_, value, 1, 0); }
+void TSurface::SetRoughness(float value) { SetFactor(roughness_, value, 1, 1); }
+void TSurface::SetNormalScale(float value) { SetFactor(normalScale_, value, 8, 1); }
+void TSurface::SetOcclusionStrength(float value) { SetFactor(occlusionStrength_, value, 1, 1); }
 
 void TSurface::SetEmissionFactor(const TAffineVector& factor) {
   emissionFactor_ = {Clamped(factor.x, 0, 1, 1), Clamped(factor.y, 0, 1, 1), Clamped(factor.z, 0, 1, 1)};

@@ -128,6 +128,8 @@ public:
   void Assign(const TSurface& source);
 
 private:
+  void SetFactor(float& field, float value, float high, float fallback);
+
   bool present_ = false;
   float metallic_ = 0, roughness_ = 1, normalScale_ = 1, occlusionStrength_ = 1;
   TAffineVector emissionFactor_{1, 1, 1};
