@@ -15,21 +15,31 @@
 #include "formats/gltf/vector_file_gltf.h"
 #include "models/base_mesh.h"
 #include "writers/gltf_writer.h"
+#include "writers/picture_file_writer.h"
 #include "cpu_time.h"
 
 namespace paseo {
 namespace {
 
 // A .glb of objects x 20,000 triangles: each object a bumpy 100 x 100 grid with normals and
-// texture coordinates, its own node and one of eight materials. 50 objects make a million
+// texture coordinates, its own node and one of eight materials (normal-mapped ones, whose
+// tangents the reader works out from the coordinates, when mapped). 50 objects make a million
 // triangles.
-const std::string& GeneratedGlb(int objects) {
-  static std::string files[257];
-  std::string& name = files[objects];
+const std::string& GeneratedGlb(int objects, bool mapped = false) {
+  static std::string files[2][257];
+  std::string& name = files[mapped ? 1 : 0][objects];
   if (!name.empty()) return name;
   constexpr int kSide = 100;
   GltfOutModel model;
   for (int m = 0; m < 8; ++m) model.materials.push_back({"Material" + std::to_string(m), {0.8f, 0.8f, 0.8f, 1}, "", "", "", false, false});
+  if (mapped) {
+    TPicture flat(2, 2);
+    for (std::size_t i = 0; i < flat.Pixels().size(); i += 4) {
+      const std::uint8_t normal[4] = {128, 128, 255, 255};
+      std::copy(std::begin(normal), std::end(normal), flat.Pixels().begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    for (GltfOutMaterial& m : model.materials) m.normalPicture = JpegFile(flat, 100);
+  }
   for (int o = 0; o < objects; ++o) {
     GltfOutPrimitive p;
     for (int z = 0; z <= kSide; ++z)
@@ -47,7 +57,9 @@ const std::string& GeneratedGlb(int objects) {
     p.material = o % 8;
     model.meshes.push_back({"Grid" + std::to_string(o), {std::move(p)}});
   }
-  name = (std::filesystem::temp_directory_path() / ("paseo_bench_level_" + std::to_string(objects) + ".glb")).string();
+  name = (std::filesystem::temp_directory_path() /
+          ("paseo_bench_level_" + std::string(mapped ? "mapped_" : "") + std::to_string(objects) + ".glb"))
+             .string();
   std::ofstream(name, std::ios::binary) << GlbFile(model);
   return name;
 }
@@ -99,6 +111,25 @@ void BM_LoadGlb(benchmark::State& state) {
 }
 // 50, 100 and 200 objects of 20,000 triangles (1, 2 and 4 million): the cost must grow linearly.
 BENCHMARK(BM_LoadGlb)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The same levels normal-mapped, without tangents in the file: working them out must grow
+// linearly too (about 10 ms a million triangles, on top of BM_LoadGlb's 5).
+void BM_LoadNormalMappedGlb(benchmark::State& state) {
+  const std::string& file = GeneratedGlb(static_cast<int>(state.range(0)), true);
+  std::size_t tangents = 0;
+  for (auto _ : state) {
+    TMaterialLibrary library;
+    TFreeForm mesh;
+    mesh.SetMaterialLibrary(&library);
+    mesh.LoadModelFile(file);
+    tangents = 0;
+    for (int i = 0; i < mesh.MeshObjects.Count(); ++i) tangents += static_cast<std::size_t>(mesh.MeshObjects.ItemAt(i)->Tangents.Count());
+    benchmark::DoNotOptimize(tangents);
+  }
+  if (tangents == 0) state.SkipWithError("no tangents were worked out");
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(tangents));
+}
+BENCHMARK(BM_LoadNormalMappedGlb)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // A .glb of count primitives of two triangles each, all in one mesh; with materialEach every
 // primitive has a material of its own (as exporters write a model of many small parts),

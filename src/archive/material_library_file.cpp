@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "archive/persistent_object.h"
@@ -17,8 +18,14 @@ constexpr int kWrittenVersion = 2;
 // that a count can be checked against the data before the records are read.
 constexpr std::int64_t kMinMaterialRecord = 2 + 1 + 52;
 constexpr std::int64_t kMinExtraTextureRecord = 1 + 2 + 24;
-// Paseo's flags byte after the options byte: the material is one-sided.
+// Paseo's flags byte after the options byte: the material is one-sided; a surface record
+// (TSurface) fills the rest of the option bytes.
 constexpr std::uint8_t kOneSidedFlag = 1;
+constexpr std::uint8_t kSurfaceFlag = 2;
+// The surface record begins with these bytes, the last its layout's version, so that a later
+// layout can add to it (a record of another layout, or bytes that are no record at all, are
+// skipped whole, as they always were).
+constexpr char kSurfaceSignature[4] = {'P', 'S', 'F', '\x01'};
 
 float ReadSingle(TVirtualReader& reader) {
   std::uint8_t b[4];
@@ -103,10 +110,48 @@ void ReadFaceSettings(TVirtualReader& reader, TFaceProperties& face, const std::
   face.SetPolygonMode(static_cast<TPolygonMode>(ReadOrdinal(reader, pmPoints, "polygon mode", material)));
 }
 
+// The surface record (bytes 2 on of the options): its signature, the metallic,
+// roughness, normal scale and occlusion strength, the emission factor's red, green and blue,
+// then each map's picture as the library stores every picture (present or not, then a bitmap).
+// It rides in the option bytes so that readers that know none of it skip it whole, as they skip
+// any option byte they do not know, and libraries and their readers stay as they were.
+void ReadSurface(TVirtualReader& reader, TSurface& surface) {
+  surface.SetPresent(true);
+  surface.SetMetallic(ReadSingle(reader));
+  surface.SetRoughness(ReadSingle(reader));
+  surface.SetNormalScale(ReadSingle(reader));
+  surface.SetOcclusionStrength(ReadSingle(reader));
+  const TAffineVector emission = ReadTriple(reader);
+  surface.SetEmissionFactor(emission);
+  for (int map = 0; map < kSurfaceMapCount; ++map) {
+    TTexture& texture = surface.Map(static_cast<TSurfaceMap>(map));
+    if (reader.ReadBool()) {
+      texture.Image().SetPicture(ReadBitmap(reader));
+      texture.SetDisabled(false);
+    }
+  }
+}
+
+void WritePicture(TVirtualWriter& writer, const TTexture& texture);
+
+std::string SurfaceRecord(const TSurface& surface) {
+  TMemoryStream bytes;
+  TBinaryWriter writer(bytes);
+  writer.WriteBytes(kSurfaceSignature, sizeof kSurfaceSignature);
+  WriteSingle(writer, surface.Metallic());
+  WriteSingle(writer, surface.Roughness());
+  WriteSingle(writer, surface.NormalScale());
+  WriteSingle(writer, surface.OcclusionStrength());
+  WriteTriple(writer, surface.EmissionFactor());
+  for (int map = 0; map < kSurfaceMapCount; ++map) WritePicture(writer, surface.Map(static_cast<TSurfaceMap>(map)));
+  return bytes.AsString();
+}
+
 // The file says how many option bytes follow; the options are the first byte. Paseo's own
 // flags ride in a second byte, which readers that know one byte skip: bit 0, the material is
-// one-sided. Any further bytes are skipped. A count of 0 leaves the options as they are.
-void ReadOptions(TVirtualReader& reader, TMaterial& material) {
+// one-sided; bit 1, the surface record fills the bytes after it. Any further bytes are
+// skipped. A count of 0 leaves the options as they are.
+void ReadOptions(TVirtualReader& reader, TMaterial& material, const std::string& name) {
   const std::int32_t count = reader.ReadInt();
   reader.CheckCount(count, 1, "options byte count");
   if (count == 0) return;
@@ -117,6 +162,20 @@ void ReadOptions(TVirtualReader& reader, TMaterial& material) {
     std::uint8_t flags;
     reader.ReadBytes(&flags, 1);
     material.SetOneSided((flags & kOneSidedFlag) != 0);
+    if ((flags & kSurfaceFlag) != 0 && count >= 2 + static_cast<std::int32_t>(sizeof kSurfaceSignature)) {
+      // Read within its own bytes: a record that claims more than they hold is damage.
+      std::string record(static_cast<std::size_t>(count - 2), '\0');
+      reader.ReadBytes(record.data(), record.size());
+      if (record.compare(0, sizeof kSurfaceSignature, kSurfaceSignature, sizeof kSurfaceSignature) != 0) return;
+      TMemoryStream stream(std::string_view(record).substr(sizeof kSurfaceSignature));
+      TBinaryReader inner(stream);
+      try {
+        ReadSurface(inner, material.Surface());
+      } catch (const EFilerException& error) {
+        throw EReadError(std::string(kClassName) + ": the surface of material \"" + name + "\" is damaged (" + error.what() + ")");
+      }
+      return;
+    }
   }
   for (std::int32_t skipped = 2; skipped < count;) {
     std::uint8_t rest[256];
@@ -163,7 +222,7 @@ void ReadMaterial(TMaterialLibrary& library, TVirtualReader& reader, std::int32_
   ReadFace(reader, material.BackProperties());
   ReadFaceSettings(reader, material.BackProperties(), name);
   material.SetBlendingMode(static_cast<TBlendingMode>(ReadOrdinal(reader, bmModulate, "blending mode", name)));
-  ReadOptions(reader, material);
+  ReadOptions(reader, material, name);
   target->SetTextureOffset(ReadTriple(reader));
   target->SetTextureScale(ReadTriple(reader));
   target->SetTexture2Name(reader.ReadText());
@@ -233,10 +292,17 @@ void WriteLibraryArchive(const TMaterialLibrary& library, TVirtualWriter& writer
     WriteFaceSettings(writer, material.BackProperties());
     writer.WriteInt(material.BlendingMode());
     // The second byte only when it says something, so that a library of two-sided materials
-    // is written as it always was.
-    const std::uint8_t options[2] = {material.MaterialOptions().AsByte(), kOneSidedFlag};
-    writer.WriteInt(material.OneSided() ? 2 : 1);
-    writer.WriteBytes(options, material.OneSided() ? 2 : 1);
+    // without a surface is written as it always was.
+    const bool surface = material.Surface().Present();
+    const std::string record = surface ? SurfaceRecord(material.Surface()) : std::string();
+    const std::uint8_t options[2] = {material.MaterialOptions().AsByte(),
+                                     static_cast<std::uint8_t>((material.OneSided() ? kOneSidedFlag : 0) | (surface ? kSurfaceFlag : 0))};
+    const int optionCount = material.OneSided() || surface ? 2 : 1;
+    if (record.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - optionCount))
+      throw EStreamError(std::string(kClassName) + ": the maps of material \"" + lib->Name() + "\" are too large for the file");
+    writer.WriteInt(optionCount + static_cast<std::int32_t>(record.size()));
+    writer.WriteBytes(options, static_cast<std::size_t>(optionCount));
+    writer.WriteBytes(record.data(), record.size());
     WriteTriple(writer, lib->TextureOffset());
     WriteTriple(writer, lib->TextureScale());
     writer.WriteText(lib->Texture2Name());

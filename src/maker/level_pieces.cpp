@@ -198,6 +198,7 @@ UpAxis ModelUpAxis(const std::string& fileName, UpAxis asked) {
 void TurnZUpToYUp(TMeshObject& mesh) {
   for (TAffineVector& p : mesh.Positions) p = {p.x, p.z, -p.y};
   for (TAffineVector& n : mesh.VertexNormals) n = {n.x, n.z, -n.y};
+  for (TVector& t : mesh.Tangents) t = {t.x, t.z, -t.y, t.w};
 }
 
 std::unique_ptr<TMeshObject> AsIndexedTriangles(std::unique_ptr<TMeshObject> mesh) {
@@ -261,6 +262,7 @@ std::vector<std::unique_ptr<TMeshObject>> DealTriangles(const TMeshObject& mesh,
   const bool tex = mesh.TexturePoints.Count() == mesh.Positions.Count();
   const bool lightMap = mesh.LightMapPoints.Count() == mesh.Positions.Count();
   const bool colours = mesh.VertexColors.Count() == mesh.Positions.Count();
+  const bool tangents = mesh.Tangents.Count() == mesh.Positions.Count();
   for (int p = 0; p < pieceCount; ++p) {
     auto part = std::make_unique<TMeshObject>();
     part->MeshName = pieceCount == 1 ? mesh.MeshName : mesh.MeshName + "_" + std::to_string(p + 1);
@@ -289,6 +291,7 @@ std::vector<std::unique_ptr<TMeshObject>> DealTriangles(const TMeshObject& mesh,
         if (tex) part.TexturePoints.Add(mesh.TexturePoints[v]);
         if (lightMap) part.LightMapPoints.Add(mesh.LightMapPoints[v]);
         if (colours) part.VertexColors.Add(mesh.VertexColors[v]);
+        if (tangents) part.Tangents.Add(mesh.Tangents[v]);
         return index;
       };
       for (int k = 0; k < 3; ++k) {

@@ -46,7 +46,7 @@ LoadedModel LoadLevelModel(const std::string& fileName);
 
 // A triangle-list mesh object with one TFGVertexIndexList per face group: how the 3DS reader
 // builds them. Any other layout, primitive or face group kind is rebuilt so, with a vertex
-// per corner.
+// per corner (and without tangents, which only glTF's plain triangles bring).
 std::unique_ptr<TMeshObject> AsIndexedTriangles(std::unique_ptr<TMeshObject> mesh);
 
 // The connected pieces of such a mesh object: triangles that share an edge (its two ends at the

@@ -111,6 +111,7 @@ void TMeshObject::ClearGeometry() {
   VertexColors.Clear();
   TexturePoints.Clear();
   LightMapPoints.Clear();
+  Tangents.Clear();
   for (auto& set : extra_texture_points_) set->Clear();
 }
 
@@ -172,7 +173,10 @@ bool TMeshObject::HoldsPoint(const TAffineVector& point) const {
 
 void TMeshObject::WriteArchive(TVirtualWriter* writer) {
   TBaseMeshObject::WriteArchive(writer);
-  writer->WriteInt(2);
+  // Version 3 adds the tangents; a mesh without them is written as version 2, as it always
+  // was, so that readers that know version 2 keep reading it.
+  const bool tangents = !Tangents.Empty();
+  writer->WriteInt(tangents ? 3 : 2);
   WriteListRecord(*writer, TexturePoints);
   WriteListRecord(*writer, LightMapPoints);
   WriteListRecord(*writer, VertexColors);
@@ -184,12 +188,14 @@ void TMeshObject::WriteArchive(TVirtualWriter* writer) {
   for (const auto& set : extra_texture_points_) WriteListRecord(*writer, *set);
   writer->WriteInt(aux_set_index_a_);
   writer->WriteInt(aux_set_index_b_);
+  if (tangents) WriteListRecord(*writer, Tangents);
 }
 
 void TMeshObject::ReadArchive(TVirtualReader* reader) {
   TBaseMeshObject::ReadArchive(reader);
   const std::int32_t version = reader->ReadInt();
-  if (version < 0 || version > 2) RaiseUnknownVersion(version);
+  if (version < 0 || version > 3) RaiseUnknownVersion(version);
+  Tangents.Clear();
   ReadListRecord(*reader, TexturePoints);
   if (version == 0)
     LightMapPoints.Clear();
@@ -220,6 +226,8 @@ void TMeshObject::ReadArchive(TVirtualReader* reader) {
     throw EReadError(std::string(ClassName()) + ": negative auxiliary set index " + std::to_string(std::min(auxA, auxB)));
   SetAuxSetIndexA(auxA);
   SetAuxSetIndexB(auxB);
+  if (version < 3) return;
+  ReadListRecord(*reader, Tangents);
 }
 
 void TMeshObject::IndexLimits(int& positions, int& normals) const {
@@ -228,6 +236,9 @@ void TMeshObject::IndexLimits(int& positions, int& normals) const {
 }
 
 void TMeshObject::CheckIndices() const {
+  if (!Tangents.Empty() && Tangents.Count() != Positions.Count())
+    throw EReadError(std::string(ClassName()) + ": " + std::to_string(Tangents.Count()) + " tangents for " +
+                     std::to_string(Positions.Count()) + " positions");
   int positions = 0, normals = 0;
   IndexLimits(positions, normals);
   for (int i = 0; i < FaceGroupList.Count(); ++i)

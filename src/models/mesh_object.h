@@ -61,6 +61,10 @@ public:
   TAffineVectorList TexturePoints;  // (s, t, 0)
   TTexPointList LightMapPoints;
   TVectorList VertexColors;
+  // Empty, or one per position, for normal maps: x, y, z the direction along which the
+  // texture's s grows, across the normal, w the side (1 or -1) t grows on, so that the
+  // bitangent is cross(normal, tangent) * w.
+  TVectorList Tangents;
   TFaceGroups FaceGroupList{this};
   TMeshLayout Layout = mlTriangleList;
   TMeshObjectDrawOptions DrawOptions = 0;

@@ -57,6 +57,22 @@ struct DrawFace {
   float shininess = 0;
 };
 
+// A glTF metallic-roughness surface (TSurface), drawn only in daylight: metallic surfaces tint
+// their highlight by the base colour and take little diffuse light, rough ones spread it thin;
+// the maps read the base texture's coordinates (their transform included). Other programs and
+// materials without one light by the faces' specular colour and shininess.
+enum SurfaceMapKind : std::uint8_t { kNormalMap, kOcclusionMap, kEmissionMap, kMetalRoughMap, kSurfaceMapKinds };
+
+struct DrawSurface {
+  bool present = false;
+  float metallic = 0;
+  float roughness = 1;
+  float normalScale = 1;
+  float occlusionStrength = 1;
+  TAffineVector emissionFactor{1, 1, 1};  // linear, times the emission map
+  std::array<DrawTexture, kSurfaceMapKinds> maps{};
+};
+
 struct DrawMaterial {
   DrawFace front;
   DrawFace back;
@@ -69,6 +85,7 @@ struct DrawMaterial {
   DrawTexture lightMap;  // multiplies the colour, read through the light-map coordinates
   std::array<DrawTexture, kMaxTextureLayers> layers{};
   std::uint8_t layerCount = 0;
+  DrawSurface surface;
 };
 
 // Geometry in the renderer's form: triangles indexing vertices whose position and normal are
@@ -84,6 +101,9 @@ struct GeometryData {
   std::vector<TTexPoint> lightMapCoords;      // empty, or one per vertex
   std::vector<TVector> colours;               // empty, or one per vertex
   std::array<std::vector<TTexPoint>, kMaxExtraCoordSets> extraCoords;
+  // Empty, or one per vertex for normal maps: the direction s grows, w the side t grows on
+  // (the bitangent is cross(normal, tangent) * w).
+  std::vector<TVector> tangents;
   std::vector<std::uint32_t> indices;  // triangles
 
   std::uint32_t VertexCount() const { return static_cast<std::uint32_t>(positionSource.size()); }

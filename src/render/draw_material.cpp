@@ -89,6 +89,17 @@ DrawMaterial MakeDrawMaterial(const TMaterial& material, const TLibMaterial* lib
     layer.coordSet = static_cast<std::uint8_t>(std::clamp<std::int32_t>(item.TextureIndex(), 0, kMaxExtraCoordSets));
     m.layers[m.layerCount++] = layer;
   }
+  const TSurface& surface = material.Surface();
+  if (surface.Present()) {
+    m.surface.present = true;
+    m.surface.metallic = surface.Metallic();
+    m.surface.roughness = surface.Roughness();
+    m.surface.normalScale = surface.NormalScale();
+    m.surface.occlusionStrength = surface.OcclusionStrength();
+    m.surface.emissionFactor = surface.EmissionFactor();
+    for (int i = 0; i < kSurfaceMapKinds; ++i)
+      m.surface.maps[static_cast<std::size_t>(i)] = MakeDrawTexture(surface.Map(static_cast<TSurfaceMap>(i)), offset, scale);
+  }
   return m;
 }
 

@@ -42,11 +42,15 @@ struct BatchBlock {
   float layerTransform[kMaxTextureLayers][4];
   std::int32_t layerMode[kMaxTextureLayers];
   std::int32_t layerCoordSet[kMaxTextureLayers];
+  float surface[4];       // daylight's glTF surface: metallic, roughness, normal scale, occlusion strength
+  float surfaceExtra[4];  // the emission map's factor (linear), the shininess the roughness gives
 };
-static_assert(sizeof(BatchBlock) == 432);
+static_assert(sizeof(BatchBlock) == 464);
 
 constexpr GLuint kBaseUnit = 0, kLightMapUnit = 1, kFirstLayerUnit = 2;
-constexpr int kUnitCount = kFirstLayerUnit + kMaxTextureLayers;
+// A glTF surface's maps in daylight, in SurfaceMapKind's order.
+constexpr GLuint kFirstSurfaceUnit = kFirstLayerUnit + kMaxTextureLayers;
+constexpr int kUnitCount = kFirstSurfaceUnit + kSurfaceMapKinds;
 constexpr GLuint kBatchBinding = 0;
 // The sun's shadow map in daylight, bound once a frame.
 constexpr GLuint kShadowUnit = kUnitCount;
@@ -134,8 +138,11 @@ std::uint64_t VariantKey(std::uint32_t frameLights, bool frameFog, bool fogRamp,
 }
 
 // Daylight's programs: their own sources (bit 37) and whether they read the sun's shadow map
-// (38); they light with none of the list's lights, so the frame's light bits stay clear.
-constexpr int kDaylightBit = 37, kShadowBit = 38;
+// (38); they light with none of the list's lights, so the frame's light bits stay clear. A
+// glTF surface that needs its own highlight (metallic, or with a metallic-roughness map) sets
+// bit 39, and each map it has one of the bits from 40 (normal, occlusion, emission,
+// metallic-roughness).
+constexpr int kDaylightBit = 37, kShadowBit = 38, kSurfaceBit = 39, kFirstSurfaceMapBit = 40;
 
 bool IsDaylight(std::uint64_t key) { return ((key >> kDaylightBit) & 1u) != 0; }
 
@@ -154,7 +161,10 @@ std::string VariantFeatures(std::uint64_t key) {
          "\n#define V_BASE_MODE (" + field(9, 7) + " - 1)\n#define V_BASE_SET " + field(12, 3) +
          "\n#define V_LIGHT_MAP " + field(14, 1) + "\n#define V_LAYERS " + field(15, 7) + "\n#define V_FOG (" +
          field(18, 1) + " != 0)\n#define FOG_RAMP (" + field(36, 1) + " != 0)\n#define SHADOWS " +
-         field(kShadowBit, 1) + "\n";
+         field(kShadowBit, 1) + "\n#define V_SURFACE " + field(kSurfaceBit, 1) + "\n#define V_NORMAL_MAP " +
+         field(kFirstSurfaceMapBit + kNormalMap, 1) + "\n#define V_OCCLUSION_MAP " + field(kFirstSurfaceMapBit + kOcclusionMap, 1) +
+         "\n#define V_EMISSION_MAP " + field(kFirstSurfaceMapBit + kEmissionMap, 1) + "\n#define V_METAL_ROUGH_MAP " +
+         field(kFirstSurfaceMapBit + kMetalRoughMap, 1) + "\n";
 }
 
 }  // namespace
@@ -310,6 +320,8 @@ struct GlRenderer::Impl {
     glUniform1i(at("uLightMap"), kLightMapUnit);
     const GLint layerUnits[kMaxTextureLayers] = {kFirstLayerUnit, kFirstLayerUnit + 1, kFirstLayerUnit + 2, kFirstLayerUnit + 3};
     glUniform1iv(at("uLayer"), kMaxTextureLayers, layerUnits);
+    const GLint surfaceUnits[kSurfaceMapKinds] = {kFirstSurfaceUnit, kFirstSurfaceUnit + 1, kFirstSurfaceUnit + 2, kFirstSurfaceUnit + 3};
+    glUniform1iv(at("uSurfaceMap"), kSurfaceMapKinds, surfaceUnits);
     return result;
   }
 
@@ -580,6 +592,39 @@ struct GlRenderer::Impl {
       ++layers;
     }
     b.textures[2] = layers;
+    std::fill(std::begin(b.surface), std::end(b.surface), 0.0f);
+    std::fill(std::begin(b.surfaceExtra), std::end(b.surfaceExtra), 0.0f);
+  }
+
+  // The Blinn-Phong exponent of a glTF roughness, as the daylight program's SurfaceMetalShine
+  // makes it from a metallic-roughness map.
+  static float ShininessOf(float roughness) {
+    const float a = std::max(roughness * roughness, 0.0441f);
+    return std::max(2 / (a * a) - 2, 1.0f);
+  }
+
+  // Daylight's part of a glTF surface's block, and the variant bits it asks for. A surface that
+  // is not metallic and has no metallic-roughness map has one highlight all over, which the
+  // specular colour and shininess give as for every other material, at no more cost per pixel:
+  // kDielectricSpecular decodes to 0.25, which the program's 0.02 (s + 8) makes a dielectric's
+  // 4 % times (s + 8) / 8; a surface rough enough to show next to no highlight gets none, as
+  // before. The maps' textures that could not be had are left out.
+  static constexpr float kDielectricSpecular = 0.5371f, kDullRoughness = 0.9f;
+  static std::uint64_t FillSurface(BatchBlock& b, const DrawMaterial& m, const GLuint (&maps)[kSurfaceMapKinds]) {
+    const DrawSurface& s = m.surface;
+    if (!s.present || !m.lighting) return 0;
+    const float shininess = ShininessOf(s.roughness);
+    Put(b.surface, TVector{s.metallic, s.roughness, s.normalScale, s.occlusionStrength});
+    Put(b.surfaceExtra, TVector{s.emissionFactor.x, s.emissionFactor.y, s.emissionFactor.z, shininess});
+    std::uint64_t bits = 0;
+    for (int i = 0; i < kSurfaceMapKinds; ++i)
+      if (maps[i] != 0) bits |= std::uint64_t{1} << (kFirstSurfaceMapBit + i);
+    const bool ownHighlight = s.metallic > 0 || maps[kMetalRoughMap] != 0;
+    const float specular = ownHighlight || s.roughness >= kDullRoughness ? 0.0f : kDielectricSpecular;
+    if (ownHighlight) bits |= std::uint64_t{1} << kSurfaceBit;
+    for (float* c : {b.frontSpecular, b.backSpecular}) c[0] = c[1] = c[2] = specular;
+    b.shininess[0] = b.shininess[1] = shininess;
+    return bits;
   }
 
   void BindTexture(GLuint unit, GLuint id) {
@@ -711,15 +756,25 @@ struct GlRenderer::Impl {
           layerIds[l] = textures.Prepare(m.layers[static_cast<std::size_t>(l)], frame, stats);
           if (layerIds[l] != 0) p.units[layerUnit++] = layerIds[l];
         }
+        // A glTF surface's maps only in daylight: no other program reads them.
+        // A normal map turns nothing on geometry without tangents.
+        GLuint surfaceIds[kSurfaceMapKinds] = {};
+        if (frameUniforms.daylight && m.surface.present)
+          for (int k = 0; k < kSurfaceMapKinds; ++k) {
+            if (k == kNormalMap && !prepared[i]->hasTangents) continue;
+            surfaceIds[k] = textures.Prepare(m.surface.maps[static_cast<std::size_t>(k)], frame, stats);
+            p.units[kFirstSurfaceUnit + static_cast<GLuint>(k)] = surfaceIds[k];
+          }
         if (!batch.inView) continue;
         BatchBlock block;
         FillBlock(block, m, modelView, normalMatrix, prepared[i]->hasColours, p.units[kBaseUnit], p.units[kLightMapUnit],
                   layerIds);
+        const std::uint64_t surfaceBits = frameUniforms.daylight ? FillSurface(block, m, surfaceIds) : 0;
         std::memcpy(blocks.data() + slot * static_cast<std::size_t>(blockStride), &block, sizeof block);
         p.variant = VariantKey(frameUniforms.daylight ? 0 : frameUniforms.lightBits, frameUniforms.fog,
                                frameUniforms.fogEnd > frameUniforms.fogStart, block);
         if (frameUniforms.daylight) {
-          p.variant |= std::uint64_t{1} << kDaylightBit;
+          p.variant |= std::uint64_t{1} << kDaylightBit | surfaceBits;
           if (shadowFrame.present) p.variant |= std::uint64_t{1} << kShadowBit;
         }
         (IsBlended(m.blend) ? blended : opaque).push_back(p);

@@ -21,7 +21,7 @@ void PushTriangle(std::vector<std::uint32_t>& out, std::uint32_t a, std::uint32_
 struct Sources {
   const TMeshObject& mesh;
   std::uint32_t positions;
-  bool normals, texCoords, lightMap, colours;
+  bool normals, texCoords, lightMap, colours, tangents;
   // Every vertex carries a texture point when the mesh object has them or a face group gives
   // its own; the mesh object's vertices then get zeros where it has none.
   bool emitTex;
@@ -34,6 +34,7 @@ struct Sources {
     texCoords = m.TexturePoints.Count() == n;
     lightMap = m.LightMapPoints.Count() == n;
     colours = m.VertexColors.Count() == n;
+    tangents = n > 0 && m.Tangents.Count() == n;
     emitTex = texCoords;
     if (m.Layout == mlFaceGroups)
       for (int g = 0; g < m.FaceGroupList.Count(); ++g) {
@@ -57,6 +58,7 @@ void AddVertex(const Sources& s, GeometryData& d, std::uint32_t p, std::uint32_t
   if (s.emitTex) d.texCoords.push_back(tex);
   if (s.lightMap) d.lightMapCoords.push_back(s.mesh.LightMapPoints.Data()[i]);
   if (s.colours) d.colours.push_back(s.mesh.VertexColors.Data()[i]);
+  if (s.tangents) d.tangents.push_back(s.mesh.Tangents.Data()[i]);
   for (int k = 0; k < kMaxExtraCoordSets; ++k)
     if (s.extra[static_cast<std::size_t>(k)]) {
       const TVector& e = s.mesh.ExtraTexturePoints(k).Data()[i];

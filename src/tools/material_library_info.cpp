@@ -16,7 +16,8 @@ namespace {
 
 // A file name made from a material's name: ASCII letters, digits, '-' and '_' are kept and
 // every other byte becomes '_', so that a name from the file can neither leave the folder nor
-// make a hidden file; "_ex2" marks the second extra texture.
+// make a hidden file; "_ex2" marks the second extra texture, "_normal", "_occlusion",
+// "_emission" and "_metalrough" a glTF surface's maps.
 std::string PictureStem(const std::string& materialName, std::int32_t extra) {
   std::string stem;
   for (const char c : materialName.substr(0, 64)) {
@@ -25,6 +26,9 @@ std::string PictureStem(const std::string& materialName, std::int32_t extra) {
   }
   if (stem.empty()) stem = "material";
   if (extra >= 0) stem += "_ex" + std::to_string(extra + 1);
+  const char* const maps[] = {"_normal", "_occlusion", "_emission", "_metalrough"};
+  for (int map = 0; map < 4; ++map)
+    if (extra == SurfaceMapPicture(map)) stem += maps[map];
   return stem;
 }
 

@@ -1,6 +1,7 @@
 #include "writers/gltf_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -95,6 +96,7 @@ GltfOutFiles GltfParts(const GltfOutModel& model, const std::string& bufferUri, 
       ordered_json attributes{{"POSITION", b.FloatAccessor(p.positions, 3)}};
       if (!p.normals.empty()) attributes["NORMAL"] = b.FloatAccessor(p.normals, 3);
       if (!p.texCoords.empty()) attributes["TEXCOORD_0"] = b.FloatAccessor(p.texCoords, 2);
+      if (!p.tangents.empty()) attributes["TANGENT"] = b.FloatAccessor(p.tangents, 4);
       ordered_json primitive{{"attributes", attributes}};
       if (!p.indices.empty()) primitive["indices"] = b.IndexAccessor(p.indices);
       if (p.material >= 0) primitive["material"] = p.material;
@@ -107,7 +109,17 @@ GltfOutFiles GltfParts(const GltfOutModel& model, const std::string& bufferUri, 
   }
   ordered_json materials = ordered_json::array(), textures = ordered_json::array(), images = ordered_json::array();
   for (const GltfOutMaterial& material : model.materials) {
-    ordered_json pbr{{"baseColorFactor", material.baseColor}, {"metallicFactor", 0}, {"roughnessFactor", 1}};
+    // Whole factors as integers, as the files written before the factors could be chosen.
+    const auto factor = [](float f) { return f == std::floor(f) ? ordered_json(static_cast<int>(f)) : ordered_json(f); };
+    ordered_json pbr{{"baseColorFactor", material.baseColor}, {"metallicFactor", factor(material.metallic)},
+                     {"roughnessFactor", factor(material.roughness)}};
+    // A picture in the buffer as a texture; answers the texture's index.
+    const auto texture = [&](const std::string& picture) {
+      images.push_back({{"bufferView", b.View(picture.data(), picture.size())},
+                        {"mimeType", picture.substr(0, 4) == "\x89PNG" ? "image/png" : "image/jpeg"}});
+      textures.push_back({{"source", images.size() - 1}});
+      return textures.size() - 1;
+    };
     if (!material.picture.empty() || !material.pictureUri.empty()) {
       ordered_json image = ordered_json::object();
       if (!material.picture.empty()) {
@@ -120,7 +132,15 @@ GltfOutFiles GltfParts(const GltfOutModel& model, const std::string& bufferUri, 
       textures.push_back({{"source", images.size() - 1}});
       pbr["baseColorTexture"] = {{"index", textures.size() - 1}};
     }
+    if (!material.metallicRoughnessPicture.empty())
+      pbr["metallicRoughnessTexture"] = {{"index", texture(material.metallicRoughnessPicture)}};
     ordered_json m{{"name", material.name}, {"pbrMetallicRoughness", pbr}};
+    if (!material.normalPicture.empty())
+      m["normalTexture"] = {{"index", texture(material.normalPicture)}, {"scale", material.normalScale}};
+    if (!material.occlusionPicture.empty())
+      m["occlusionTexture"] = {{"index", texture(material.occlusionPicture)}, {"strength", material.occlusionStrength}};
+    if (!material.emissivePicture.empty()) m["emissiveTexture"] = {{"index", texture(material.emissivePicture)}};
+    if (material.emissive != std::array<float, 3>{0, 0, 0}) m["emissiveFactor"] = material.emissive;
     if (!material.alphaMode.empty()) m["alphaMode"] = material.alphaMode;
     if (material.doubleSided) m["doubleSided"] = true;
     if (material.unlit) m["extensions"] = {{"KHR_materials_unlit", ordered_json::object()}};

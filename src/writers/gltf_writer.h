@@ -16,6 +16,7 @@ struct GltfOutPrimitive {
   std::vector<float> positions;  // x, y, z per vertex
   std::vector<float> normals;    // empty: none
   std::vector<float> texCoords;  // s, t per vertex; empty: none
+  std::vector<float> tangents;   // x, y, z, w per vertex; empty: none
   std::vector<std::uint32_t> indices;  // empty: not indexed
   int material = -1;
   int mode = 4;  // triangles
@@ -43,6 +44,11 @@ struct GltfOutMaterial {
   std::string alphaMode;    // "", "BLEND", "MASK"
   bool doubleSided = false;
   bool unlit = false;
+  float metallic = 0, roughness = 1;
+  std::array<float, 3> emissive{0, 0, 0};  // written when not black
+  // Picture file bytes kept in the buffer for the maps; empty: none.
+  std::string normalPicture{}, occlusionPicture{}, emissivePicture{}, metallicRoughnessPicture{};
+  float normalScale = 1, occlusionStrength = 1;  // written when the map is
 };
 
 struct GltfOutModel {

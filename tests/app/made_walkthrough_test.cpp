@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "maker/walkthrough_maker.h"
 #include "platform/core/file_open.h"
 #include "support/level_shapes.h"
+#include "support/picture_files.h"
+#include "writers/gltf_writer.h"
 #include "render/golden.h"
 #include "render/image.h"
 #include "support/temp_dir.h"
@@ -310,6 +313,100 @@ TEST_F(MadeWalkthroughTest, TheHouseInDaylightShowsItsColoursItsCornersAndTheTab
     }
   EXPECT_GT(shadowed, withTable.pixels.size() / 4 / 300) << "the table casts no shadow on the floor";
   EXPECT_TRUE(test::MatchesGolden(withTable, "sunlit_room"));
+}
+
+// A yard of 16 by 16 paving slabs, each a picture's worth of texture, with a crate on it: as
+// glTF with a normal map (each slab a low dome, its edges sloping down into a groove) and an
+// occlusion map (dark in the grooves), or with neither.
+std::string WriteMappedYardGlb(const std::string& dir, bool withMaps) {
+  constexpr int kSide = 32;
+  TPicture normals(kSide, kSide), occlusion(kSide, kSide);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      // Across the slab from -1 to 1; the slope grows towards the edges.
+      const float u = (x + 0.5f) / kSide * 2 - 1, v = (y + 0.5f) / kSide * 2 - 1;
+      const float nx = 0.8f * u * std::fabs(u), ny = -0.8f * v * std::fabs(v);
+      const float length = std::sqrt(nx * nx + ny * ny + 1);
+      const auto byte = [](float f) { return static_cast<std::uint8_t>(std::lround((f * 0.5f + 0.5f) * 255)); };
+      std::uint8_t* n = normals.PixelAt(x, y);
+      n[0] = byte(nx / length);
+      n[1] = byte(ny / length);
+      n[2] = byte(1 / length);
+      n[3] = 255;
+      const float edge = std::max(std::fabs(u), std::fabs(v));
+      const auto ao = static_cast<std::uint8_t>(edge > 0.85f ? 40 : 255);
+      std::uint8_t* o = occlusion.PixelAt(x, y);
+      o[0] = o[1] = o[2] = ao;
+      o[3] = 255;
+    }
+  GltfOutModel model;
+  GltfOutPrimitive yard;
+  yard.positions = {-8, 0, -8, -8, 0, 8, 8, 0, 8, 8, 0, -8};
+  yard.normals = {0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0};
+  yard.texCoords = {0, 0, 0, 16, 16, 16, 16, 0};
+  yard.indices = {0, 1, 2, 0, 2, 3};
+  yard.material = 0;
+  GltfOutPrimitive crate;
+  for (const auto& [p, n] : std::vector<std::pair<std::array<float, 3>, std::array<float, 3>>>{
+           {{1, 0, -2}, {0, 0, 1}}, {{2, 0, -2}, {0, 0, 1}}, {{2, 1, -2}, {0, 0, 1}}, {{1, 1, -2}, {0, 0, 1}},
+           {{1, 1, -2}, {0, 1, 0}}, {{2, 1, -2}, {0, 1, 0}}, {{2, 1, -3}, {0, 1, 0}}, {{1, 1, -3}, {0, 1, 0}},
+           {{2, 0, -2}, {1, 0, 0}}, {{2, 0, -3}, {1, 0, 0}}, {{2, 1, -3}, {1, 0, 0}}, {{2, 1, -2}, {1, 0, 0}},
+           {{1, 0, -3}, {-1, 0, 0}}, {{1, 0, -2}, {-1, 0, 0}}, {{1, 1, -2}, {-1, 0, 0}}, {{1, 1, -3}, {-1, 0, 0}},
+           {{2, 0, -3}, {0, 0, -1}}, {{1, 0, -3}, {0, 0, -1}}, {{1, 1, -3}, {0, 0, -1}}, {{2, 1, -3}, {0, 0, -1}}}) {
+    crate.positions.insert(crate.positions.end(), p.begin(), p.end());
+    crate.normals.insert(crate.normals.end(), n.begin(), n.end());
+  }
+  for (std::uint32_t face = 0; face < 5; ++face)
+    crate.indices.insert(crate.indices.end(), {face * 4, face * 4 + 1, face * 4 + 2, face * 4, face * 4 + 2, face * 4 + 3});
+  crate.material = 1;
+  model.meshes.push_back({"patio", {yard, crate}});
+  GltfOutMaterial paving;
+  paving.name = "Losas";
+  paving.baseColor = {0.55f, 0.42f, 0.3f, 1};
+  paving.roughness = 0.7f;
+  if (withMaps) {
+    paving.normalPicture = test::PngFile(normals);
+    paving.occlusionPicture = test::PngFile(occlusion);
+  }
+  GltfOutMaterial wood;
+  wood.name = "Caja";
+  wood.baseColor = {0.3f, 0.15f, 0.05f, 1};
+  model.materials = {paving, wood};
+  const std::string file = dir + (withMaps ? "/patio_mapas.glb" : "/patio.glb");
+  std::ofstream(file, std::ios::binary) << GlbFile(model);
+  return file;
+}
+
+// A paved yard made from a glTF file with a normal map and an occlusion map: its slabs show
+// (each lit more on the side facing the sun, its grooves dark), where the yard without the
+// maps is one even colour; the view is the golden image "mapped_yard".
+TEST_F(MadeWalkthroughTest, TheNormalAndOcclusionMapsShowInAMadeWalkthrough) {
+  const std::string folder = out_.File("modelo");
+  fs::create_directories(folder);
+  // The spread of the luminance of the view's lower right corner, which is yard alone (the
+  // crate stands on the left, the character in the middle).
+  const auto spread = [](const RgbaImage& view) {
+    std::vector<int> lum;
+    for (int y = view.height * 3 / 4; y < view.height; ++y)
+      for (int x = view.width * 7 / 10; x < view.width; ++x) lum.push_back(Luminance(view.PixelAt(x, y)));
+    std::sort(lum.begin(), lum.end());
+    return lum[lum.size() * 95 / 100] - lum[lum.size() * 5 / 100];
+  };
+  int spreads[2] = {};
+  for (const bool maps : {false, true}) {
+    SCOPED_TRACE(maps ? "with maps" : "without");
+    WalkthroughOptions options;
+    options.models = {WriteMappedYardGlb(folder, maps)};
+    const std::string made = out_.File(maps ? "patio_mapas" : "patio");
+    MakeWalkthrough(made, options);
+    const std::string snapshot = out_.File(maps ? "mapas.png" : "liso.png");
+    const Json report = Run(made, "wait 0.2\n", snapshot, 320, 240);
+    EXPECT_EQ(report["errors"], Json::array());
+    spreads[maps ? 1 : 0] = spread(ReadPng(snapshot));
+  }
+  EXPECT_LT(spreads[0], 12) << "the plain yard is not even";
+  EXPECT_GT(spreads[1], spreads[0] + 25) << "the slabs do not show";
+  EXPECT_TRUE(test::MatchesGolden(ReadPng(out_.File("mapas.png")), "mapped_yard"));
 }
 
 // Stalls of two seconds while running at a wall (long ticks) leave the character on this side

@@ -71,6 +71,16 @@ void ExpectSameLibrary(const TMaterialLibrary& a, const TMaterialLibrary& b) {
     EXPECT_EQ(x.Material().MaterialOptions(), y.Material().MaterialOptions());
     EXPECT_EQ(x.Material().OneSided(), y.Material().OneSided());
     ExpectSameTexture(x.Material().Texture(), y.Material().Texture());
+    const TSurface& s = x.Material().Surface();
+    const TSurface& t = y.Material().Surface();
+    EXPECT_EQ(s.Present(), t.Present());
+    EXPECT_EQ(s.Metallic(), t.Metallic());
+    EXPECT_EQ(s.Roughness(), t.Roughness());
+    EXPECT_EQ(s.NormalScale(), t.NormalScale());
+    EXPECT_EQ(s.OcclusionStrength(), t.OcclusionStrength());
+    EXPECT_EQ(s.EmissionFactor(), t.EmissionFactor());
+    for (int map = 0; map < kSurfaceMapCount; ++map)
+      ExpectSameTexture(s.Map(static_cast<TSurfaceMap>(map)), t.Map(static_cast<TSurfaceMap>(map)));
     EXPECT_EQ(x.TextureOffset(), y.TextureOffset());
     EXPECT_EQ(x.TextureScale(), y.TextureScale());
     EXPECT_EQ(x.Texture2Name(), y.Texture2Name());
@@ -120,6 +130,20 @@ void FillLibrary(TMaterialLibrary& library) {
 
   TLibMaterial& hidden = library.AddTextureMaterial("Hidden picture", TestPattern(2, 2));
   hidden.Material().Texture().SetDisabled(true);
+
+  // A glTF surface with two of its maps, on a two-sided material.
+  TSurface& metal = library.Materials().Add().Material().Surface();
+  library.Materials()[3].SetName("Metal");
+  metal.SetPresent(true);
+  metal.SetMetallic(0.75f);
+  metal.SetRoughness(0.125f);
+  metal.SetNormalScale(2.5f);
+  metal.SetOcclusionStrength(0.5f);
+  metal.SetEmissionFactor({0.25f, 0.5f, 1});
+  metal.Map(smNormal).Image().SetPicture(TestPattern(3, 3));
+  metal.Map(smNormal).SetDisabled(false);
+  metal.Map(smMetalRough).Image().SetPicture(TestPattern(1, 2, true));
+  metal.Map(smMetalRough).SetDisabled(false);
 }
 
 TEST(MaterialLibraryFileTest, WrittenLibrariesReadBackEqual) {
@@ -162,6 +186,62 @@ TEST(MaterialLibraryFileTest, TheWriterProducesTheDocumentedBytes) {
   record.optionBytes = std::string("\x02\x01", 2);
   EXPECT_EQ(Written(library), MaterialLibraryFile(2, {record}));
   EXPECT_EQ(Written(TMaterialLibrary()), std::string("\x02\x02\x02\x00", 4));
+}
+
+// A glTF surface rides in the option bytes after Paseo's flags byte (bit 1 set): the signature
+// "PSF\x01", the metallic, roughness, normal scale and occlusion strength and the emission
+// factor as singles, then each map's picture as the library stores pictures. A reader that
+// knows one or two option bytes skips it, and reads the same material as before, surface aside;
+// a material without one is written as it always was.
+TEST(MaterialLibraryFileTest, TheSurfaceRidesInTheOptionBytes) {
+  TMaterialLibrary library;
+  TLibMaterial& lib = library.Materials().Add();
+  lib.SetName("Metal");
+  lib.SetTexture2Name("after the options");
+  TSurface& surface = lib.Material().Surface();
+  surface.SetPresent(true);
+  surface.SetMetallic(1);
+  surface.Map(smOcclusion).Image().SetPicture(TestPattern(2, 2));
+  surface.Map(smOcclusion).SetDisabled(false);
+
+  TMemoryStream record;
+  TBinaryWriter writer(record);
+  writer.WriteBytes("PSF\x01", 4);
+  const float singles[7] = {1, 1, 1, 1, 1, 1, 1};
+  writer.WriteBytes(singles, sizeof singles);
+  writer.WriteBool(false);
+  writer.WriteBool(true);
+  writer.WriteText(EncodeBitmap(TestPattern(2, 2)));
+  writer.WriteBool(false);
+  writer.WriteBool(false);
+  MaterialRecord expected;
+  expected.name = "Metal";
+  expected.texture2Name = "after the options";
+  expected.optionBytes = std::string("\x00\x02", 2) + record.AsString();
+  expected.optionsCount = static_cast<std::int32_t>(expected.optionBytes.size());
+  EXPECT_EQ(Written(library), MaterialLibraryFile(2, {expected}));
+
+  // What a reader that knows nothing of the surface sees: the flag's bit cleared, the bytes
+  // skipped, everything after them read.
+  MaterialRecord old = expected;
+  old.optionBytes[1] = '\x00';
+  TMaterialLibrary read;
+  Read(read, MaterialLibraryFile(2, {old}));
+  EXPECT_FALSE(read.Materials()[0].Material().Surface().Present());
+  EXPECT_EQ(read.Materials()[0].Texture2Name(), "after the options");
+  // Bytes of another layout after the flag are skipped as before.
+  MaterialRecord other = expected;
+  other.optionBytes[5] = '\x02';
+  Read(read, MaterialLibraryFile(2, {other}));
+  EXPECT_FALSE(read.Materials()[0].Material().Surface().Present());
+  EXPECT_EQ(read.Materials()[0].Texture2Name(), "after the options");
+  // A record cut short inside its bytes is damage, named.
+  MaterialRecord cut = expected;
+  cut.optionBytes.resize(20);
+  cut.optionsCount = 20;
+  EXPECT_EQ(MessageOf<EReadError>([&] { Read(read, MaterialLibraryFile(2, {cut})); }).rfind(
+                "TMaterialLibrary: the surface of material \"Metal\" is damaged", 0),
+            0u);
 }
 
 TEST(MaterialLibraryFileTest, ReadsEveryFieldOfEachVersion) {
@@ -269,6 +349,9 @@ TEST(MaterialLibraryFileTest, EveryPrefixAndEveryFlippedByteEndsInADocumentedErr
   TLibMaterial& stone = original.AddTextureMaterial("Stone", TestPattern(2, 1));
   stone.Material().AddTextureEx().Texture().Image().SetPicture(TestPattern(1, 1));
   stone.Material().TextureEx(0).Texture().SetDisabled(false);
+  stone.Material().Surface().SetPresent(true);
+  stone.Material().Surface().Map(smEmission).Image().SetPicture(TestPattern(1, 1));
+  stone.Material().Surface().Map(smEmission).SetDisabled(false);
   original.Materials().Add().SetName("Plain");
   const std::string bytes = Written(original);
   // Only the errors the reader documents for bad data; never an assertion or another error.

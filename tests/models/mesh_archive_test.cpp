@@ -230,7 +230,7 @@ TEST_F(MeshArchiveTest, MalformedRecordsFailWithClearErrors) {
   MeshRecord badVersion;
   badVersion.baseVersion = 2;
   MeshRecord badMeshVersion;
-  badMeshVersion.meshVersion = 3;
+  badMeshVersion.meshVersion = 4;
   MeshRecord wrongGroup;
   wrongGroup.faceGroups = [](ArchiveBytes& b) {
     b.Int(0).ListOpen().Text("TPersistentObjectList").Int(0).ListOpen().ListClose().ListClose();
@@ -246,7 +246,7 @@ TEST_F(MeshArchiveTest, MalformedRecordsFailWithClearErrors) {
       {"draw options size", ListOf("TMeshObject", badSize), "TMeshObject: draw options take 2 bytes, expected 1"},
       {"negative aux index", ListOf("TMeshObject", badAux), "TMeshObject: negative auxiliary set index -1"},
       {"base version", ListOf("TMeshObject", badVersion), "TMeshObject : unknown archive version 2"},
-      {"mesh version", ListOf("TMeshObject", badMeshVersion), "TMeshObject : unknown archive version 3"},
+      {"mesh version", ListOf("TMeshObject", badMeshVersion), "TMeshObject : unknown archive version 4"},
       {"morph target as mesh object", ListOf("TMeshMorphTarget", MeshRecord{}),
        "Class TMeshMorphTarget found where a mesh object is expected"},
       {"list as face group", ListOf("TMeshObject", wrongGroup),

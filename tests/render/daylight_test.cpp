@@ -23,42 +23,23 @@ protected:
     list.Clear();
     SetCamera(list, {0, 6, 0.01f}, {0, 0, 0});
     list.view.daylight = true;
-    DrawLight sun;
-    sun.kind = LightKind::Parallel;
-    sun.direction = Normalized(TAffineVector{1, -1, 0});
-    sun.diffuse = {0.6f, 0.6f, 0.6f, 1};
-    list.lights.push_back(sun);
-    AddShape(list, floor, IdentityMatrix(), Lit(kFloor));
+    AddSun(list, {1, -1, 0}, 0.6f);
+    AddShape(list, floor, IdentityMatrix(), LitMaterial(kFloor));
     AddBoard(-1.2f, false);
   }
 
   static constexpr TVector kFloor{0.55f, 0.73f, 0.48f, 1};  // sRGB, grass green
 
-  static DrawMaterial Lit(const TVector& colour) {
-    DrawMaterial m;
-    m.front.diffuse = m.back.diffuse = colour;
-    m.front.ambient = m.back.ambient = colour;
-    return m;
-  }
-
   // The board, 1 square, lying 1 above the floor with its middle over x.
   void AddBoard(float x, bool moving) {
     const TMatrix model = CreateScaleMatrix({0.5f, 0.5f, 0.5f}) * CreateRotationMatrix({1, 0, 0}, -1.5708f) *
                           CreateTranslationMatrix({x, 1, 0});
-    AddShape(list, board, model, Lit({0.3f, 0.3f, 0.7f, 1}), moving);
+    AddShape(list, board, model, LitMaterial({0.3f, 0.3f, 0.7f, 1}), moving);
   }
 
-  // Where a point of the world shows in the picture.
-  std::array<int, 2> PixelOf(const TAffineVector& world) const {
-    const TAffineVector eye = TransformPoint(world, list.view.view);
-    const TVector clip = TransformVector({eye.x, eye.y, eye.z, 1}, list.view.projection);
-    return {static_cast<int>((clip.x / clip.w * 0.5f + 0.5f) * kSize), static_cast<int>((0.5f - clip.y / clip.w * 0.5f) * kSize)};
-  }
-
+  std::array<int, 2> PixelOf(const TAffineVector& world) const { return PixelOfPoint(list, world, kSize); }
   std::array<int, 3> ColourAt(const RgbaImage& image, const TAffineVector& world) const {
-    const auto [x, y] = PixelOf(world);
-    const std::uint8_t* p = image.PixelAt(x, y);
-    return {p[0], p[1], p[2]};
+    return ColourAtPoint(image, list, world, kSize);
   }
 };
 

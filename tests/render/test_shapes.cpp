@@ -133,4 +133,32 @@ DrawMaterial Unlit(const TVector& colour) {
   return m;
 }
 
+DrawMaterial LitMaterial(const TVector& colour) {
+  DrawMaterial m;
+  m.front.diffuse = m.back.diffuse = colour;
+  m.front.ambient = m.back.ambient = colour;
+  return m;
+}
+
+void AddSun(DrawList& list, const TAffineVector& direction, float strength) {
+  DrawLight sun;
+  sun.kind = LightKind::Parallel;
+  sun.direction = Normalized(direction);
+  sun.diffuse = {strength, strength, strength, 1};
+  list.lights.push_back(sun);
+}
+
+std::array<int, 2> PixelOfPoint(const DrawList& list, const TAffineVector& world, int size) {
+  const TAffineVector eye = TransformPoint(world, list.view.view);
+  const TVector clip = TransformVector({eye.x, eye.y, eye.z, 1}, list.view.projection);
+  return {static_cast<int>((clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(size)),
+          static_cast<int>((0.5f - clip.y / clip.w * 0.5f) * static_cast<float>(size))};
+}
+
+std::array<int, 3> ColourAtPoint(const RgbaImage& image, const DrawList& list, const TAffineVector& world, int size) {
+  const auto [x, y] = PixelOfPoint(list, world, size);
+  const std::uint8_t* p = image.PixelAt(x, y);
+  return {p[0], p[1], p[2]};
+}
+
 }  // namespace paseo::test

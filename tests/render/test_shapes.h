@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "render/draw_list.h"
+#include "render/image.h"
 #include "render/shape_geometry.h"
 
 namespace paseo::test {
@@ -47,5 +49,16 @@ TestPicture MakeAlphaRamp(std::int32_t size, const std::uint8_t (&rgb)[3]);
 void SetCamera(DrawList& list, const TAffineVector& eye, const TAffineVector& target, float aspect = 1.0f);
 
 DrawMaterial Unlit(const TVector& colour);
+// Lit by that colour on both sides, its ambient colour the same.
+DrawMaterial LitMaterial(const TVector& colour);
+
+// A parallel light travelling along direction (normalised here), white of that strength: the
+// sun of a daylight view.
+void AddSun(DrawList& list, const TAffineVector& direction, float strength);
+
+// Where a point of the world shows in a size x size picture of the list's view, and the colour
+// of that pixel.
+std::array<int, 2> PixelOfPoint(const DrawList& list, const TAffineVector& world, int size);
+std::array<int, 3> ColourAtPoint(const RgbaImage& image, const DrawList& list, const TAffineVector& world, int size);
 
 }  // namespace paseo::test

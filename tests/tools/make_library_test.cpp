@@ -100,6 +100,40 @@ TEST(MakeLibraryTest, InfoWithPicturesThenMakeLibraryGivesTheSameMaterials) {
       << "the picture with alpha keeps it";
 }
 
+// A glTF surface is described with its factors and its maps' pictures, which are written beside
+// the others ("_normal", "_emission"); making the library again gives the same surface.
+TEST(MakeLibraryTest, AGltfSurfaceIsDescribedAndMadeAgain) {
+  test::TempDir dir;
+  TMaterialLibrary library;
+  TSurface& surface = library.Materials().Add().Material().Surface();
+  library.Materials()[0].SetName("Metal");
+  surface.SetPresent(true);
+  surface.SetMetallic(0.75f);
+  surface.SetRoughness(0.25f);
+  surface.SetEmissionFactor({0.5f, 0.25f, 1});
+  surface.Map(smNormal).Image().SetPicture(test::TestPattern(4, 2));
+  surface.Map(smNormal).SetDisabled(false);
+  surface.Map(smEmission).Image().SetPicture(test::TestPattern(2, 2));
+  surface.Map(smEmission).SetDisabled(false);
+  {
+    TMemoryStream bytes;
+    WriteLibraryStream(library, bytes);
+    dir.Write("original.mat", bytes.AsString());
+  }
+  test::ScopedWorkingDir inDir(dir.path());
+  const ordered_json described = Describe("original.mat", "pics");
+  ASSERT_FALSE(described.contains("error")) << described.dump();
+  const ordered_json& entry = described["materials"][0]["surface"];
+  EXPECT_EQ(entry["metallic"], 0.75);
+  EXPECT_EQ(entry["normalMap"]["picture"]["file"], "pics/Metal_normal.bmp");
+  EXPECT_EQ(entry["emissionMap"]["picture"]["file"], "pics/Metal_emission.bmp");
+  EXPECT_FALSE(entry.contains("occlusionMap"));
+  dir.Write("library.json", described.dump(2));
+  MakeLibraryFile(dir.File("made.mat"), dir.File("library.json"), false);
+  EXPECT_EQ(Describe("made.mat")["materials"], Describe("original.mat")["materials"]);
+  EXPECT_EQ(ReadWholeFile(dir.File("made.mat")), ReadWholeFile(dir.File("original.mat")));
+}
+
 TEST(MakeLibraryTest, ShortDescriptionsTakeAnyPictureAndTheDefaults) {
   test::TempDir dir;
   dir.Write("pics/suelo.png", test::PngFile(test::TestPattern(4, 2)));
@@ -174,6 +208,10 @@ TEST(MakeLibraryTest, RefusedDescriptionsNameTheMaterialAndFieldAndWriteNothing)
        R"(material 1 "Wall", field "front", field "ambient": the library file cannot keep [0.2,0.2,0.2,0.5]; it reads back as [0.2,0.2,0.2,1])"},
       {"filter the file does not keep", [&](ordered_json& d) { material(d)["texture"]["minFilter"] = "miNearest"; },
        R"(field "texture", field "minFilter": the library file cannot keep "miNearest")"},
+      {"metallic out of range", [&](ordered_json& d) { material(d)["surface"] = {{"metallic", 2}}; },
+       R"(material 1 "Wall", field "surface", field "metallic": must lie between 0 and 1)"},
+      {"unknown map", [&](ordered_json& d) { material(d)["surface"] = {{"bumpMap", ordered_json::object()}}; },
+       R"(field "surface", field "bumpMap": unknown field)"},
       {"negative texture index", [&](ordered_json& d) { material(d)["textureEx"][0]["textureIndex"] = -1; },
        R"(material 1 "Wall", field "textureEx", item 1, field "textureIndex": expected 0 or more)"},
       {"no name", [&](ordered_json& d) { material(d).erase("name"); }, R"(material 1, field "name": missing field)"},

@@ -128,6 +128,8 @@ private:
   void ReadNodes(const json& root);
   void ReadScene(const json& root);
   GltfTextureRef TextureRef(const json& info, const std::string& where, const std::vector<std::int32_t>& textureImages) const;
+  GltfTextureRef MapRef(const json& material, const char* field, const std::string& where,
+                        const std::vector<std::int32_t>& textureImages, const char* factor, float& value);
   std::string ExternalFile(const std::string& uri, std::uint64_t wanted, const std::string& where) const;
   // The byte range [offset, offset + length) of a view, checked against it.
   void CheckRange(std::uint64_t offset, std::uint64_t length, std::uint64_t within, const std::string& where) const {
@@ -469,6 +471,24 @@ GltfTextureRef Reader::TextureRef(const json& info, const std::string& where, co
   return ref;
 }
 
+// A map of a material, with the factor its texture info carries (normalTexture's scale,
+// occlusionTexture's strength): a reference that breaks the rules costs the map, with a
+// warning, and never the model, since the surface still shows without it.
+GltfTextureRef Reader::MapRef(const json& material, const char* field, const std::string& where,
+                              const std::vector<std::int32_t>& textureImages, const char* factor, float& value) {
+  const json* info = Field(material, field);
+  if (info == nullptr) return {};
+  const std::string at = where + " " + field;
+  try {
+    GltfTextureRef ref = TextureRef(*info, at, textureImages);
+    if (factor != nullptr) value = Number(*info, factor, at, value);
+    return ref;
+  } catch (const EGLTFError& error) {
+    doc_.warnings.push_back(std::string(error.what()) + "; the map is left out");
+    return {};
+  }
+}
+
 void Reader::ReadMaterials(const json& root) {
   // A texture is a picture (and a sampler, which the renderer's own settings replace).
   std::vector<std::int32_t> textureImages;
@@ -489,7 +509,13 @@ void Reader::ReadMaterials(const json& root) {
       if (const json* info = Field(*pbr, "baseColorTexture")) material.baseColorTexture = TextureRef(*info, where + " baseColorTexture", textureImages);
       material.metallic = Number(*pbr, "metallicFactor", where, 1);
       material.roughness = Number(*pbr, "roughnessFactor", where, 1);
+      float none = 0;
+      material.metallicRoughnessTexture = MapRef(*pbr, "metallicRoughnessTexture", where, textureImages, nullptr, none);
     }
+    material.normalTexture = MapRef(m, "normalTexture", where, textureImages, "scale", material.normalScale);
+    material.occlusionTexture = MapRef(m, "occlusionTexture", where, textureImages, "strength", material.occlusionStrength);
+    float none = 0;
+    material.emissiveTexture = MapRef(m, "emissiveTexture", where, textureImages, nullptr, none);
     float emissive[3] = {0, 0, 0};
     Numbers(m, "emissiveFactor", where, emissive);
     std::copy(std::begin(emissive), std::end(emissive), material.emissive.begin());
@@ -522,6 +548,7 @@ void Reader::ReadMeshes(const json& root) {
       if (attributes == nullptr || !attributes->is_object()) Fail(at + ": \"attributes\" is missing");
       primitive.position = Index(*attributes, "POSITION", at, accessors);
       primitive.normal = Index(*attributes, "NORMAL", at, accessors);
+      primitive.tangent = Index(*attributes, "TANGENT", at, accessors);
       primitive.texCoord[0] = Index(*attributes, "TEXCOORD_0", at, accessors);
       primitive.texCoord[1] = Index(*attributes, "TEXCOORD_1", at, accessors);
       if (const json* draco = Extension(p, "KHR_draco_mesh_compression")) {
@@ -557,6 +584,14 @@ void Reader::ReadMeshes(const json& root) {
         check(primitive.normal, 3, "NORMAL");
         check(primitive.texCoord[0], 2, "TEXCOORD_0");
         check(primitive.texCoord[1], 2, "TEXCOORD_1");
+        primitive.tangent = Usable(primitive.tangent, "TANGENT", false, at);
+        if (primitive.tangent >= 0) {
+          const GltfAccessor& a = doc_.accessors[static_cast<std::size_t>(primitive.tangent)];
+          if (a.components != 4 || (a.componentType != gcFloat && !a.normalized)) {
+            doc_.warnings.push_back(doc_.fileName + ": " + at + ": its TANGENT is left out (not four floats or normalised integers)");
+            primitive.tangent = -1;
+          }
+        }
         if (primitive.indices >= 0) {
           const GltfAccessor& a = doc_.accessors[static_cast<std::size_t>(primitive.indices)];
           if (a.components != 1 || (a.componentType != gcUnsignedByte && a.componentType != gcUnsignedShort && a.componentType != gcUnsignedInt))

@@ -92,6 +92,9 @@ struct GltfMaterial {
   GltfTextureRef baseColorTexture;
   float metallic = 1, roughness = 1;
   std::array<float, 3> emissive{0, 0, 0};
+  // The maps daylight draws; a reference the document cannot satisfy is left out with a warning.
+  GltfTextureRef metallicRoughnessTexture, normalTexture, occlusionTexture, emissiveTexture;
+  float normalScale = 1, occlusionStrength = 1;
   GltfAlphaMode alphaMode = gamOpaque;
   float alphaCutoff = 0.5f;
   bool doubleSided = false;
@@ -112,6 +115,7 @@ struct GltfPrimitive {
   std::int32_t indices = -1;
   std::int32_t position = -1;
   std::int32_t normal = -1;
+  std::int32_t tangent = -1;  // VEC4 floats or normalised integers; one of another type is left out
   std::int32_t texCoord[2] = {-1, -1};
   std::int32_t material = -1;
   bool hasDraco = false;

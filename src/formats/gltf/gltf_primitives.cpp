@@ -136,6 +136,7 @@ void ReadAccessorFloats(const GltfDocument& doc, std::uint32_t accessorIndex, st
 void ReadGltfPrimitive(const GltfDocument& doc, const GltfPrimitive& p, std::uint32_t texCoordSet, GltfPrimitiveData& data) {
   data.positions.clear();
   data.normals.clear();
+  data.tangents.clear();
   data.texCoords.clear();
   data.triangles.clear();
   std::vector<std::uint32_t>& order = data.order;
@@ -151,6 +152,10 @@ void ReadGltfPrimitive(const GltfDocument& doc, const GltfPrimitive& p, std::uin
     if (p.normal >= 0) {
       ReadAccessorFloats(doc, static_cast<std::uint32_t>(p.normal), data.normals);
       if (data.normals.size() != data.positions.size()) Fail(doc, "a primitive's NORMAL and POSITION differ in count");
+    }
+    if (p.tangent >= 0) {
+      ReadAccessorFloats(doc, static_cast<std::uint32_t>(p.tangent), data.tangents);
+      if (data.tangents.size() / 4 != count) Fail(doc, "a primitive's TANGENT and POSITION differ in count");
     }
     const std::int32_t tex = p.texCoord[texCoordSet < 2 ? texCoordSet : 0];
     if (tex >= 0) {

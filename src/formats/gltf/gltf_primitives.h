@@ -11,6 +11,7 @@ namespace paseo {
 struct GltfPrimitiveData {
   std::vector<float> positions;  // x, y, z per vertex
   std::vector<float> normals;    // x, y, z per vertex, or empty
+  std::vector<float> tangents;   // x, y, z, w per vertex, or empty (always for Draco)
   std::vector<float> texCoords;  // s, t per vertex (glTF's: t grows downwards), or empty
   std::vector<std::uint32_t> triangles;  // three vertex indices per triangle, each below the count
   std::vector<std::uint32_t> order;      // scratch: the vertex numbers in drawing order

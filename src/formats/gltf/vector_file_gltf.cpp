@@ -13,6 +13,7 @@
 #include "platform/core/stream_bytes.h"
 #include "platform/materials/material_library.h"
 #include "models/crease_normals.h"
+#include "models/vertex_tangents.h"
 
 namespace paseo {
 
@@ -57,6 +58,29 @@ void TransformTexCoords(std::vector<float>& tex, const GltfTextureRef& ref) {
     }
   }
   for (std::size_t i = 1; i < tex.size(); i += 2) tex[i] = 1 - tex[i];
+}
+
+// The texture whose coordinates the primitive's vertices carry: the base colour's, else the
+// first map's; every map of a material reads the same coordinates (and transform) as its base
+// colour, as the renderer draws them.
+const GltfTextureRef* CoordinatesOf(const GltfMaterial& m) {
+  for (const GltfTextureRef* ref : {&m.baseColorTexture, &m.normalTexture, &m.occlusionTexture, &m.emissiveTexture,
+                                    &m.metallicRoughnessTexture})
+    if (ref->image >= 0) return ref;
+  return nullptr;
+}
+
+// Whether a map reads other coordinates than the ones the vertices carry.
+bool ReadsOtherCoordinates(const GltfMaterial& m, const GltfTextureRef& coords) {
+  for (const GltfTextureRef* ref : {&m.normalTexture, &m.occlusionTexture, &m.emissiveTexture, &m.metallicRoughnessTexture}) {
+    if (ref->image < 0) continue;
+    if (ref->texCoord != coords.texCoord || ref->hasTransform != coords.hasTransform ||
+        (ref->hasTransform && (ref->offset[0] != coords.offset[0] || ref->offset[1] != coords.offset[1] ||
+                               ref->rotation != coords.rotation || ref->scale[0] != coords.scale[0] ||
+                               ref->scale[1] != coords.scale[1])))
+      return true;
+  }
+  return false;
 }
 
 TAffineVector Normalised(double x, double y, double z) {
@@ -128,7 +152,11 @@ void TGLTFVectorFile::BuildMeshObject(const GltfDocument& doc, std::uint32_t nod
       continue;
     }
     const GltfMaterial* material = primitive.material >= 0 ? &doc.materials[static_cast<std::size_t>(primitive.material)] : nullptr;
-    const GltfTextureRef* texture = material != nullptr && material->baseColorTexture.image >= 0 ? &material->baseColorTexture : nullptr;
+    const GltfTextureRef* texture = material != nullptr ? CoordinatesOf(*material) : nullptr;
+    if (texture != nullptr && ReadsOtherCoordinates(*material, *texture))
+      Warn(SourceName() + ": a material's maps read other texture coordinates than its first picture; they are drawn with that picture's");
+    // Tangents for a normal map: the file's, else worked out from the texture coordinates.
+    const bool normalMapped = material != nullptr && material->normalTexture.image >= 0 && !material->unlit;
     GltfPrimitiveData& data = scratch_;
     ReadGltfPrimitive(doc, primitive, texture != nullptr ? texture->texCoord : 0, data);
     const bool flat = data.normals.empty();
@@ -139,6 +167,8 @@ void TGLTFVectorFile::BuildMeshObject(const GltfDocument& doc, std::uint32_t nod
     if (data.triangles.empty()) continue;
     if (texture == nullptr) data.texCoords.clear();
     if (!data.texCoords.empty()) TransformTexCoords(data.texCoords, *texture);
+    const bool tangents = normalMapped && !data.texCoords.empty();
+    if (!tangents) data.tangents.clear();
 
     const auto place = [&](std::uint32_t v) -> TAffineVector {
       const double x = data.positions[v * 3], y = data.positions[v * 3 + 1], z = data.positions[v * 3 + 2];
@@ -174,6 +204,8 @@ void TGLTFVectorFile::BuildMeshObject(const GltfDocument& doc, std::uint32_t nod
     mo.Positions.SetCount(total);
     mo.VertexNormals.SetCount(total);
     if (hasTex) mo.TexturePoints.SetCount(total);
+    // Zeros where a primitive has none, as for the coordinates.
+    if (tangents || !mo.Tangents.Empty()) mo.Tangents.SetCount(total);
     TAffineVector* positions = mo.Positions.Data() + base;
     TAffineVector* normals = mo.VertexNormals.Data() + base;
     TAffineVector* tex = hasTex ? mo.TexturePoints.Data() + base : nullptr;
@@ -192,6 +224,7 @@ void TGLTFVectorFile::BuildMeshObject(const GltfDocument& doc, std::uint32_t nod
         if (tex != nullptr && !data.texCoords.empty()) tex[v] = {data.texCoords[v * 2], data.texCoords[v * 2 + 1], 0};
       }
     }
+    if (tangents) PlaceTangents(data, m, flat ? crease_.source.data() : nullptr, t, mo, base, vertices);
 
     auto& [stamp, group] = group_of_material_[static_cast<std::size_t>(primitive.material + 1)];
     if (stamp != mesh_stamp_) {
@@ -204,6 +237,49 @@ void TGLTFVectorFile::BuildMeshObject(const GltfDocument& doc, std::uint32_t nod
     std::int32_t* out = group->PositionIndices.Data() + first;
     for (const std::uint32_t i : t) *out++ = base + static_cast<std::int32_t>(i);
   }
+}
+
+// The file's tangents carried by the node's transform (they lie along the surface, so they turn
+// with the positions), their w chosen so that the bitangent keeps pointing where the file's
+// did, whatever the transform mirrors; without them, or for a tangent that is not a number,
+// they are worked out from the placed vertices. source: per vertex, the file's vertex it
+// stands for (null: the same).
+void TGLTFVectorFile::PlaceTangents(const GltfPrimitiveData& data, const double* m, const std::uint32_t* source,
+                                    const std::vector<std::uint32_t>& corners, TMeshObject& mo, int base, std::size_t count) {
+  TVector* out = mo.Tangents.Data() + base;
+  const TAffineVector* normals = mo.VertexNormals.Data() + base;
+  bool usable = !data.tangents.empty();
+  for (std::size_t k = 0; usable && k < count; ++k) {
+    const std::size_t v = source != nullptr ? source[k] : k;
+    const float* f = &data.tangents[v * 4];
+    const auto carry = [&](double x, double y, double z) {
+      return TAffineVector{static_cast<float>(m[0] * x + m[4] * y + m[8] * z), static_cast<float>(m[1] * x + m[5] * y + m[9] * z),
+                           static_cast<float>(m[2] * x + m[6] * y + m[10] * z)};
+    };
+    const TAffineVector& n = normals[k];
+    const TAffineVector tangent = carry(f[0], f[1], f[2]);
+    const TAffineVector across = tangent - n * Dot(n, tangent);
+    const float length = std::sqrt(Dot(across, across));
+    if (!(length > 1e-12f) || !std::isfinite(length)) {
+      usable = false;
+      break;
+    }
+    // The file's bitangent, cross(normal, tangent) * w in its own frame, carried.
+    const float fileNormal[3] = {data.normals.empty() ? 0 : data.normals[v * 3], data.normals.empty() ? 0 : data.normals[v * 3 + 1],
+                                 data.normals.empty() ? 0 : data.normals[v * 3 + 2]};
+    const TAffineVector fileBitangent =
+        Cross(TAffineVector{fileNormal[0], fileNormal[1], fileNormal[2]}, TAffineVector{f[0], f[1], f[2]}) * (f[3] < 0 ? -1.0f : 1.0f);
+    const TAffineVector bitangent = carry(fileBitangent.x, fileBitangent.y, fileBitangent.z);
+    const TAffineVector unit = across * (1 / length);
+    const float w = data.normals.empty() ? (f[3] < 0 ? -1.0f : 1.0f) : (Dot(Cross(n, unit), bitangent) < 0 ? -1.0f : 1.0f);
+    out[k] = {unit.x, unit.y, unit.z, w};
+  }
+  if (usable) return;
+  tex_points_.resize(count);
+  const TAffineVector* tex = mo.TexturePoints.Data() + base;
+  for (std::size_t k = 0; k < count; ++k) tex_points_[k] = {tex[k].x, tex[k].y};
+  BuildVertexTangents(std::span(mo.Positions.Data() + base, count), std::span(normals, count), tex_points_, corners,
+                      std::span(out, count));
 }
 
 const TPicture* TGLTFVectorFile::PictureOf(const GltfDocument& doc, std::int32_t image) {
@@ -276,7 +352,37 @@ std::string TGLTFVectorFile::MaterialKeyFor(const GltfDocument& doc, std::int32_
       texture.SetTextureMode(tmModulate);
     }
   }
+  if (!source.unlit) SetSurface(doc, source, look);
   return name;
+}
+
+// What daylight draws of the material beyond its faces: metallic, roughness and the maps. An
+// emission map shows times emissiveFactor; the face's emission colour, which readers that know
+// no maps show all over the surface, then stays black.
+void TGLTFVectorFile::SetSurface(const GltfDocument& doc, const GltfMaterial& source, TMaterial& look) {
+  TSurface& surface = look.Surface();
+  surface.SetPresent(true);
+  surface.SetMetallic(source.metallic);
+  surface.SetRoughness(source.roughness);
+  surface.SetNormalScale(source.normalScale);
+  surface.SetOcclusionStrength(source.occlusionStrength);
+  surface.SetEmissionFactor({source.emissive[0], source.emissive[1], source.emissive[2]});
+  const std::pair<const GltfTextureRef*, TSurfaceMap> maps[] = {{&source.normalTexture, smNormal},
+                                                                {&source.occlusionTexture, smOcclusion},
+                                                                {&source.emissiveTexture, smEmission},
+                                                                {&source.metallicRoughnessTexture, smMetalRough}};
+  for (const auto& [ref, map] : maps) {
+    if (ref->image < 0) continue;
+    const TPicture* picture = PictureOf(doc, ref->image);
+    if (picture == nullptr) continue;
+    TTexture& texture = surface.Map(map);
+    texture.Image().SetPicture(*picture);
+    texture.SetDisabled(false);
+    if (map == smEmission) {
+      look.FrontProperties().SetEmission({0, 0, 0, 1});
+      look.BackProperties().SetEmission({0, 0, 0, 1});
+    }
+  }
 }
 
 void RegisterGLTFModule() {

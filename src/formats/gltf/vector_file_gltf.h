@@ -14,6 +14,7 @@
 namespace paseo {
 
 class TFGVertexIndexList;
+class TMaterial;
 class TMeshObject;
 
 // The model reader of glTF 2.0 files ("gltf" with its buffers and pictures beside it or as data
@@ -32,6 +33,9 @@ private:
   void BuildMeshObject(const GltfDocument& doc, std::uint32_t node, const double* world);
   std::string MaterialKeyFor(const GltfDocument& doc, std::int32_t material);
   const TPicture* PictureOf(const GltfDocument& doc, std::int32_t image);
+  void SetSurface(const GltfDocument& doc, const GltfMaterial& source, TMaterial& look);
+  void PlaceTangents(const GltfPrimitiveData& data, const double* world, const std::uint32_t* source,
+                     const std::vector<std::uint32_t>& corners, TMeshObject& mo, int base, std::size_t count);
   void Warn(const std::string& message, TProblemKind kind = pkOther, const std::string& file = {});
 
   std::vector<std::string> material_keys_;  // per material of the file; filled on first use
@@ -49,6 +53,7 @@ private:
   // A primitive without normals: its corners in the scene and the shared vertices made of them.
   std::vector<TAffineVector> placed_;
   CreaseNormals crease_;  // one primitive's data; its memory serves every primitive
+  std::vector<TTexPoint> tex_points_;  // one primitive's, for working out tangents
 };
 
 // Registers "gltf" and "glb".

@@ -86,6 +86,57 @@ private:
   TRevision revision_;
 };
 
+// What daylight draws of a glTF metallic-roughness material beyond the colours of its faces:
+// how metallic and how rough it is, which shape its highlight and how much diffuse light it
+// takes, and its maps. The face properties keep their own approximation (specular colour and
+// shininess from the roughness, the emission colour), which the generic lighting and readers
+// that know nothing of this use. Absent (the default) for materials of other formats: daylight
+// then lights them by their specular colour and shininess.
+enum TSurfaceMap : std::uint8_t {
+  smNormal,       // tangent-space normals, RGB as x, y, z from -1 to 1 (not sRGB)
+  smOcclusion,    // red: how much of the sky fill reaches the surface (not sRGB)
+  smEmission,     // sRGB colour, times EmissionFactor
+  smMetalRough,   // green: roughness, blue: metallic, times the factors (not sRGB)
+};
+inline constexpr int kSurfaceMapCount = 4;
+
+class TSurface {
+public:
+  TSurface() = default;
+  TSurface(const TSurface&) = delete;
+  TSurface& operator=(const TSurface&) = delete;
+
+  bool Present() const { return present_; }
+  void SetPresent(bool present);
+  // Each clamped to 0 .. 1 (normal scale: 0 .. 8); a value that is not a number becomes the default.
+  float Metallic() const { return metallic_; }
+  void SetMetallic(float value);
+  float Roughness() const { return roughness_; }
+  void SetRoughness(float value);
+  float NormalScale() const { return normalScale_; }
+  void SetNormalScale(float value);
+  float OcclusionStrength() const { return occlusionStrength_; }
+  void SetOcclusionStrength(float value);
+  // Linear light the emission map is multiplied by; each part clamped to 0 .. 1.
+  const TAffineVector& EmissionFactor() const { return emissionFactor_; }
+  void SetEmissionFactor(const TAffineVector& factor);
+
+  TTexture& Map(TSurfaceMap map) { return maps_[map]; }
+  const TTexture& Map(TSurfaceMap map) const { return maps_[map]; }
+
+  std::uint64_t Revision() const;
+  void Assign(const TSurface& source);
+
+private:
+  void SetFactor(float& field, float value, float high, float fallback);
+
+  bool present_ = false;
+  float metallic_ = 0, roughness_ = 1, normalScale_ = 1, occlusionStrength_ = 1;
+  TAffineVector emissionFactor_{1, 1, 1};
+  TTexture maps_[kSurfaceMapCount];
+  TRevision revision_;
+};
+
 // How a surface looks: both faces' lighting, blending, options, the texture and any extra
 // texture layers.
 class TMaterial {
@@ -113,6 +164,9 @@ public:
   TTexture& Texture() { return texture_; }
   const TTexture& Texture() const { return texture_; }
 
+  TSurface& Surface() { return surface_; }
+  const TSurface& Surface() const { return surface_; }
+
   // The extra texture layers, in order.
   std::int32_t TextureExCount() const { return static_cast<std::int32_t>(textureEx_.size()); }
   TTextureExItem& TextureEx(std::int32_t index);
@@ -133,6 +187,7 @@ private:
   TMaterialOptions options_;
   bool oneSided_ = false;
   TTexture texture_;
+  TSurface surface_;
   std::vector<std::unique_ptr<TTextureExItem>> textureEx_;
   TRevision revision_;
 };

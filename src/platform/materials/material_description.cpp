@@ -113,6 +113,34 @@ void ReadExtraTextures(TPropertyReader& material, const json& list, TMaterial& t
   }
 }
 
+// The fields of a glTF surface's maps, in TSurfaceMap's order.
+constexpr const char* kSurfaceMapFields[kSurfaceMapCount] = {"normalMap", "occlusionMap", "emissionMap", "metallicRoughnessMap"};
+
+// A description's "surface": the factors, each in the range its material keeps, and the maps.
+void ReadSurface(const json& raw, TPropertyReader& described, TSurface& surface, const TPictureFileLoader& load) {
+  surface.SetPresent(true);
+  const auto factor = [&](const char* field, float high, void (TSurface::*set)(float)) {
+    float value = 0;
+    if (!described.ReadFloat(field, value)) return;
+    if (!(value >= 0 && value <= high)) described.Fail(field, "must lie between 0 and " + std::to_string(static_cast<int>(high)));
+    (surface.*set)(value);
+  };
+  factor("metallic", 1, &TSurface::SetMetallic);
+  factor("roughness", 1, &TSurface::SetRoughness);
+  factor("normalScale", 8, &TSurface::SetNormalScale);
+  factor("occlusionStrength", 1, &TSurface::SetOcclusionStrength);
+  TAffineVector emission;
+  if (described.ReadVector("emissionFactor", emission)) {
+    for (int i = 0; i < 3; ++i)
+      if (!(emission[i] >= 0 && emission[i] <= 1)) described.Fail("emissionFactor", "each part must lie between 0 and 1");
+    surface.SetEmissionFactor(emission);
+  }
+  for (int map = 0; map < kSurfaceMapCount; ++map)
+    if (std::optional<TPropertyReader> texture = described.ReadObject(kSurfaceMapFields[map]))
+      ReadTexture(raw[kSurfaceMapFields[map]], *texture, surface.Map(static_cast<TSurfaceMap>(map)), false, load);
+  described.CheckAllFieldsRead();
+}
+
 void ReadMaterial(const json& raw, std::size_t index, const std::string& place, const TPictureFileLoader& load,
                   TMaterialLibrary& library) {
   std::string shownName;  // as the description writes it; empty until read
@@ -145,6 +173,8 @@ void ReadMaterial(const json& raw, std::size_t index, const std::string& place, 
   if (material.ReadVector("textureScale", v)) lib.SetTextureScale(v);
   if (material.ReadUtf8("texture2Name", utf8)) lib.SetTexture2Name(ReadCodePageText(material, "texture2Name", utf8));
   if (const json* extras = material.ReadArray("textureEx")) ReadExtraTextures(material, *extras, target, load);
+  if (std::optional<TPropertyReader> surface = material.ReadObject("surface"))
+    ReadSurface(raw["surface"], *surface, target.Surface(), load);
   material.CheckAllFieldsRead();
 }
 
@@ -175,6 +205,22 @@ ordered_json DescribeLibMaterial(const TLibMaterial& lib, const TPictureFileName
     extraWriter.WriteVector("textureOffset", item.TextureOffset());
     extraWriter.WriteVector("textureScale", item.TextureScale());
     extra["texture"] = Texture(item.Texture(), PictureFile(namePicture, lib, i, item.Texture()));
+  }
+  // Only glTF materials have one; the descriptions of the others stay as they were.
+  if (m.Surface().Present()) {
+    const TSurface& surface = m.Surface();
+    ordered_json& described = entry["surface"] = ordered_json::object();
+    TPropertyWriter surfaceWriter(described);
+    surfaceWriter.WriteFloat("metallic", surface.Metallic());
+    surfaceWriter.WriteFloat("roughness", surface.Roughness());
+    surfaceWriter.WriteFloat("normalScale", surface.NormalScale());
+    surfaceWriter.WriteFloat("occlusionStrength", surface.OcclusionStrength());
+    surfaceWriter.WriteVector("emissionFactor", surface.EmissionFactor());
+    for (int map = 0; map < kSurfaceMapCount; ++map) {
+      const TTexture& texture = surface.Map(static_cast<TSurfaceMap>(map));
+      if (texture.Image().Picture().HasGraphic())
+        described[kSurfaceMapFields[map]] = Texture(texture, PictureFile(namePicture, lib, SurfaceMapPicture(map), texture));
+    }
   }
   return entry;
 }

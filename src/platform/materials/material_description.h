@@ -14,6 +14,9 @@ namespace paseo {
 // extra is the index of the extra texture, -1 for the material's own texture.
 using TPictureFileNamer = std::function<std::string(const TLibMaterial& material, std::int32_t extra,
                                                     const TPicture& picture)>;
+// The extra a namer is given for a glTF surface's map: below -1, which names the material's own
+// texture.
+constexpr std::int32_t SurfaceMapPicture(int map) { return -2 - map; }
 
 // A plain description of a library for people and tools: every material's name, colours,
 // shininess, polygon modes, blending, options, texture settings with the picture's size, and

@@ -4,6 +4,58 @@
 
 namespace paseo::render_internal {
 
+// A glTF surface's own light, in variants of their own (V_SURFACE and the maps' bits), so that
+// batches without one run none of it. The maps read the base texture's coordinates.
+// Metallic and shininess at this pixel: the factors, times the metallic-roughness map's blue
+// and green where there is one; the roughness r becomes the Blinn-Phong exponent
+// 2 / r^4 - 2 (the exponent that spreads a highlight as wide as that roughness does), from 1
+// for a rough surface up to 1024, beyond which the sun's highlight would be a point.
+// The highlight is normalised Blinn-Phong of a reflectance that is a dielectric's 4 % for a
+// surface that is not metallic and the base colour for one that is, which also takes that
+// much of its diffuse light away; a metal reflects the sky fill in its own colour, as it
+// reflects the sky's light rather than scattering it. The normal map turns the interpolated normal in the frame of
+// the tangent, the bitangent (cross(normal, tangent) times the tangent's w) and the normal;
+// a back face takes the front's turned normal backwards. The occlusion map's red scales the
+// sky fill alone, by its strength.
+#define PASEO_SURFACE_FUNCTIONS                                                                            \
+  "vec2 SurfaceMetalShine() {\n"                                                                          \
+  "  if (V_METAL_ROUGH_MAP == 0) return vec2(uSurface.x, uSurfaceExtra.w);\n"                             \
+  "  vec4 t = texture(uSurfaceMap[3], vBaseCoord);\n"                                                     \
+  "  float r = clamp(uSurface.y * t.g, 0.0, 1.0);\n"                                                      \
+  "  float a = max(r * r, 0.0441);\n"                                                                     \
+  "  return vec2(clamp(uSurface.x * t.b, 0.0, 1.0), max(2.0 / (a * a) - 2.0, 1.0));\n"                    \
+  "}\n"                                                                                                   \
+  "\n"                                                                                                    \
+  "vec3 SurfaceShine(vec3 n, vec3 toEye, float sun, vec3 fill, vec3 base, vec2 metalShine) {\n"          \
+  "  vec3 reflectance = mix(vec3(0.04), base, metalShine.x);\n"                                          \
+  "  vec3 sky = reflectance * fill * metalShine.x;\n"                                                    \
+  "  if (!(sun > 0.0)) return sky;\n"                                                                     \
+  "  float s = metalShine.y;\n"                                                                           \
+  "  float nDotH = max(dot(n, normalize(uSunDirection + toEye)), 0.0);\n"                                 \
+  "  return sky + reflectance * (0.125 * (s + 8.0) * pow(nDotH, s) * sun) * uSunColour;\n"                \
+  "}\n"                                                                                                   \
+  "\n"                                                                                                    \
+  "vec3 MappedNormal(vec3 n, bool front) {\n"                                                             \
+  "#if V_NORMAL_MAP != 0\n"                                                                               \
+  "  vec3 f = front ? n : -n;\n"                                                                          \
+  "  vec3 t = vTangent.xyz - f * dot(f, vTangent.xyz);\n"                                                 \
+  "  float len = length(t);\n"                                                                            \
+  "  if (!(len > 1e-6)) return n;\n"                                                                      \
+  "  t /= len;\n"                                                                                         \
+  "  vec3 b = cross(f, t) * (vTangent.w < 0.0 ? -1.0 : 1.0);\n"                                           \
+  "  vec3 m = texture(uSurfaceMap[0], vBaseCoord).rgb * 2.0 - 1.0;\n"                                     \
+  "  vec3 r = t * (m.x * uSurface.z) + b * (m.y * uSurface.z) + f * m.z;\n"                              \
+  "  float l = length(r);\n"                                                                              \
+  "  if (!(l > 0.0)) return n;\n"                                                                         \
+  "  return front ? r / l : -r / l;\n"                                                                    \
+  "#else\n"                                                                                               \
+  "  return n;\n"                                                                                         \
+  "#endif\n"                                                                                              \
+  "}\n"                                                                                                   \
+  "\n"                                                                                                    \
+  "float Occlusion() { return 1.0 + uSurface.w * (texture(uSurfaceMap[1], vBaseCoord).r - 1.0); }\n"
+
+
 // sRGB to linear light, in both stages.
 #define PASEO_DAYLIGHT_DECODE \
   "vec3 Decode(vec3 c) { return c * (c * (c * 0.305306011 + 0.682171111) + 0.012522878); }\n" \
@@ -32,6 +84,10 @@ const char* const kDaylightVertexShader =
     "layout(location = 5) in vec2 aExtra1;\n"
     "layout(location = 6) in vec2 aExtra2;\n"
     "layout(location = 7) in vec2 aExtra3;\n"
+    "#if V_NORMAL_MAP != 0\n"
+    "layout(location = 8) in vec4 aTangent;\n"
+    "out vec4 vTangent;\n"
+    "#endif\n"
     "uniform mat4 uProjection;\n"
     "uniform vec3 uSunDirection;\n"
     "uniform mat4 uEyeToShadow;\n"
@@ -81,6 +137,9 @@ const char* const kDaylightVertexShader =
     "  vBaseCoord = (V_BASE_SET == 1 ? aExtra1 : V_BASE_SET == 2 ? aExtra2 : V_BASE_SET == 3 ? aExtra3 : aTexCoord) *\n"
     "               uBaseTransform.xy + uBaseTransform.zw;\n"
     "  vLightMapCoord = aLightMapCoord * uLightMapTransform.xy + uLightMapTransform.zw;\n"
+    "#if V_NORMAL_MAP != 0\n"
+    "  vTangent = vec4((uModelView * vec4(aTangent.xyz, 0.0)).xyz, aTangent.w);\n"
+    "#endif\n"
     "  gl_Position = uProjection * eye;\n"
     "}\n";
 
@@ -123,6 +182,10 @@ const char* const kDaylightFragmentShader =
     "in vec2 vCoords[4];\n"
     "in vec2 vBaseCoord;\n"
     "in vec2 vLightMapCoord;\n"
+    "#if V_NORMAL_MAP != 0\n"
+    "in vec4 vTangent;\n"
+    "#endif\n"
+    "uniform sampler2D uSurfaceMap[4];\n"
     "out vec4 fragColour;\n"
     "\n"
     "const float kKnee = 0.75;\n"
@@ -140,6 +203,8 @@ const char* const kDaylightFragmentShader =
     "}\n"
     "\n"
     PASEO_LAYER_FUNCTIONS
+    "\n"
+    PASEO_SURFACE_FUNCTIONS
     "\n"
     "float Sunlight() {\n"
     "  if (SHADOWS == 0) return 1.0;\n"
@@ -161,23 +226,51 @@ const char* const kDaylightFragmentShader =
     "  if (V_ALPHA_TEST == 2 && !(colour.a >= 1.0)) discard;\n"
     "  vec3 rgb = colour.rgb;\n"
     "  if (V_LIGHTING != 0) {\n"
-    "    vec3 d = front ? vDots.xyz : -vDots.xyz;\n"
-    "    float sun = max(d.x, 0.0) * Sunlight();\n"
-    "    vec3 light = uSunColour * sun + mix(uGroundFill, uSkyFill, 0.5 + 0.5 * d.y) +\n"
-    "                 uEyeFill * (vDots.w > 0.0 ? max(d.z, 0.0) : 1.0);\n"
-    "    vec3 shine = vec3(0.0);\n"
-    "    if (V_SPECULAR != 0) {\n"
+    "    vec3 shine = vec3(0.0), light;\n"
+    "    vec3 glow = front ? vFrontEmission : vBackEmission;\n"
+    "    if (V_SURFACE == 0 && V_NORMAL_MAP == 0 && V_OCCLUSION_MAP == 0) {\n"
+    "      vec3 d = front ? vDots.xyz : -vDots.xyz;\n"
+    "      float sun = max(d.x, 0.0) * Sunlight();\n"
+    "      light = uSunColour * sun + mix(uGroundFill, uSkyFill, 0.5 + 0.5 * d.y) +\n"
+    "              uEyeFill * (vDots.w > 0.0 ? max(d.z, 0.0) : 1.0);\n"
+    "      if (V_SPECULAR != 0) {\n"
+    "        vec3 n = front ? vNormal : -vNormal;\n"
+    "        float len = length(n);\n"
+    "        if (len > 0.0 && sun > 0.0) {\n"
+    "          n /= len;\n"
+    "          vec3 toEye = normalize(-vEye);\n"
+    "          float s = max(front ? uShininess.x : uShininess.y, 1.0);\n"
+    "          float nDotH = max(dot(n, normalize(uSunDirection + toEye)), 0.0);\n"
+    "          shine = (front ? vFrontSpecular : vBackSpecular) * (0.02 * (s + 8.0) * pow(nDotH, s) * sun) * uSunColour;\n"
+    "        }\n"
+    "      }\n"
+    "    } else {\n"
+    "      // A surface with maps turns its normal per pixel, so its light is made here.\n"
+    "      vec2 metalShine = SurfaceMetalShine();\n"
     "      vec3 n = front ? vNormal : -vNormal;\n"
     "      float len = length(n);\n"
-    "      if (len > 0.0 && sun > 0.0) {\n"
+    "      vec3 toEye = normalize(-vEye);\n"
+    "      light = 0.5 * (uSkyFill + uGroundFill) + vec3(uEyeFill);\n"
+    "      if (len > 0.0) {\n"
     "        n /= len;\n"
-    "        vec3 toEye = normalize(-vEye);\n"
-    "        float s = max(front ? uShininess.x : uShininess.y, 1.0);\n"
-    "        float nDotH = max(dot(n, normalize(uSunDirection + toEye)), 0.0);\n"
-    "        shine = (front ? vFrontSpecular : vBackSpecular) * (0.02 * (s + 8.0) * pow(nDotH, s) * sun) * uSunColour;\n"
+    "        bool facesSun = dot(n, uSunDirection) > 0.0;\n"
+    "        if (V_NORMAL_MAP != 0) n = MappedNormal(n, front);\n"
+    "        float nDotL = dot(n, uSunDirection);\n"
+    "        float sun = nDotL > 0.0 && facesSun ? nDotL * Sunlight() : 0.0;\n"
+    "        vec3 fill = mix(uGroundFill, uSkyFill, 0.5 + 0.5 * dot(n, uFillAxis));\n"
+    "        if (V_OCCLUSION_MAP != 0) fill *= Occlusion();\n"
+    "        light = uSunColour * sun + fill + uEyeFill * max(dot(n, toEye), 0.0);\n"
+    "        if (V_SPECULAR != 0 && sun > 0.0) {\n"
+    "          float s = max(front ? uShininess.x : uShininess.y, 1.0);\n"
+    "          float nDotH = max(dot(n, normalize(uSunDirection + toEye)), 0.0);\n"
+    "          shine = (front ? vFrontSpecular : vBackSpecular) * (0.02 * (s + 8.0) * pow(nDotH, s) * sun) * uSunColour;\n"
+    "        }\n"
+    "        if (V_SURFACE != 0) shine = SurfaceShine(n, toEye, sun, fill, rgb, metalShine);\n"
     "      }\n"
+    "      if (V_SURFACE != 0) rgb *= 1.0 - metalShine.x;\n"
     "    }\n"
-    "    rgb = Tone(rgb * light + shine + (front ? vFrontEmission : vBackEmission));\n"
+    "    if (V_EMISSION_MAP != 0) glow += uSurfaceExtra.rgb * Decode(texture(uSurfaceMap[2], vBaseCoord).rgb);\n"
+    "    rgb = Tone(rgb * light + shine + glow);\n"
     "  }\n"
     "  rgb = Encode(rgb);\n"
     "  if (V_FOG) {\n"

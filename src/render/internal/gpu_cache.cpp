@@ -8,7 +8,8 @@ namespace paseo::render_internal {
 
 namespace {
 
-constexpr GLuint kPosition = 0, kNormal = 1, kTexCoord = 2, kLightMapCoord = 3, kColour = 4, kExtra = 5;
+constexpr GLuint kPosition = 0, kNormal = 1, kTexCoord = 2, kLightMapCoord = 3, kColour = 4, kExtra = 5,
+                 kTangent = kExtra + kMaxExtraCoordSets;
 
 template <class T>
 void Append(std::vector<std::uint8_t>& bytes, const std::vector<T>& items) {
@@ -118,7 +119,7 @@ void GeometryCache::Build(GpuGeometry& gpu, const GeometryRef& ref, RenderStats&
     std::size_t offset;
     bool present;
   };
-  Stream streams[3 + kMaxExtraCoordSets];
+  Stream streams[4 + kMaxExtraCoordSets];
   int streamCount = 0;
   auto add = [&](GLuint location, GLint components, const auto& items) {
     const bool present = PerVertex(items, n);
@@ -129,7 +130,9 @@ void GeometryCache::Build(GpuGeometry& gpu, const GeometryRef& ref, RenderStats&
   add(kLightMapCoord, 2, data.lightMapCoords);
   add(kColour, 4, data.colours);
   for (int i = 0; i < kMaxExtraCoordSets; ++i) add(kExtra + static_cast<GLuint>(i), 2, data.extraCoords[static_cast<std::size_t>(i)]);
+  add(kTangent, 4, data.tangents);
   gpu.hasColours = PerVertex(data.colours, n);
+  gpu.hasTangents = PerVertex(data.tangents, n);
 
   glBindBuffer(GL_ARRAY_BUFFER, gpu.staticBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staticBytes_.size()),

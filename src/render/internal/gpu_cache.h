@@ -25,6 +25,7 @@ struct GpuGeometry {
   std::uint32_t vertexCount = 0;
   std::uint32_t indexCount = 0;
   bool hasColours = false;
+  bool hasTangents = false;
   std::uint64_t lastFrame = 0;
   std::uint64_t gatheredFrame = 0;
 };

@@ -18,6 +18,8 @@ namespace paseo::render_internal {
   "  vec4 uLayerTransform[4];\n"                                                              \
   "  ivec4 uLayerMode;\n"                                                                     \
   "  ivec4 uLayerCoordSet;\n"                                                                 \
+  "  vec4 uSurface;\n"                                                                        \
+  "  vec4 uSurfaceExtra;\n"                                                                   \
   "};\n"
 
 // Both stages are put together as kShaderVersion, a block of feature definitions

@@ -280,6 +280,174 @@ TEST_F(GltfReaderTest, MaterialSettings) {
   EXPECT_FLOAT_EQ(square.TexturePoints[2].y, -1);
 }
 
+// A square facing up with every map: the surface keeps the factors and the maps' pictures, and
+// the face's emission colour stays black when an emission map shows (readers that know no
+// maps would show the factor all over). A material without maps still has its surface, without
+// tangents on its mesh.
+GltfOutModel MappedSquare() {
+  GltfOutModel model;
+  model.meshes.push_back({"floor", {test::UpSquare(0, 0)}});
+  GltfOutMaterial m;
+  m.name = "Metal";
+  m.metallic = 0.5f;
+  m.roughness = 0.25f;
+  m.emissive = {0.2f, 0.4f, 0.6f};
+  m.normalPicture = test::PngFile(test::TestPattern(2, 2));
+  m.occlusionPicture = test::PngFile(test::TestPattern(3, 1));
+  m.emissivePicture = test::PngFile(test::TestPattern(1, 3));
+  m.metallicRoughnessPicture = test::PngFile(test::TestPattern(4, 1));
+  m.normalScale = 0.75f;
+  m.occlusionStrength = 0.5f;
+  model.materials.push_back(m);
+  return model;
+}
+
+TEST_F(GltfReaderTest, SurfaceFactorsAndMapsAreRead) {
+  LoadGlb(MappedSquare());
+  EXPECT_TRUE(mesh.LoadWarnings().empty());
+  const TMaterial& metal = library.MaterialByName("Metal")->Material();
+  const TSurface& surface = metal.Surface();
+  EXPECT_TRUE(surface.Present());
+  EXPECT_FLOAT_EQ(surface.Metallic(), 0.5f);
+  EXPECT_FLOAT_EQ(surface.Roughness(), 0.25f);
+  EXPECT_FLOAT_EQ(surface.NormalScale(), 0.75f);
+  EXPECT_FLOAT_EQ(surface.OcclusionStrength(), 0.5f);
+  ExpectNear(surface.EmissionFactor(), {0.2f, 0.4f, 0.6f});
+  const std::pair<TSurfaceMap, TPicture> maps[] = {{smNormal, test::TestPattern(2, 2)},
+                                                   {smOcclusion, test::TestPattern(3, 1)},
+                                                   {smEmission, test::TestPattern(1, 3)},
+                                                   {smMetalRough, test::TestPattern(4, 1)}};
+  for (const auto& [map, picture] : maps) {
+    SCOPED_TRACE(static_cast<int>(map));
+    EXPECT_FALSE(surface.Map(map).Disabled());
+    EXPECT_EQ(surface.Map(map).Image().Picture(), picture);
+  }
+  EXPECT_EQ(metal.FrontProperties().Emission(), (TVector{0, 0, 0, 1}));
+  EXPECT_EQ(Object(0).Tangents.Count(), Object(0).Positions.Count());
+
+  GltfOutModel plain = MappedSquare();
+  plain.materials[0] = GltfOutMaterial{};
+  plain.materials[0].name = "Plain";
+  plain.materials[0].emissive = {1, 0, 0};
+  TFreeForm other;
+  TMaterialLibrary otherLibrary;
+  other.SetMaterialLibrary(&otherLibrary);
+  TMemoryStream stream(GlbFile(plain));
+  other.LoadModelStream("plain.glb", stream);
+  const TMaterial& look = otherLibrary.MaterialByName("Plain")->Material();
+  EXPECT_TRUE(look.Surface().Present());
+  for (int map = 0; map < kSurfaceMapCount; ++map) EXPECT_TRUE(look.Surface().Map(static_cast<TSurfaceMap>(map)).Disabled());
+  EXPECT_NEAR(look.FrontProperties().Emission().x, 1, 1e-5);
+  EXPECT_TRUE(other.MeshObjects.ItemAt(0)->Tangents.Empty());
+}
+
+// A normal-mapped square's tangents point where the texture's s grows, w on the side its t
+// (upwards, as Paseo reads pictures) grows: the file's TANGENT and tangents worked out from the
+// coordinates agree, straight and through a mirroring node, which turns w round.
+TEST_F(GltfReaderTest, TangentsComeFromTheFileOrTheTextureCoordinates) {
+  struct Case {
+    const char* name;
+    bool fromFile;
+    bool mirrored;
+    TVector expected;
+  };
+  const Case cases[] = {
+      {"file", true, false, {1, 0, 0, 1}},
+      {"worked out", false, false, {1, 0, 0, 1}},
+      {"file, mirrored", true, true, {-1, 0, 0, -1}},
+      {"worked out, mirrored", false, true, {-1, 0, 0, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GltfOutModel model = MappedSquare();
+    if (c.fromFile) model.meshes[0].primitives[0].tangents = {1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1};
+    GltfOutNode node;
+    node.mesh = 0;
+    if (c.mirrored) node.scale = std::array<float, 3>{-1, 1, 1};
+    model.nodes = {node};
+    TFreeForm loaded;
+    TMaterialLibrary lib;
+    loaded.SetMaterialLibrary(&lib);
+    TMemoryStream stream(GlbFile(model));
+    loaded.LoadModelStream("square.glb", stream);
+    const TMeshObject& square = *loaded.MeshObjects.ItemAt(0);
+    ASSERT_EQ(square.Tangents.Count(), 4);
+    for (const TVector& t : square.Tangents) {
+      EXPECT_NEAR(t.x, c.expected.x, 1e-5f);
+      EXPECT_NEAR(t.y, c.expected.y, 1e-5f);
+      EXPECT_NEAR(t.z, c.expected.z, 1e-5f);
+      EXPECT_EQ(t.w, c.expected.w);
+    }
+  }
+}
+
+// References a material's maps cannot have cost the map, with a warning, never the model: a
+// texture index past the textures, a texture without a picture, a picture file that is
+// missing, a TANGENT of the wrong type (the tangents are then worked out). A TANGENT whose
+// count differs from the positions' breaks the file's rules and is refused by name.
+TEST_F(GltfReaderTest, HostileMapReferencesCostTheMapAndWarn) {
+  const GltfOutFiles parts = GltfParts(MappedSquare(), "", false);
+  struct Case {
+    const char* name;
+    std::function<void(json&)> edit;
+    const char* warning;  // empty: none
+    TSurfaceMap lost;
+  };
+  const Case cases[] = {
+      {"index past the textures", [](json& d) { d["materials"][0]["normalTexture"]["index"] = 99; },
+       "normalTexture: \"index\" 99", smNormal},
+      {"negative index", [](json& d) { d["materials"][0]["occlusionTexture"]["index"] = -1; }, "occlusionTexture", smOcclusion},
+      // The writer makes the metallic-roughness, normal, occlusion and emission textures in turn.
+      {"texture without picture", [](json& d) { d["textures"][2].erase("source"); }, "", smOcclusion},
+      {"missing picture file",
+       [](json& d) {
+         d["images"][3].erase("bufferView");
+         d["images"][3]["uri"] = "no-such-map.png";
+       },
+       "Could not open file", smEmission},
+      {"info not an object", [](json& d) { d["materials"][0]["emissiveTexture"] = 3; }, "emissiveTexture", smEmission},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json doc = json::parse(parts.json);
+    c.edit(doc);
+    TFreeForm loaded;
+    TMaterialLibrary lib;
+    loaded.SetMaterialLibrary(&lib);
+    TMemoryStream stream(GlbFromParts(doc.dump(), parts.buffer));
+    loaded.LoadModelStream("hostile.glb", stream);
+    EXPECT_EQ(loaded.MeshObjects.CountTriangles(), 2);
+    const TSurface& surface = lib.MaterialByName("Metal")->Material().Surface();
+    EXPECT_TRUE(surface.Map(c.lost).Disabled());
+    if (*c.warning == '\0') continue;
+    ASSERT_EQ(loaded.LoadWarnings().size(), 1u);
+    EXPECT_NE(loaded.LoadWarnings()[0].find(c.warning), std::string::npos) << loaded.LoadWarnings()[0];
+  }
+
+  GltfOutModel model = MappedSquare();
+  model.meshes[0].primitives[0].tangents = {1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1};
+  const GltfOutFiles tangents = GltfParts(model, "", false);
+  json doc = json::parse(tangents.json);
+  const std::size_t accessor = doc["meshes"][0]["primitives"][0]["attributes"]["TANGENT"].get<std::size_t>();
+  doc["accessors"][accessor]["type"] = "VEC3";
+  doc["accessors"][accessor]["count"] = 5;
+  TMemoryStream wrongType(GlbFromParts(doc.dump(), tangents.buffer));
+  mesh.LoadModelStream("tangents.glb", wrongType);
+  ASSERT_EQ(mesh.LoadWarnings().size(), 1u);
+  EXPECT_NE(mesh.LoadWarnings()[0].find("its TANGENT is left out"), std::string::npos) << mesh.LoadWarnings()[0];
+  EXPECT_EQ(Object(0).Tangents.Count(), 4);
+  doc["accessors"][accessor]["type"] = "VEC4";
+  doc["accessors"][accessor]["count"] = 3;
+  TMemoryStream short_(GlbFromParts(doc.dump(), tangents.buffer));
+  TFreeForm refused;
+  try {
+    refused.LoadModelStream("tangents.glb", short_);
+    FAIL() << "a TANGENT of 3 for 4 positions was read";
+  } catch (const EGLTFError& e) {
+    EXPECT_NE(std::string(e.what()).find("TANGENT and POSITION differ in count"), std::string::npos) << e.what();
+  }
+}
+
 TEST_F(GltfReaderTest, QuantisedAndSparseAccessors) {
   // Positions as normalised shorts, normals as normalised bytes, indices as bytes; a sparse
   // accessor then moves one vertex.
