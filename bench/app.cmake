@@ -1,3 +1,5 @@
+# The big models' writer, for making walkthroughs of them and measuring the whole program.
+add_executable(make-big-model make_big_model.cpp)
 if(TARGET paseo_app)
   paseo_bench(paseo_app_bench SOURCES app_bench.cpp allocation_counter.cpp DEPS paseo_app paseo_formats)
   target_compile_definitions(paseo_app_bench PRIVATE PASEO_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/samples")
