@@ -867,6 +867,8 @@ void GlRenderer::Render(const DrawList& list, std::int32_t width, std::int32_t h
 
 const RenderStats& GlRenderer::LastFrameStats() const { return impl_->stats; }
 
+bool GlRenderer::HoldsGeometry(const void* key, std::uint64_t revision) const { return impl_->geometry.Holds(key, revision); }
+
 void GlRenderer::SetRetainFrames(std::uint32_t frames) { impl_->retainFrames = frames; }
 
 }  // namespace paseo

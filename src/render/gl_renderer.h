@@ -40,6 +40,9 @@ public:
   void Render(const DrawList& list, std::int32_t width, std::int32_t height);
 
   const RenderStats& LastFrameStats() const;
+  // Whether the GPU holds the geometry of this key at this revision (a draw of it uploads
+  // nothing).
+  bool HoldsGeometry(const void* key, std::uint64_t revision) const;
   // GPU copies not drawn for this many frames are released.
   void SetRetainFrames(std::uint32_t frames);
   // Whether each kind of batch is drawn with a program specialised for what it uses (the

@@ -62,6 +62,7 @@ struct SceneDrawListBuilder::CachedMesh {
   std::uint64_t structureRevision = 0;
   std::uint64_t generation = 0;  // unique per build, so the GPU copy follows every rebuild
   std::uint64_t lastFrame = 0;
+  bool released = false;  // the CPU copy of the data let go, the GPU holding it
   MeshGeometry geometry;
 };
 
@@ -152,12 +153,19 @@ void SceneDrawListBuilder::AddMeshObjects(const MeshDrawSource& source, const TM
     std::unique_ptr<CachedMesh>& slot = meshes_[mo];
     if (!slot) slot = std::make_unique<CachedMesh>();
     CachedMesh& cached = *slot;
+    const auto* morphable = dynamic_cast<const TMorphableMeshObject*>(mo);
+    const bool dynamic = morphable != nullptr && morphable->TargetList.Count() > 0;
+    // A copy let go is built again when the GPU no longer holds it (or the check is gone), or
+    // when the mesh object started moving its vertices, which are then gathered every frame.
+    const bool lost = cached.released && (dynamic || !(uploaded_ && uploaded_(&cached.geometry, cached.generation)));
     if (!SameObject(cached.life, *source.owner) || cached.structureRevision != source.owner->StructureRevision() ||
-        cached.generation == 0) {
+        cached.generation == 0 || lost) {
       BuildMeshGeometry(*mo, cached.geometry);
       cached.life = source.owner->LifeToken();
       cached.structureRevision = source.owner->StructureRevision();
       cached.generation = NextRevision();
+      cached.released = false;
+      if (uploaded_ && !dynamic) toRelease_.push_back(mo);
     }
     cached.lastFrame = frame_;
 
@@ -167,8 +175,7 @@ void SceneDrawListBuilder::AddMeshObjects(const MeshDrawSource& source, const TM
     item.geometry.key = &cached.geometry;
     item.geometry.revision = cached.generation;
     item.geometry.data = &cached.geometry.data;
-    const auto* morphable = dynamic_cast<const TMorphableMeshObject*>(mo);
-    item.geometry.dynamic = morphable != nullptr && morphable->TargetList.Count() > 0;
+    item.geometry.dynamic = dynamic;
     // Static geometry out of view is kept but not drawn: the mesh object's box first, then
     // each face group's when there are several.
     const MeshGeometry& geometry = cached.geometry;
@@ -262,6 +269,23 @@ void SceneDrawListBuilder::AddShape(const TBaseSceneObject& object, const TMatri
   batch.material = MaterialIndex(own.Effective(), own.LibMaterial(), nullptr, {}, out);
   out.batches.push_back(batch);
   out.items.push_back(item);
+}
+
+void SceneDrawListBuilder::ReleaseUploaded() {
+  std::size_t kept = 0;
+  for (const void* key : toRelease_) {
+    const auto found = meshes_.find(key);
+    if (found == meshes_.end()) continue;
+    CachedMesh& cached = *found->second;
+    if (cached.released) continue;
+    if (!uploaded_ || !uploaded_(&cached.geometry, cached.generation)) {
+      toRelease_[kept++] = key;  // not drawn yet (out of the list this frame): asked again later
+      continue;
+    }
+    cached.geometry.data = GeometryData{};
+    cached.released = true;
+  }
+  toRelease_.resize(kept);
 }
 
 void SceneDrawListBuilder::FinishFrame() {

@@ -41,6 +41,10 @@ public:
   // its vertices.
   const GpuGeometry& Prepare(const GeometryRef& ref, std::uint64_t frame, RenderStats& stats);
   void Evict(std::uint64_t frame, std::uint32_t retainFrames);
+  bool Holds(const void* key, std::uint64_t revision) const {
+    const auto found = entries_.find(key);
+    return found != entries_.end() && found->second.vao != 0 && found->second.revision == revision;
+  }
 
 private:
   void Build(GpuGeometry& gpu, const GeometryRef& ref, RenderStats& stats);
