@@ -62,7 +62,7 @@ struct SceneDrawListBuilder::CachedMesh {
   std::uint64_t structureRevision = 0;
   std::uint64_t generation = 0;  // unique per build, so the GPU copy follows every rebuild
   std::uint64_t lastFrame = 0;
-  bool released = false;  // the CPU copy of the data let go, the GPU holding it
+  std::uint32_t builtVertices = 0;  // the data's when built: none now means it was let go
   MeshGeometry geometry;
 };
 
@@ -157,15 +157,15 @@ void SceneDrawListBuilder::AddMeshObjects(const MeshDrawSource& source, const TM
     const bool dynamic = morphable != nullptr && morphable->TargetList.Count() > 0;
     // A copy let go is built again when the GPU no longer holds it (or the check is gone), or
     // when the mesh object started moving its vertices, which are then gathered every frame.
-    const bool lost = cached.released && (dynamic || !(uploaded_ && uploaded_(&cached.geometry, cached.generation)));
+    const bool released = cached.builtVertices > 0 && cached.geometry.data.VertexCount() == 0;
+    const bool lost = released && (dynamic || !(uploaded_ && uploaded_(&cached.geometry, cached.generation)));
     if (!SameObject(cached.life, *source.owner) || cached.structureRevision != source.owner->StructureRevision() ||
         cached.generation == 0 || lost) {
       BuildMeshGeometry(*mo, cached.geometry);
       cached.life = source.owner->LifeToken();
       cached.structureRevision = source.owner->StructureRevision();
       cached.generation = NextRevision();
-      cached.released = false;
-      if (uploaded_ && !dynamic) toRelease_.push_back(mo);
+      cached.builtVertices = cached.geometry.data.VertexCount();
     }
     cached.lastFrame = frame_;
 
@@ -176,6 +176,7 @@ void SceneDrawListBuilder::AddMeshObjects(const MeshDrawSource& source, const TM
     item.geometry.revision = cached.generation;
     item.geometry.data = &cached.geometry.data;
     item.geometry.dynamic = dynamic;
+    if (uploaded_ && !dynamic) item.geometry.dropAfterUpload = &cached.geometry.data;
     // Static geometry out of view is kept but not drawn: the mesh object's box first, then
     // each face group's when there are several.
     const MeshGeometry& geometry = cached.geometry;
@@ -269,23 +270,6 @@ void SceneDrawListBuilder::AddShape(const TBaseSceneObject& object, const TMatri
   batch.material = MaterialIndex(own.Effective(), own.LibMaterial(), nullptr, {}, out);
   out.batches.push_back(batch);
   out.items.push_back(item);
-}
-
-void SceneDrawListBuilder::ReleaseUploaded() {
-  std::size_t kept = 0;
-  for (const void* key : toRelease_) {
-    const auto found = meshes_.find(key);
-    if (found == meshes_.end()) continue;
-    CachedMesh& cached = *found->second;
-    if (cached.released) continue;
-    if (!uploaded_ || !uploaded_(&cached.geometry, cached.generation)) {
-      toRelease_[kept++] = key;  // not drawn yet (out of the list this frame): asked again later
-      continue;
-    }
-    cached.geometry.data = GeometryData{};
-    cached.released = true;
-  }
-  toRelease_.resize(kept);
 }
 
 void SceneDrawListBuilder::FinishFrame() {

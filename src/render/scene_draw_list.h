@@ -96,15 +96,11 @@ public:
   void SetMeshDrawStep(MeshDrawStep step) { meshDrawStep_ = std::move(step); }
 
   // Whether the GPU holds a geometry (by its key) at a revision. Given, the builder lets the
-  // CPU copy of static mesh geometry go once the GPU holds it (ReleaseUploaded), and builds it
-  // again should the GPU ever lose it; a big level's copies are otherwise kept twice for
-  // nothing.
+  // CPU copy of static mesh geometry go as it is uploaded (GeometryRef::dropAfterUpload), and
+  // builds it again should the GPU ever lose it: a big level's copies were otherwise kept
+  // twice for nothing. The items' batches, ranges and boxes stay.
   using UploadedCheck = std::function<bool(const void* key, std::uint64_t revision)>;
   void SetUploadedCheck(UploadedCheck check) { uploaded_ = std::move(check); }
-  // After a frame is drawn: frees the CPU copy of every static mesh geometry built since the
-  // last call that the GPU holds now. The items' batches, ranges and boxes stay; their
-  // geometry's data is then empty.
-  void ReleaseUploaded();
 
   // Geometry not drawn for this many frames is forgotten.
   void SetRetainFrames(std::uint32_t frames) { retainFrames_ = frames; }
@@ -133,9 +129,6 @@ private:
   std::unordered_map<const void*, std::unique_ptr<CachedMesh>> meshes_;
   std::unordered_map<const void*, std::unique_ptr<CachedShape>> shapes_;
   UploadedCheck uploaded_;
-  // The mesh objects whose static geometry was built and not yet let go, by their keys in
-  // meshes_.
-  std::vector<const void*> toRelease_;
   // Where each material stands in the list being filled; entries are kept between frames
   // (and stamped with the list they index), so that a settled scene allocates nothing.
   struct MaterialSlot {

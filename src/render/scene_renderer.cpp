@@ -18,7 +18,6 @@ void SceneRenderer::Render(TScene& scene, const TCamera* camera, std::int32_t wi
     list_.view.background = settings.backgroundColour;
   }
   gl_.Render(list_, width, height);
-  builder_.ReleaseUploaded();
 }
 
 RgbaImage RenderToImage(TScene& scene, const TCamera& camera, std::int32_t width, std::int32_t height,

@@ -152,6 +152,7 @@ void GeometryCache::Build(GpuGeometry& gpu, const GeometryRef& ref, RenderStats&
 
   ++stats.geometryUploads;
   stats.uploadedBytes += dynamicBytes + static_cast<std::int64_t>(staticBytes_.size()) + indexBytes;
+  if (ref.dropAfterUpload != nullptr && !ref.dynamic) *ref.dropAfterUpload = GeometryData{};
 }
 
 void GeometryCache::Evict(std::uint64_t frame, std::uint32_t retainFrames) {
