@@ -845,7 +845,7 @@ struct GlRenderer::Impl {
     // Lines (collision volumes) are drawn over everything: they show what lies inside walls.
     if (item.lines) glDisable(GL_DEPTH_TEST);
     glDrawElements(item.lines ? GL_LINES : GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
-                   reinterpret_cast<const void*>(static_cast<std::uintptr_t>(batch.firstIndex) * sizeof(std::uint32_t)));
+                   reinterpret_cast<const void*>((static_cast<std::uintptr_t>(gpu.firstIndex) + batch.firstIndex) * sizeof(std::uint32_t)));
     if (item.lines) glEnable(GL_DEPTH_TEST);
     ++stats.drawCalls;
   }

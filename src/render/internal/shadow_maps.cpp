@@ -185,7 +185,7 @@ void ShadowMaps::Draw(const DrawList& list, const std::vector<const GpuGeometry*
     const auto flush = [&] {
       if (runEnd > runFirst) {
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(runEnd - runFirst), GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(static_cast<std::uintptr_t>(runFirst) * sizeof(std::uint32_t)));
+                       reinterpret_cast<const void*>((static_cast<std::uintptr_t>(gpu->firstIndex) + runFirst) * sizeof(std::uint32_t)));
         unflushed += runEnd - runFirst;
         if (unflushed >= kIndicesBetweenFlushes) {
           glFlush();
