@@ -859,6 +859,8 @@ GlRenderer::~GlRenderer() = default;
 
 void GlRenderer::SetSpecialisedPrograms(bool on) { impl_->specialise = on; }
 
+void GlRenderer::SetSharedBuffers(bool on) { impl_->geometry.SetSharing(on); }
+
 void GlRenderer::SetOcclusionCulling(bool on) { impl_->cullOccluded = on; }
 
 void GlRenderer::Render(const DrawList& list, std::int32_t width, std::int32_t height) {

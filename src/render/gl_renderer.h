@@ -49,6 +49,10 @@ public:
   // default: a software renderer then shades far less) or every batch with the generic one.
   // Both draw the same pixels.
   void SetSpecialisedPrograms(bool on);
+  // Whether small static geometry shares vertex arrays and buffers with others (the default;
+  // see internal/gpu_cache.h) or each has its own. Both draw the same pixels; geometry already
+  // on the GPU keeps its place until it is rebuilt.
+  void SetSharedBuffers(bool on);
   // Whether opaque batches hidden behind others are left out (the default; see
   // internal/occlusion_queries.h), or every batch in view is drawn. Both draw the same pixels.
   void SetOcclusionCulling(bool on);

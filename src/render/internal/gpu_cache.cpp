@@ -242,7 +242,7 @@ void GeometryCache::Build(GpuGeometry& gpu, const GeometryRef& ref, RenderStats&
 
   // A rebuild leaves its old place first: a shared range, or buffers of its own when it now
   // goes into a block.
-  const bool shared = !ref.dynamic && n > 0 && n <= kSharedMostVertices && data.indices.size() <= kSharedMostIndices;
+  const bool shared = sharing_ && !ref.dynamic && n > 0 && n <= kSharedMostVertices && data.indices.size() <= kSharedMostIndices;
   if (gpu.block >= 0 || (shared && gpu.vao != 0)) Release(gpu);
   if (shared) {
     BuildShared(gpu, ref, stats);

@@ -46,6 +46,7 @@ public:
   // its vertices.
   const GpuGeometry& Prepare(const GeometryRef& ref, std::uint64_t frame, RenderStats& stats);
   void Evict(std::uint64_t frame, std::uint32_t retainFrames);
+  void SetSharing(bool on) { sharing_ = on; }
   bool Holds(const void* key, std::uint64_t revision) const {
     const auto found = entries_.find(key);
     return found != entries_.end() && found->second.vao != 0 && found->second.revision == revision;
@@ -75,6 +76,7 @@ private:
 
   std::unordered_map<const void*, GpuGeometry> entries_;
   std::vector<SharedBlock> blocks_;
+  bool sharing_ = true;
   std::vector<std::uint32_t> rebased_;
   std::vector<TAffineVector> gathered_;
   std::vector<std::uint8_t> staticBytes_;
