@@ -470,20 +470,22 @@ std::int32_t LevelTriangles::AddMesh(TBaseMesh& mesh) {
     // Triangles without area, or off in infinity, stop nothing.
     if (!(length > 0) || !std::isfinite(length)) continue;
     Packed t;
-    t.normal = n * (1 / length);
+    // The same steps as NormalOf, which answers it from then on.
+    const TAffineVector normal = n * (1 / length);
+    bool turned = false;
     // Which way a triangle faces is told by its vertex normals where it has them: exporters
     // keep those right more often than the corners' order.
     if (haveNormals) {
       const TAffineVector sum = normals[i] + normals[i + 1] + normals[i + 2];
-      const TAffineVector turned{sum.x * world.m[0][0] + sum.y * world.m[1][0] + sum.z * world.m[2][0],
-                                 sum.x * world.m[0][1] + sum.y * world.m[1][1] + sum.z * world.m[2][1],
-                                 sum.x * world.m[0][2] + sum.y * world.m[1][2] + sum.z * world.m[2][2]};
-      if (Dot(turned, t.normal) < 0) t.normal = t.normal * -1.0f;
+      const TAffineVector toWorld{sum.x * world.m[0][0] + sum.y * world.m[1][0] + sum.z * world.m[2][0],
+                                  sum.x * world.m[0][1] + sum.y * world.m[1][1] + sum.z * world.m[2][1],
+                                  sum.x * world.m[0][2] + sum.y * world.m[1][2] + sum.z * world.m[2][2]};
+      turned = Dot(toWorld, normal) < 0;
     }
     t.corner[0] = table.Place(a);
     t.corner[1] = table.Place(b);
     t.corner[2] = table.Place(c);
-    t.mesh = number;
+    t.meshAndSide = static_cast<std::uint32_t>(number) | (turned ? kTurned : 0u);
     triangles_.push_back(t);
   }
   return number;
@@ -559,8 +561,8 @@ void LevelTriangles::Build() {
 void LevelTriangles::TurnFloorsUp() {
   const TAffineVector up{0, 1, 0};
   for (std::uint32_t i = 0; i < triangles_.size(); ++i) {
-    if (triangles_[i].normal.y > -kFloorCosine) continue;
     const WalkTriangle t = Unpack(i);
+    if (t.normal.y > -kFloorCosine) continue;
     // Room over its middle or over a point towards any corner (a table may stand over the
     // middle of a floor of two triangles); a slab's underside has its top over every point.
     const TAffineVector middle = (t.a + t.b + t.c) * (1.0f / 3);
@@ -575,7 +577,7 @@ void LevelTriangles::TurnFloorsUp() {
         break;
       }
     }
-    if (room) triangles_[i].normal = t.normal * -1.0f;
+    if (room) triangles_[i].meshAndSide ^= kTurned;
   }
 }
 
@@ -631,7 +633,7 @@ bool LevelTriangles::NearestPoint(const TAffineVector& p, float reach, TAffineVe
   float best = reach * reach;
   bool found = false;
   const TAffineVector box{reach, reach, reach};
-  ForEachNear(p - box, p + box, [&](const WalkTriangle& t) {
+  Near<false>(p - box, p + box, -std::numeric_limits<float>::infinity(), [&](const WalkTriangle& t) {
     const TAffineVector q = ClosestPointOnTriangle(p, t.a, t.b, t.c);
     const TAffineVector d = p - q;
     const float squared = Dot(d, d);
@@ -685,10 +687,11 @@ bool LevelTriangles::Raycast(const TAffineVector& origin, const TAffineVector& d
     } else {
       for (std::uint32_t k = node.index, end = node.index + node.count; k < end; ++k) {
         float d;
-        if (RayMeetsTriangle(origin, direction, Unpack(k), d) && d < hit.distance) {
+        const WalkTriangle t = Corners(k);
+        if (RayMeetsTriangle(origin, direction, t, d) && d < hit.distance) {
           hit.distance = d;
-          hit.mesh = triangles_[k].mesh;
-          hit.normal = triangles_[k].normal;
+          hit.mesh = t.mesh;
+          hit.normal = NormalOf(t, triangles_[k].meshAndSide);
           found = true;
         }
       }
