@@ -844,8 +844,8 @@ struct GlRenderer::Impl {
                       static_cast<GLintptr>(p.slot * static_cast<std::size_t>(blockStride)), sizeof(BatchBlock));
     // Lines (collision volumes) are drawn over everything: they show what lies inside walls.
     if (item.lines) glDisable(GL_DEPTH_TEST);
-    glDrawElements(item.lines ? GL_LINES : GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
-                   reinterpret_cast<const void*>((static_cast<std::uintptr_t>(gpu.firstIndex) + batch.firstIndex) * sizeof(std::uint32_t)));
+    glDrawElements(item.lines ? GL_LINES : GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), gpu.indexType,
+                   gpu.IndexOffset(batch.firstIndex));
     if (item.lines) glEnable(GL_DEPTH_TEST);
     ++stats.drawCalls;
   }

@@ -157,7 +157,7 @@ GeometryCache::SharedBlock& GeometryCache::BlockFor(std::uint32_t streams, std::
                           reinterpret_cast<const void*>(RegionOf(streams, k, kBlockVertices)));
   }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.indexBuffer);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::size_t{kBlockIndices} * sizeof(std::uint32_t)), nullptr,
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::size_t{kBlockIndices} * sizeof(std::uint16_t)), nullptr,
                GL_STATIC_DRAW);
   glBindVertexArray(0);
   blocks_.push_back(b);
@@ -193,12 +193,13 @@ void GeometryCache::BuildShared(GpuGeometry& gpu, const GeometryRef& ref, Render
     bytes += static_cast<std::int64_t>(n * item);
   }
   // The indices count from the block's first vertex.
-  rebased_.resize(count);
-  for (std::uint32_t i = 0; i < count; ++i) rebased_[i] = data.indices[i] + block.vertices;
-  glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(block.indices * sizeof(std::uint32_t)),
-                  static_cast<GLsizeiptr>(count * sizeof(std::uint32_t)), rebased_.data());
+  static_assert(kBlockVertices <= kMostNarrowVertices);
+  narrow_.resize(count);
+  for (std::uint32_t i = 0; i < count; ++i) narrow_[i] = static_cast<std::uint16_t>(data.indices[i] + block.vertices);
+  glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(block.indices * sizeof(std::uint16_t)),
+                  static_cast<GLsizeiptr>(count * sizeof(std::uint16_t)), narrow_.data());
   glBindVertexArray(0);
-  bytes += static_cast<std::int64_t>(count * sizeof(std::uint32_t));
+  bytes += static_cast<std::int64_t>(count * sizeof(std::uint16_t));
 
   gpu.vao = block.vao;
   gpu.block = number;
@@ -207,6 +208,8 @@ void GeometryCache::BuildShared(GpuGeometry& gpu, const GeometryRef& ref, Render
   gpu.vertexCount = n;
   gpu.indexCount = count;
   gpu.hasColours = (streams & (1u << kColourStream)) != 0;
+  gpu.indexType = GL_UNSIGNED_SHORT;
+  gpu.indexSize = sizeof(std::uint16_t);
   block.vertices += n;
   block.indices += count;
   ++block.live;
@@ -306,8 +309,18 @@ void GeometryCache::Build(GpuGeometry& gpu, const GeometryRef& ref, RenderStats&
   }
 
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
-  const auto indexBytes = static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t));
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, data.indices.empty() ? nullptr : data.indices.data(), GL_STATIC_DRAW);
+  // Half the driver's copy of the indices for a mesh of up to 65,536 vertices.
+  const bool narrow = n <= kMostNarrowVertices;
+  gpu.indexType = narrow ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+  gpu.indexSize = narrow ? sizeof(std::uint16_t) : sizeof(std::uint32_t);
+  const void* indices = data.indices.data();
+  if (narrow) {
+    narrow_.assign(data.indices.begin(), data.indices.end());
+    indices = narrow_.data();
+  }
+  const auto indexBytes = static_cast<GLsizeiptr>(data.indices.size() * gpu.indexSize);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, data.indices.empty() ? nullptr : indices, GL_STATIC_DRAW);
+  if (narrow) std::vector<std::uint16_t>().swap(narrow_);
   glBindVertexArray(0);
 
   ++stats.geometryUploads;

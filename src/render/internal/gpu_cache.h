@@ -26,6 +26,13 @@ struct GpuGeometry {
   GLuint indexBuffer = 0;
   std::uint32_t firstIndex = 0;
   std::int32_t block = -1;  // the shared block it lies in, -1 for buffers of its own
+  // Indices of 16 bits where the vertices are few enough (every shared block's are), else 32.
+  GLenum indexType = GL_UNSIGNED_INT;
+  std::uint32_t indexSize = 4;
+  // Where a draw of the batch starting at index first reads, in the bound index buffer.
+  const void* IndexOffset(std::uint32_t first) const {
+    return reinterpret_cast<const void*>((static_cast<std::uintptr_t>(firstIndex) + first) * indexSize);
+  }
   std::uint64_t revision = 0;
   std::uint32_t vertexCount = 0;
   std::uint32_t indexCount = 0;
@@ -58,6 +65,8 @@ public:
   // memory, with its bookkeeping).
   static constexpr std::uint32_t kSharedMostVertices = 4096, kSharedMostIndices = 3 * 8192;
   static constexpr std::uint32_t kBlockVertices = 1u << 16, kBlockIndices = 3u << 17;
+  // At most this many vertices are indexed in 16 bits.
+  static constexpr std::uint32_t kMostNarrowVertices = 1u << 16;
 
 private:
   // A vertex array with its buffers holding many geometries side by side, all with the same
@@ -77,7 +86,7 @@ private:
   std::unordered_map<const void*, GpuGeometry> entries_;
   std::vector<SharedBlock> blocks_;
   bool sharing_ = true;
-  std::vector<std::uint32_t> rebased_;
+  std::vector<std::uint16_t> narrow_;
   std::vector<TAffineVector> gathered_;
   std::vector<std::uint8_t> staticBytes_;
 };

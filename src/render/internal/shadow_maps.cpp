@@ -156,7 +156,7 @@ void ShadowMaps::Allocate(Map& map, GLsizei size) {
   map.size = size;
 }
 
-constexpr std::uint64_t kIndicesBetweenFlushes = 3 * 250000;
+constexpr std::uint64_t kIndicesBetweenFlushes = 3 * 50000;
 
 // Every opaque or alpha-tested batch of the items, in view or not: a wall behind the eye still
 // shadows the floor in front of it. Blended ones (glass) let the sun through.
@@ -184,8 +184,7 @@ void ShadowMaps::Draw(const DrawList& list, const std::vector<const GpuGeometry*
     std::uint32_t runFirst = 0, runEnd = 0;
     const auto flush = [&] {
       if (runEnd > runFirst) {
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(runEnd - runFirst), GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>((static_cast<std::uintptr_t>(gpu->firstIndex) + runFirst) * sizeof(std::uint32_t)));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(runEnd - runFirst), gpu->indexType, gpu->IndexOffset(runFirst));
         unflushed += runEnd - runFirst;
         if (unflushed >= kIndicesBetweenFlushes) {
           glFlush();
