@@ -384,6 +384,33 @@ TEST_F(FreeFormRenderTest, MeshesInSharedBlocksDrawAsWithBuffersOfTheirOwn) {
   for (const auto& [x, y] : {std::pair{16, 32}, {40, 46}, {32, 12}}) EXPECT_NE(own.PixelAt(x, y)[0] + own.PixelAt(x, y)[1], 0) << x << "," << y;
 }
 
+// Indices go to the GPU in 16 bits for up to 65,536 vertices and in 32 above: a triangle of
+// a mesh's last three vertices, the others on the line of its base, shows in the view's middle
+// either way (a last index of 65,536 narrowed would read the first vertex, and draw nothing).
+TEST_F(SceneRenderTest, TheLastVerticesOfBigMeshesAreIndexedRight) {
+  for (const int vertices : {3, 65536, 65537, 70000}) {
+    TScene own;
+    TCamera& eye = own.Objects().AddNewChild<TCamera>();
+    eye.SetPosition({0, 0, 4});
+    eye.SetDirection({0, 0, -1});
+    TFreeForm& mesh = own.Objects().AddNewChild<TFreeForm>();
+    mesh.SetUseMeshMaterials(false);
+    mesh.Material().FrontProperties().SetDiffuse({0.1f, 0.9f, 0.2f, 1});
+    mesh.Material().SetMaterialOptions({moNoLighting});
+    TMeshObject& mo = TMeshObject::CreateAttached(mesh.MeshObjects);
+    mo.Layout = mlFaceGroups;
+    for (int i = 0; i < vertices - 3; ++i) mo.Positions.Add({5, -1, 0});
+    for (const TAffineVector& p : {TAffineVector{-1, -1, 0}, TAffineVector{1, -1, 0}, TAffineVector{0, 1, 0}}) mo.Positions.Add(p);
+    TFGVertexIndexList& group = TFGVertexIndexList::CreateAttached(mo.FaceGroupList);
+    for (int i : {vertices - 3, vertices - 2, vertices - 1}) group.AddIndex(i);
+    mesh.NotifyStructureChanged();
+    builder.Build(own, eye, 16, 16, {}, list);
+    const RgbaImage image = harness.Draw(list, 16, 16);
+    const std::uint8_t* middle = image.PixelAt(8, 8);
+    EXPECT_EQ((std::array<int, 3>{middle[0], middle[1], middle[2]}), (std::array<int, 3>{26, 230, 51})) << vertices;
+  }
+}
+
 // A scene renderer lets a static mesh's CPU copy go once the GPU holds it; should the GPU let
 // the geometry go (not drawn for a while, while the walk still keeps the mesh), the next frame
 // builds it again rather than drawing from the empty copy.
