@@ -1,3 +1,8 @@
+# The big models' writer, for making walkthroughs of them and measuring the whole program.
+add_library(paseo_big_model STATIC big_model.cpp)
+target_include_directories(paseo_big_model PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+add_executable(make-big-model make_big_model.cpp)
+target_link_libraries(make-big-model PRIVATE paseo_big_model)
 if(TARGET paseo_app)
   paseo_bench(paseo_app_bench SOURCES app_bench.cpp allocation_counter.cpp DEPS paseo_app paseo_formats)
   target_compile_definitions(paseo_app_bench PRIVATE PASEO_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/samples")
@@ -5,7 +10,7 @@ endif()
 if(TARGET paseo_app AND TARGET paseo_sample)
   # The big walkthroughs' generator, for any benchmark that needs a large level.
   add_library(paseo_big_walkthrough STATIC big_walkthrough.cpp room_building.cpp)
-  target_link_libraries(paseo_big_walkthrough PUBLIC paseo_sample)
+  target_link_libraries(paseo_big_walkthrough PUBLIC paseo_sample paseo_maker paseo_formats paseo_big_model)
   target_include_directories(paseo_big_walkthrough PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(paseo_big_walkthrough PRIVATE PASEO_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/samples")
   add_executable(make-room-building make_room_building.cpp)

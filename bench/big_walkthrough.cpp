@@ -7,7 +7,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "big_model.h"
+#include "formats/register_formats.h"
 #include "maker/figure.h"
+#include "maker/walkthrough_maker.h"
 #include "tools/sample/sample_files.h"
 #include "tools/sample/sample_level.h"
 
@@ -77,6 +80,19 @@ const char* BigWalkthrough::WalkScriptText() {
 
 BigWalkthrough::BigWalkthrough(BigLevel kind, int count) : folder_(MakeTemporaryFolder()) {
   try {
+    if (kind == BigLevel::madeHummocks || kind == BigLevel::madeBoxes) {
+      static const bool registered = (RegisterModelFormats(), true);
+      (void)registered;
+      const fs::path model = folder_ / "modelo.obj";
+      WriteBigModel(kind == BigLevel::madeHummocks ? BigModel::hummocks : BigModel::boxes, count, model.string());
+      WalkthroughOptions options;
+      options.models = {model.string()};
+      options.force = true;
+      mesh_count_ = static_cast<int>(MakeWalkthrough(folder_.string(), options).meshes.size());
+      fs::remove(model);
+      WriteFile(WalkScript(), WalkScriptText());
+      return;
+    }
     SampleLayout layout = BuildLevel();
     const bool crates = kind == BigLevel::crates;
     const float spacing = crates ? kCrateSpacing : kHummockSpacing;

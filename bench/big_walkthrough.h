@@ -5,11 +5,14 @@
 
 namespace paseo::bench {
 
-// The two big walkthroughs: the bundled one with many level meshes added over a floor large
-// enough to hold them.
+// The big walkthroughs: the bundled one with many level meshes added over a floor large enough
+// to hold them, or walkthroughs made from big models.
 enum class BigLevel {
   crates,        // count crates, each a level mesh of its own
   smoothMeshes,  // count hummocks of 20,000 smoothed triangles each
+  madeHummocks,  // a walkthrough made (walking on triangles, in daylight) from a model of count
+                 // such hummocks on a floor (big_model.h)
+  madeBoxes,     // made from a model of count small boxes, each an object of its own
 };
 
 inline constexpr int kHummockTriangles = 20000;

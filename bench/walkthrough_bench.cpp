@@ -302,6 +302,8 @@ void BM_RoomBuildingFrame(benchmark::State& state) {
 
 constexpr int kCrates = static_cast<int>(bench::BigLevel::crates);
 constexpr int kHummocks = static_cast<int>(bench::BigLevel::smoothMeshes);
+constexpr int kMadeHummocks = static_cast<int>(bench::BigLevel::madeHummocks);
+constexpr int kMadeBoxes = static_cast<int>(bench::BigLevel::madeBoxes);
 
 // Up to 10,000 crates (a model of many small objects; the generator's 3DS files hold no more
 // than about that many) and 12, 50 and 200 hummocks (a quarter of a million, a million and four
@@ -311,6 +313,17 @@ BENCHMARK(BM_LoadToFirstFrame)
     ->Args({kCrates, 500})->Args({kCrates, 1000})->Args({kCrates, 2000})
     ->Args({kCrates, 2500})->Args({kCrates, 5000})->Args({kCrates, 10000})
     ->Args({kHummocks, 12})->Args({kHummocks, 25})->Args({kHummocks, 50})->Args({kHummocks, 100})->Args({kHummocks, 200})
+    ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Made walkthroughs, which walk on their triangles (so the walker's tree is in the memory) and
+// light by daylight (so the shadow map's draw is): one, two and four million triangles of
+// hummocks, and 10,000, 20,000 and 40,000 small boxes. Their peakMB counts what goes through
+// new; the whole process's peak, the GL driver's copies with it, is farm-bench's (the
+// walkthroughs' models come from make-big-model).
+BENCHMARK(BM_LoadToFirstFrame)
+    ->Name("BM_LoadMadeToFirstFrame")
+    ->ArgNames({"kind", "meshes"})
+    ->Args({kMadeHummocks, 50})->Args({kMadeHummocks, 100})->Args({kMadeHummocks, 200})
+    ->Args({kMadeBoxes, 10000})->Args({kMadeBoxes, 20000})->Args({kMadeBoxes, 40000})
     ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkFrame)
     ->ArgNames({"kind", "meshes"})

@@ -114,6 +114,9 @@ struct GeometryRef {
   const void* key = nullptr;    // names the geometry across frames
   std::uint64_t revision = 0;   // moves on every structure change
   const GeometryData* data = nullptr;
+  // The same data when its owner lets it go once the GPU holds it: the upload then empties it
+  // (static geometry only), so a big level is not kept twice.
+  GeometryData* dropAfterUpload = nullptr;
   bool dynamic = false;         // positions and normals re-gathered and re-uploaded every frame
   const TAffineVector* positions = nullptr;
   std::int32_t positionCount = 0;

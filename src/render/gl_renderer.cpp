@@ -899,8 +899,8 @@ struct GlRenderer::Impl {
                       static_cast<GLintptr>(p.slot * static_cast<std::size_t>(blockStride)), sizeof(BatchBlock));
     // Lines (collision volumes) are drawn over everything: they show what lies inside walls.
     if (item.lines) glDisable(GL_DEPTH_TEST);
-    glDrawElements(item.lines ? GL_LINES : GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
-                   reinterpret_cast<const void*>(static_cast<std::uintptr_t>(batch.firstIndex) * sizeof(std::uint32_t)));
+    glDrawElements(item.lines ? GL_LINES : GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), gpu.indexType,
+                   gpu.IndexOffset(batch.firstIndex));
     if (item.lines) glEnable(GL_DEPTH_TEST);
     ++stats.drawCalls;
   }
@@ -914,6 +914,8 @@ GlRenderer::~GlRenderer() = default;
 
 void GlRenderer::SetSpecialisedPrograms(bool on) { impl_->specialise = on; }
 
+void GlRenderer::SetSharedBuffers(bool on) { impl_->geometry.SetSharing(on); }
+
 void GlRenderer::SetOcclusionCulling(bool on) { impl_->cullOccluded = on; }
 
 void GlRenderer::Render(const DrawList& list, std::int32_t width, std::int32_t height) {
@@ -921,6 +923,8 @@ void GlRenderer::Render(const DrawList& list, std::int32_t width, std::int32_t h
 }
 
 const RenderStats& GlRenderer::LastFrameStats() const { return impl_->stats; }
+
+bool GlRenderer::HoldsGeometry(const void* key, std::uint64_t revision) const { return impl_->geometry.Holds(key, revision); }
 
 void GlRenderer::SetRetainFrames(std::uint32_t frames) { impl_->retainFrames = frames; }
 

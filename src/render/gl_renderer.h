@@ -40,12 +40,19 @@ public:
   void Render(const DrawList& list, std::int32_t width, std::int32_t height);
 
   const RenderStats& LastFrameStats() const;
+  // Whether the GPU holds the geometry of this key at this revision (a draw of it uploads
+  // nothing).
+  bool HoldsGeometry(const void* key, std::uint64_t revision) const;
   // GPU copies not drawn for this many frames are released.
   void SetRetainFrames(std::uint32_t frames);
   // Whether each kind of batch is drawn with a program specialised for what it uses (the
   // default: a software renderer then shades far less) or every batch with the generic one.
   // Both draw the same pixels.
   void SetSpecialisedPrograms(bool on);
+  // Whether small static geometry shares vertex arrays and buffers with others (the default;
+  // see internal/gpu_cache.h) or each has its own. Both draw the same pixels; geometry already
+  // on the GPU keeps its place until it is rebuilt.
+  void SetSharedBuffers(bool on);
   // Whether opaque batches hidden behind others are left out (the default; see
   // internal/occlusion_queries.h), or every batch in view is drawn. Both draw the same pixels.
   void SetOcclusionCulling(bool on);

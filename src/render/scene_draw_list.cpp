@@ -62,6 +62,7 @@ struct SceneDrawListBuilder::CachedMesh {
   std::uint64_t structureRevision = 0;
   std::uint64_t generation = 0;  // unique per build, so the GPU copy follows every rebuild
   std::uint64_t lastFrame = 0;
+  std::uint32_t builtVertices = 0;  // the data's when built: none now means it was let go
   MeshGeometry geometry;
 };
 
@@ -152,12 +153,19 @@ void SceneDrawListBuilder::AddMeshObjects(const MeshDrawSource& source, const TM
     std::unique_ptr<CachedMesh>& slot = meshes_[mo];
     if (!slot) slot = std::make_unique<CachedMesh>();
     CachedMesh& cached = *slot;
+    const auto* morphable = dynamic_cast<const TMorphableMeshObject*>(mo);
+    const bool dynamic = morphable != nullptr && morphable->TargetList.Count() > 0;
+    // A copy let go is built again when the GPU no longer holds it (or the check is gone), or
+    // when the mesh object started moving its vertices, which are then gathered every frame.
+    const bool released = cached.builtVertices > 0 && cached.geometry.data.VertexCount() == 0;
+    const bool lost = released && (dynamic || !(uploaded_ && uploaded_(&cached.geometry, cached.generation)));
     if (!SameObject(cached.life, *source.owner) || cached.structureRevision != source.owner->StructureRevision() ||
-        cached.generation == 0) {
+        cached.generation == 0 || lost) {
       BuildMeshGeometry(*mo, cached.geometry);
       cached.life = source.owner->LifeToken();
       cached.structureRevision = source.owner->StructureRevision();
       cached.generation = NextRevision();
+      cached.builtVertices = cached.geometry.data.VertexCount();
     }
     cached.lastFrame = frame_;
 
@@ -167,8 +175,8 @@ void SceneDrawListBuilder::AddMeshObjects(const MeshDrawSource& source, const TM
     item.geometry.key = &cached.geometry;
     item.geometry.revision = cached.generation;
     item.geometry.data = &cached.geometry.data;
-    const auto* morphable = dynamic_cast<const TMorphableMeshObject*>(mo);
-    item.geometry.dynamic = morphable != nullptr && morphable->TargetList.Count() > 0;
+    item.geometry.dynamic = dynamic;
+    if (uploaded_ && !dynamic) item.geometry.dropAfterUpload = &cached.geometry.data;
     // Static geometry out of view is kept but not drawn: the mesh object's box first, then
     // each face group's when there are several.
     const MeshGeometry& geometry = cached.geometry;

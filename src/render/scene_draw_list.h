@@ -95,6 +95,13 @@ public:
   using MeshDrawStep = std::function<void(TBaseMesh&)>;
   void SetMeshDrawStep(MeshDrawStep step) { meshDrawStep_ = std::move(step); }
 
+  // Whether the GPU holds a geometry (by its key) at a revision. Given, the builder lets the
+  // CPU copy of static mesh geometry go as it is uploaded (GeometryRef::dropAfterUpload), and
+  // builds it again should the GPU ever lose it: a big level's copies were otherwise kept
+  // twice for nothing. The items' batches, ranges and boxes stay.
+  using UploadedCheck = std::function<bool(const void* key, std::uint64_t revision)>;
+  void SetUploadedCheck(UploadedCheck check) { uploaded_ = std::move(check); }
+
   // Geometry not drawn for this many frames is forgotten.
   void SetRetainFrames(std::uint32_t frames) { retainFrames_ = frames; }
   // Ends a frame: forgets what has not been drawn for too long.
@@ -121,6 +128,7 @@ private:
 
   std::unordered_map<const void*, std::unique_ptr<CachedMesh>> meshes_;
   std::unordered_map<const void*, std::unique_ptr<CachedShape>> shapes_;
+  UploadedCheck uploaded_;
   // Where each material stands in the list being filled; entries are kept between frames
   // (and stamped with the list they index), so that a settled scene allocates nothing.
   struct MaterialSlot {

@@ -4,7 +4,9 @@
 
 namespace paseo {
 
-SceneRenderer::SceneRenderer() = default;
+SceneRenderer::SceneRenderer() {
+  builder_.SetUploadedCheck([this](const void* key, std::uint64_t revision) { return gl_.HoldsGeometry(key, revision); });
+}
 SceneRenderer::~SceneRenderer() = default;
 
 void SceneRenderer::Render(TScene& scene, const TCamera* camera, std::int32_t width, std::int32_t height,

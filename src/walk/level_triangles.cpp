@@ -7,7 +7,10 @@
 #include <exception>
 #include <limits>
 #include <system_error>
+#include <new>
 #include <thread>
+
+#include <sys/mman.h>
 
 #include "models/base_mesh.h"
 #include "platform/core/matrix.h"
@@ -39,6 +42,31 @@ constexpr std::uint32_t kThreadTriangles = 32 * 1024;
 constexpr unsigned kMaxThreads = 8;
 
 constexpr float kBig = 3.4e38f;
+
+// Memory straight from the system and back to it when freed, for the node lists the tree's
+// build fills on helper threads: blocks a thread allocates from the heap land in that thread's
+// own arena, and freed there they stayed in the process for good (the heap keeps large
+// blocks), where nothing the loading thread allocates afterwards could use them.
+template <class T>
+struct SystemPages {
+  using value_type = T;
+  SystemPages() = default;
+  template <class U>
+  SystemPages(const SystemPages<U>&) {}
+  T* allocate(std::size_t n) {
+    void* p = mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t n) { munmap(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const SystemPages<U>&) const { return true; }
+};
+using NodeList = std::vector<LevelTriangles::Node, SystemPages<LevelTriangles::Node>>;
+
+// Room for the nodes over count triangles: about a node for every two, as the leaves mostly
+// hold four.
+std::size_t NodesFor(std::size_t count) { return count / 2 + count / 8 + 16; }
 
 // A box as two vectors of four floats, x, y, z and a fourth that stays 0: the compiler grows
 // one box by another in two vector instructions.
@@ -99,7 +127,7 @@ int WidestAxis(const Box& b) {
 // and trees about as good for levels, which spread far wider than they rise.
 class TreeBuilder {
 public:
-  TreeBuilder(std::vector<Box>& boxes, std::vector<std::uint32_t>& places, std::vector<LevelTriangles::Node>& nodes)
+  TreeBuilder(std::vector<Box>& boxes, std::vector<std::uint32_t>& places, NodeList& nodes)
       : boxes_(boxes), places_(places), nodes_(nodes) {}
 
   // The node over [begin, end), its bounds and the bounds of its centres given, and the nodes
@@ -117,13 +145,14 @@ public:
       second = Measure(middle, end);
     }
     nodes_[at].count = 0;
-    std::vector<LevelTriangles::Node> apart;
+    NodeList apart;
     std::exception_ptr failed;
     std::thread helper;
     if (threads > 1 && end - middle >= kThreadTriangles && middle - begin >= kThreadTriangles) {
       try {
         helper = std::thread([&, middle, depth, threads] {
           try {
+            apart.reserve(NodesFor(end - middle));
             TreeBuilder(boxes_, places_, apart).Build(middle, end, second.bounds, second.centres, depth + 1, threads / 2);
           } catch (...) {
             failed = std::current_exception();
@@ -276,7 +305,7 @@ private:
 
   std::vector<Box>& boxes_;
   std::vector<std::uint32_t>& places_;
-  std::vector<LevelTriangles::Node>& nodes_;
+  NodeList& nodes_;
   std::vector<float> scratch_;
 };
 
@@ -441,20 +470,22 @@ std::int32_t LevelTriangles::AddMesh(TBaseMesh& mesh) {
     // Triangles without area, or off in infinity, stop nothing.
     if (!(length > 0) || !std::isfinite(length)) continue;
     Packed t;
-    t.normal = n * (1 / length);
+    // The same steps as NormalOf, which answers it from then on.
+    const TAffineVector normal = n * (1 / length);
+    bool turned = false;
     // Which way a triangle faces is told by its vertex normals where it has them: exporters
     // keep those right more often than the corners' order.
     if (haveNormals) {
       const TAffineVector sum = normals[i] + normals[i + 1] + normals[i + 2];
-      const TAffineVector turned{sum.x * world.m[0][0] + sum.y * world.m[1][0] + sum.z * world.m[2][0],
-                                 sum.x * world.m[0][1] + sum.y * world.m[1][1] + sum.z * world.m[2][1],
-                                 sum.x * world.m[0][2] + sum.y * world.m[1][2] + sum.z * world.m[2][2]};
-      if (Dot(turned, t.normal) < 0) t.normal = t.normal * -1.0f;
+      const TAffineVector toWorld{sum.x * world.m[0][0] + sum.y * world.m[1][0] + sum.z * world.m[2][0],
+                                  sum.x * world.m[0][1] + sum.y * world.m[1][1] + sum.z * world.m[2][1],
+                                  sum.x * world.m[0][2] + sum.y * world.m[1][2] + sum.z * world.m[2][2]};
+      turned = Dot(toWorld, normal) < 0;
     }
     t.corner[0] = table.Place(a);
     t.corner[1] = table.Place(b);
     t.corner[2] = table.Place(c);
-    t.mesh = number;
+    t.meshAndSide = static_cast<std::uint32_t>(number) | (turned ? kTurned : 0u);
     triangles_.push_back(t);
   }
   return number;
@@ -497,12 +528,14 @@ void LevelTriangles::Build() {
     centres.Grow(CentreOf(b));
   }
   lowest_y_ = bounds.lo[1];
-  // About a node for every two triangles: the leaves mostly hold four.
-  nodes_.reserve(n / 2 + n / 8 + 16);
-  TreeBuilder(boxes, places, nodes_).Build(0, n, bounds, centres, 0, std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads));
+  NodeList built;
+  built.reserve(NodesFor(n));
+  TreeBuilder(boxes, places, built).Build(0, n, bounds, centres, 0, std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads));
   // The boxes go before anything else is made: the triangles' moving below needs only the
-  // places, and the tree's shrinking copies it.
+  // places, and the tree's copy to its exact size is made next.
   std::vector<Box>().swap(boxes);
+  nodes_.assign(built.begin(), built.end());
+  NodeList().swap(built);
   // The triangles in the leaves' order, so that a leaf reads one stretch of memory: place i
   // takes the triangle that was at places[i], moved round each cycle of the permutation in
   // place (a second list would be as large as the first). A place done is marked as its own.
@@ -522,15 +555,14 @@ void LevelTriangles::Build() {
     }
   }
   std::vector<std::uint32_t>().swap(places);
-  nodes_.shrink_to_fit();
   TurnFloorsUp();
 }
 
 void LevelTriangles::TurnFloorsUp() {
   const TAffineVector up{0, 1, 0};
   for (std::uint32_t i = 0; i < triangles_.size(); ++i) {
-    if (triangles_[i].normal.y > -kFloorCosine) continue;
     const WalkTriangle t = Unpack(i);
+    if (t.normal.y > -kFloorCosine) continue;
     // Room over its middle or over a point towards any corner (a table may stand over the
     // middle of a floor of two triangles); a slab's underside has its top over every point.
     const TAffineVector middle = (t.a + t.b + t.c) * (1.0f / 3);
@@ -545,7 +577,7 @@ void LevelTriangles::TurnFloorsUp() {
         break;
       }
     }
-    if (room) triangles_[i].normal = t.normal * -1.0f;
+    if (room) triangles_[i].meshAndSide ^= kTurned;
   }
 }
 
@@ -593,7 +625,7 @@ bool LevelTriangles::NearestPoint(const TAffineVector& p, float reach, TAffineVe
   float best = reach * reach;
   bool found = false;
   const TAffineVector box{reach, reach, reach};
-  ForEachNear(p - box, p + box, [&](const WalkTriangle& t) {
+  Near<false>(p - box, p + box, -std::numeric_limits<float>::infinity(), [&](const WalkTriangle& t) {
     const TAffineVector q = ClosestPointOnTriangle(p, t.a, t.b, t.c);
     const TAffineVector d = p - q;
     const float squared = Dot(d, d);
@@ -647,10 +679,11 @@ bool LevelTriangles::Raycast(const TAffineVector& origin, const TAffineVector& d
     } else {
       for (std::uint32_t k = node.index, end = node.index + node.count; k < end; ++k) {
         float d;
-        if (RayMeetsTriangle(origin, direction, Unpack(k), d) && d < hit.distance) {
+        const WalkTriangle t = Corners(k);
+        if (RayMeetsTriangle(origin, direction, t, d) && d < hit.distance) {
           hit.distance = d;
-          hit.mesh = triangles_[k].mesh;
-          hit.normal = triangles_[k].normal;
+          hit.mesh = t.mesh;
+          hit.normal = NormalOf(t, triangles_[k].meshAndSide);
           found = true;
         }
       }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -66,31 +67,8 @@ public:
   // than the best found so far (on a floor of many triangles, nearly all of them).
   template <class F>
   void ForEachNearAbove(const TAffineVector& lo, const TAffineVector& hi, const float& floor, F&& f) const {
-    if (nodes_.empty()) return;
-    // A node's second child waits here while its first is looked at: one a level at most.
-    std::uint32_t pending[kMaxDepth + 1];
-    int waiting = 0;
-    std::uint32_t at = 0;
-    for (;;) {
-      const Node& node = nodes_[at];
-      if (node.hi.y > floor && Meets(node.lo, node.hi, lo, hi)) {
-        if (node.count == 0) {
-          pending[waiting++] = node.index;
-          ++at;
-          continue;
-        }
-        for (std::uint32_t k = node.index, end = node.index + node.count; k < end; ++k) {
-          const WalkTriangle t = Unpack(k);
-          if (t.maxY > floor && Meets({std::min({t.a.x, t.b.x, t.c.x}), t.minY, std::min({t.a.z, t.b.z, t.c.z})},
-                                      {std::max({t.a.x, t.b.x, t.c.x}), t.maxY, std::max({t.a.z, t.b.z, t.c.z})}, lo, hi))
-            f(t);
-        }
-      }
-      if (waiting == 0) return;
-      at = pending[--waiting];
-    }
+    Near<true>(lo, hi, floor, f);
   }
-
 
   // The point of the level nearest p within reach (every triangle's nearest point, not only
   // its plane's); false when nothing is that near.
@@ -115,30 +93,76 @@ public:
 
 private:
   // A triangle as the level keeps it: its corners as places in the level's list of points (a
-  // point shared by the triangles round it is kept once), 28 bytes where the corners themselves
-  // would take 36.
+  // point shared by the triangles round it is kept once), and its mesh with a bit for the side
+  // it faces, 16 bytes where the corners and the normal themselves would take 48. The normal
+  // is worked out again from the corners when asked, by the same steps that first made it, so
+  // it is the same to the bit.
   struct Packed {
     std::uint32_t corner[3];
-    std::int32_t mesh;
-    TAffineVector normal;
+    std::uint32_t meshAndSide;  // the mesh's number; kTurned: the normal is against the winding
   };
-  static_assert(sizeof(Packed) == 28);
+  static_assert(sizeof(Packed) == 16);
+  static constexpr std::uint32_t kTurned = 0x80000000u;
   // The tree's and the points' places are of 32 bits: a longer level is cut rather than
   // wrapped.
   static constexpr std::size_t kMostTriangles = std::numeric_limits<std::uint32_t>::max() - 1;
 
-  WalkTriangle Unpack(std::uint32_t i) const {
+  // The triangle's corners, bounds in height, mesh and place; its normal left at zero.
+  WalkTriangle Corners(std::uint32_t i) const {
     const Packed& p = triangles_[i];
     WalkTriangle t;
     t.a = points_[p.corner[0]];
     t.b = points_[p.corner[1]];
     t.c = points_[p.corner[2]];
-    t.normal = p.normal;
+    t.normal = {0, 0, 0};
     t.minY = std::min({t.a.y, t.b.y, t.c.y});
     t.maxY = std::max({t.a.y, t.b.y, t.c.y});
-    t.mesh = p.mesh;
+    t.mesh = static_cast<std::int32_t>(p.meshAndSide & ~kTurned);
     t.index = i;
     return t;
+  }
+  // The unit normal by the corners' order (the level holds no triangle without area), turned
+  // when the side bit says so.
+  [[gnu::always_inline]] static TAffineVector NormalOf(const WalkTriangle& t, std::uint32_t meshAndSide) {
+    const TAffineVector n = Cross(t.b - t.a, t.c - t.a);
+    const TAffineVector unit = n * (1 / std::sqrt(Dot(n, n)));
+    return (meshAndSide & kTurned) != 0 ? unit * -1.0f : unit;
+  }
+  WalkTriangle Unpack(std::uint32_t i) const {
+    WalkTriangle t = Corners(i);
+    t.normal = NormalOf(t, triangles_[i].meshAndSide);
+    return t;
+  }
+
+  // ForEachNearAbove, the triangles handed out with their normals or (for questions that
+  // only look at the corners) without.
+  template <bool kWithNormal, class F>
+  void Near(const TAffineVector& lo, const TAffineVector& hi, const float& floor, F&& f) const {
+    if (nodes_.empty()) return;
+    // A node's second child waits here while its first is looked at: one a level at most.
+    std::uint32_t pending[kMaxDepth + 1];
+    int waiting = 0;
+    std::uint32_t at = 0;
+    for (;;) {
+      const Node& node = nodes_[at];
+      if (node.hi.y > floor && Meets(node.lo, node.hi, lo, hi)) {
+        if (node.count == 0) {
+          pending[waiting++] = node.index;
+          ++at;
+          continue;
+        }
+        for (std::uint32_t k = node.index, end = node.index + node.count; k < end; ++k) {
+          WalkTriangle t = Corners(k);
+          if (t.maxY > floor && Meets({std::min({t.a.x, t.b.x, t.c.x}), t.minY, std::min({t.a.z, t.b.z, t.c.z})},
+                                      {std::max({t.a.x, t.b.x, t.c.x}), t.maxY, std::max({t.a.z, t.b.z, t.c.z})}, lo, hi)) {
+            if constexpr (kWithNormal) t.normal = NormalOf(t, triangles_[k].meshAndSide);
+            f(t);
+          }
+        }
+      }
+      if (waiting == 0) return;
+      at = pending[--waiting];
+    }
   }
 
   // A surface is ground by where the body is, not by the order of its corners: a triangle that

@@ -18,11 +18,15 @@ OffscreenHarness::OffscreenHarness() {
 }
 
 RgbaImage OffscreenHarness::Draw(const DrawList& list, std::int32_t width, std::int32_t height) {
+  return Draw(*renderer_, list, width, height);
+}
+
+RgbaImage OffscreenHarness::Draw(GlRenderer& renderer, const DrawList& list, std::int32_t width, std::int32_t height) {
   context_->MakeCurrent();
   if (context_->Width() != width || context_->Height() != height) context_->Resize(width, height);
   context_->BindFramebuffer();
-  renderer_->Render(list, width, height);
-  EXPECT_EQ(renderer_->LastFrameStats().glError, 0u) << "OpenGL error while drawing";
+  renderer.Render(list, width, height);
+  EXPECT_EQ(renderer.LastFrameStats().glError, 0u) << "OpenGL error while drawing";
   return context_->ReadPixels();
 }
 

@@ -21,6 +21,8 @@ public:
   GlRenderer& Renderer() { return *renderer_; }
   // Draws the list at the given size and reads the pixels back.
   RgbaImage Draw(const DrawList& list, std::int32_t width, std::int32_t height);
+  // The same with another renderer of this context.
+  RgbaImage Draw(GlRenderer& renderer, const DrawList& list, std::int32_t width, std::int32_t height);
 
 private:
   OffscreenHarness();

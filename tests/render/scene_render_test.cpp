@@ -336,6 +336,109 @@ TEST_F(FreeFormRenderTest, GeometryIsRebuiltOnlyAfterAStructureChange) {
   EXPECT_EQ(harness.Renderer().LastFrameStats().textureUploads, 0);
 }
 
+// Small static meshes are drawn as ranges of blocks they share: a second mesh object (a range
+// after the first's in the same block, its indices counted from the block's start) and a mesh
+// of vertex colours (a block of other streams) draw the same pixels as with buffers of their
+// own, and so does the whole after a structure change moves them to new ranges.
+TEST_F(FreeFormRenderTest, MeshesInSharedBlocksDrawAsWithBuffersOfTheirOwn) {
+  camera.SetPosition({0, 0, 4});
+  TMeshObject& below = TMeshObject::CreateAttached(freeform.MeshObjects);
+  below.Layout = mlFaceGroups;
+  for (int i = 0; i < mo.Positions.Count(); ++i) {
+    below.Positions.Add(mo.Positions[i] * 0.5f + TAffineVector{0, -1.1f, 0});
+    below.VertexNormals.Add({0, 0, 1});
+    below.TexturePoints.Add(mo.TexturePoints[i]);
+    below.LightMapPoints.Add(mo.LightMapPoints[i]);
+  }
+  TFGVertexIndexList& quads = TFGVertexIndexList::CreateAttached(below.FaceGroupList);
+  quads.MaterialKey = "chequer";
+  quads.Primitive = fgpQuadList;
+  for (int i : {0, 1, 2, 3, 4, 5, 6, 7}) quads.AddIndex(i);
+  TFreeForm& coloured = scene.Objects().AddNewChild<TFreeForm>();
+  TMeshObject& triangle = TMeshObject::CreateAttached(coloured.MeshObjects);
+  triangle.Layout = mlTriangleList;
+  const TAffineVector corners[3] = {{-1.5f, 0.8f, 0}, {1.5f, 0.8f, 0}, {0, 1.6f, 0}};
+  const TVector colours[3] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+  for (int i = 0; i < 3; ++i) {
+    triangle.Positions.Add(corners[i]);
+    triangle.VertexColors.Add(colours[i]);
+  }
+  coloured.NotifyStructureChanged();
+  freeform.NotifyStructureChanged();
+
+  const auto drawWith = [&](bool shared) {
+    GlRenderer renderer;
+    renderer.SetSharedBuffers(shared);
+    builder.Build(scene, camera, 64, 64, {}, list);
+    const RgbaImage first = harness.Draw(renderer, list, 64, 64);
+    freeform.NotifyStructureChanged();
+    builder.Build(scene, camera, 64, 64, {}, list);
+    const RgbaImage again = harness.Draw(renderer, list, 64, 64);
+    EXPECT_EQ(renderer.LastFrameStats().geometryUploads, 2);
+    EXPECT_EQ(first.pixels, again.pixels) << (shared ? "shared" : "own");
+    return first;
+  };
+  const RgbaImage own = drawWith(false), shared = drawWith(true);
+  EXPECT_EQ(own.pixels, shared.pixels);
+  // Each of the three shows.
+  for (const auto& [x, y] : {std::pair{16, 32}, {40, 46}, {32, 12}}) EXPECT_NE(own.PixelAt(x, y)[0] + own.PixelAt(x, y)[1], 0) << x << "," << y;
+}
+
+// Indices go to the GPU in 16 bits for up to 65,536 vertices and in 32 above: a triangle of
+// a mesh's last three vertices, the others on the line of its base, shows in the view's middle
+// either way (a last index of 65,536 narrowed would read the first vertex, and draw nothing).
+TEST_F(SceneRenderTest, TheLastVerticesOfBigMeshesAreIndexedRight) {
+  for (const int vertices : {3, 65536, 65537, 70000}) {
+    TScene own;
+    TCamera& eye = own.Objects().AddNewChild<TCamera>();
+    eye.SetPosition({0, 0, 4});
+    eye.SetDirection({0, 0, -1});
+    TFreeForm& mesh = own.Objects().AddNewChild<TFreeForm>();
+    mesh.SetUseMeshMaterials(false);
+    mesh.Material().FrontProperties().SetDiffuse({0.1f, 0.9f, 0.2f, 1});
+    mesh.Material().SetMaterialOptions({moNoLighting});
+    TMeshObject& mo = TMeshObject::CreateAttached(mesh.MeshObjects);
+    mo.Layout = mlFaceGroups;
+    for (int i = 0; i < vertices - 3; ++i) mo.Positions.Add({5, -1, 0});
+    for (const TAffineVector& p : {TAffineVector{-1, -1, 0}, TAffineVector{1, -1, 0}, TAffineVector{0, 1, 0}}) mo.Positions.Add(p);
+    TFGVertexIndexList& group = TFGVertexIndexList::CreateAttached(mo.FaceGroupList);
+    for (int i : {vertices - 3, vertices - 2, vertices - 1}) group.AddIndex(i);
+    mesh.NotifyStructureChanged();
+    builder.Build(own, eye, 16, 16, {}, list);
+    const RgbaImage image = harness.Draw(list, 16, 16);
+    const std::uint8_t* middle = image.PixelAt(8, 8);
+    EXPECT_EQ((std::array<int, 3>{middle[0], middle[1], middle[2]}), (std::array<int, 3>{26, 230, 51})) << vertices;
+  }
+}
+
+// A scene renderer lets a static mesh's CPU copy go once the GPU holds it; should the GPU let
+// the geometry go (not drawn for a while, while the walk still keeps the mesh), the next frame
+// builds it again rather than drawing from the empty copy.
+TEST_F(FreeFormRenderTest, GeometryTheGpuLetGoIsBuiltAgainFromTheMesh) {
+  SceneRenderer renderer;
+  renderer.Gl().SetRetainFrames(1);
+  renderer.Builder().SetRetainFrames(100);
+  const auto draw = [&] {
+    harness.Context().MakeCurrent();
+    harness.Context().BindFramebuffer();
+    renderer.Render(scene, &camera, 64, 64);
+    EXPECT_EQ(renderer.LastFrameStats().glError, 0u);
+    return harness.Context().ReadPixels();
+  };
+  if (harness.Context().Width() != 64 || harness.Context().Height() != 64) harness.Context().Resize(64, 64);
+  const RgbaImage first = draw();
+  EXPECT_EQ(renderer.LastFrameStats().geometryUploads, 1);
+  freeform.SetVisible(false);
+  for (int i = 0; i < 3; ++i) draw();
+  freeform.SetVisible(true);
+  const RgbaImage again = draw();
+  EXPECT_EQ(renderer.LastFrameStats().geometryUploads, 1);
+  EXPECT_EQ(first.pixels, again.pixels);
+  // Drawn on without change, nothing is sent again.
+  draw();
+  EXPECT_EQ(renderer.LastFrameStats().geometryUploads, 0);
+}
+
 TEST_F(FreeFormRenderTest, InvertedNormalsOrientationInvertsTheWinding) {
   Draw(8, 8);
   ASSERT_EQ(list.items.size(), 1u);

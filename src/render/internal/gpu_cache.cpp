@@ -36,6 +36,48 @@ GLenum MinFilterOf(MinFilterKind kind) {
   return GL_LINEAR;
 }
 
+// The attribute streams after positions and normals, by their order in the static buffer:
+// texture points, light-map points, colours, then the extra sets.
+constexpr int kStreamCount = 3 + kMaxExtraCoordSets;
+constexpr std::uint32_t kColourStream = 2;
+
+GLuint LocationOf(int stream) { return stream < 3 ? kTexCoord + static_cast<GLuint>(stream) : kExtra + static_cast<GLuint>(stream - 3); }
+GLint ComponentsOf(int stream) { return stream == static_cast<int>(kColourStream) ? 4 : 2; }
+
+// A stream's items as floats and how many items there are.
+const float* StreamOf(const GeometryData& d, int stream, std::size_t& items) {
+  switch (stream) {
+    case 0: items = d.texCoords.size(); return reinterpret_cast<const float*>(d.texCoords.data());
+    case 1: items = d.lightMapCoords.size(); return reinterpret_cast<const float*>(d.lightMapCoords.data());
+    case 2: items = d.colours.size(); return reinterpret_cast<const float*>(d.colours.data());
+    default: {
+      const auto& set = d.extraCoords[static_cast<std::size_t>(stream - 3)];
+      items = set.size();
+      return reinterpret_cast<const float*>(set.data());
+    }
+  }
+}
+
+// Which streams have one item per vertex, a bit each.
+std::uint32_t StreamsOf(const GeometryData& d, std::uint32_t vertexCount) {
+  std::uint32_t streams = 0;
+  for (int k = 0; k < kStreamCount; ++k) {
+    std::size_t items = 0;
+    StreamOf(d, k, items);
+    if (vertexCount > 0 && items == vertexCount) streams |= 1u << k;
+  }
+  return streams;
+}
+
+// Where a stream's region starts in a shared block's static buffer: after those before it
+// that the block carries.
+std::size_t RegionOf(std::uint32_t streams, int stream, std::uint32_t blockVertices) {
+  std::size_t at = 0;
+  for (int k = 0; k < stream; ++k)
+    if ((streams & (1u << k)) != 0) at += static_cast<std::size_t>(blockVertices) * static_cast<std::size_t>(ComponentsOf(k)) * sizeof(float);
+  return at;
+}
+
 bool UsesMipmaps(MinFilterKind kind) { return kind != MinFilterKind::Nearest && kind != MinFilterKind::Linear; }
 
 }  // namespace
@@ -56,19 +98,131 @@ void GatherPositionsNormals(const GeometryRef& ref, std::vector<TAffineVector>& 
 
 GeometryCache::~GeometryCache() {
   for (auto& [key, gpu] : entries_) Release(gpu);
+  for (SharedBlock& block : blocks_) {
+    glDeleteVertexArrays(1, &block.vao);
+    GLuint buffers[] = {block.vertexBuffer, block.staticBuffer, block.indexBuffer};
+    glDeleteBuffers(3, buffers);
+  }
 }
 
 void GeometryCache::Release(GpuGeometry& gpu) {
-  if (gpu.vao != 0) glDeleteVertexArrays(1, &gpu.vao);
-  GLuint buffers[] = {gpu.dynamicBuffer, gpu.staticBuffer, gpu.indexBuffer};
-  glDeleteBuffers(3, buffers);
+  if (gpu.block >= 0) {
+    SharedBlock& block = blocks_[static_cast<std::size_t>(gpu.block)];
+    if (--block.live == 0) block.vertices = block.indices = 0;
+  } else {
+    if (gpu.vao != 0) glDeleteVertexArrays(1, &gpu.vao);
+    GLuint buffers[] = {gpu.dynamicBuffer, gpu.staticBuffer, gpu.indexBuffer};
+    glDeleteBuffers(3, buffers);
+  }
   gpu = GpuGeometry{};
+}
+
+GeometryCache::SharedBlock& GeometryCache::BlockFor(std::uint32_t streams, std::uint32_t vertices, std::uint32_t indices,
+                                                    std::int32_t& number) {
+  // The latest blocks are the likeliest to have room.
+  for (std::size_t k = blocks_.size(); k-- > 0;) {
+    SharedBlock& b = blocks_[k];
+    if (b.streams == streams && b.vertices + vertices <= kBlockVertices && b.indices + indices <= kBlockIndices) {
+      number = static_cast<std::int32_t>(k);
+      return b;
+    }
+  }
+  SharedBlock b;
+  b.streams = streams;
+  glGenVertexArrays(1, &b.vao);
+  glGenBuffers(1, &b.vertexBuffer);
+  glGenBuffers(1, &b.indexBuffer);
+  glBindVertexArray(b.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, b.vertexBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::size_t{kBlockVertices} * 2 * sizeof(TAffineVector)), nullptr,
+               GL_STATIC_DRAW);
+  glEnableVertexAttribArray(kPosition);
+  glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, sizeof(TAffineVector), nullptr);
+  glEnableVertexAttribArray(kNormal);
+  glVertexAttribPointer(kNormal, 3, GL_FLOAT, GL_FALSE, sizeof(TAffineVector),
+                        reinterpret_cast<const void*>(std::size_t{kBlockVertices} * sizeof(TAffineVector)));
+  const std::size_t staticBytes = RegionOf(streams, kStreamCount, kBlockVertices);
+  if (staticBytes > 0) {
+    glGenBuffers(1, &b.staticBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, b.staticBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staticBytes), nullptr, GL_STATIC_DRAW);
+  }
+  for (int k = 0; k < kStreamCount; ++k) {
+    const GLuint location = LocationOf(k);
+    if ((streams & (1u << k)) == 0) {
+      glDisableVertexAttribArray(location);
+      continue;
+    }
+    glEnableVertexAttribArray(location);
+    glVertexAttribPointer(location, ComponentsOf(k), GL_FLOAT, GL_FALSE, ComponentsOf(k) * static_cast<GLsizei>(sizeof(float)),
+                          reinterpret_cast<const void*>(RegionOf(streams, k, kBlockVertices)));
+  }
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.indexBuffer);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::size_t{kBlockIndices} * sizeof(std::uint16_t)), nullptr,
+               GL_STATIC_DRAW);
+  glBindVertexArray(0);
+  blocks_.push_back(b);
+  number = static_cast<std::int32_t>(blocks_.size() - 1);
+  return blocks_.back();
+}
+
+void GeometryCache::BuildShared(GpuGeometry& gpu, const GeometryRef& ref, RenderStats& stats) {
+  const GeometryData& data = *ref.data;
+  const std::uint32_t n = data.VertexCount();
+  const auto count = static_cast<std::uint32_t>(data.indices.size());
+  const std::uint32_t streams = StreamsOf(data, n);
+  std::int32_t number = -1;
+  SharedBlock& block = BlockFor(streams, n, count, number);
+  constexpr std::size_t kPoint = sizeof(TAffineVector);
+
+  GatherPositionsNormals(ref, gathered_);
+  glBindVertexArray(block.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, block.vertexBuffer);
+  glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(block.vertices * kPoint), static_cast<GLsizeiptr>(n * kPoint),
+                  gathered_.data());
+  glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>((std::size_t{kBlockVertices} + block.vertices) * kPoint),
+                  static_cast<GLsizeiptr>(n * kPoint), gathered_.data() + n);
+  std::int64_t bytes = static_cast<std::int64_t>(2 * n * kPoint);
+  if (block.staticBuffer != 0) glBindBuffer(GL_ARRAY_BUFFER, block.staticBuffer);
+  for (int k = 0; k < kStreamCount; ++k) {
+    if ((streams & (1u << k)) == 0) continue;
+    std::size_t items = 0;
+    const float* from = StreamOf(data, k, items);
+    const std::size_t item = static_cast<std::size_t>(ComponentsOf(k)) * sizeof(float);
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(RegionOf(streams, k, kBlockVertices) + block.vertices * item),
+                    static_cast<GLsizeiptr>(n * item), from);
+    bytes += static_cast<std::int64_t>(n * item);
+  }
+  // The indices count from the block's first vertex.
+  static_assert(kBlockVertices <= kMostNarrowVertices);
+  narrow_.resize(count);
+  for (std::uint32_t i = 0; i < count; ++i) narrow_[i] = static_cast<std::uint16_t>(data.indices[i] + block.vertices);
+  glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(block.indices * sizeof(std::uint16_t)),
+                  static_cast<GLsizeiptr>(count * sizeof(std::uint16_t)), narrow_.data());
+  glBindVertexArray(0);
+  bytes += static_cast<std::int64_t>(count * sizeof(std::uint16_t));
+
+  gpu.vao = block.vao;
+  gpu.block = number;
+  gpu.firstIndex = block.indices;
+  gpu.revision = ref.revision;
+  gpu.vertexCount = n;
+  gpu.indexCount = count;
+  gpu.hasColours = (streams & (1u << kColourStream)) != 0;
+  gpu.indexType = GL_UNSIGNED_SHORT;
+  gpu.indexSize = sizeof(std::uint16_t);
+  block.vertices += n;
+  block.indices += count;
+  ++block.live;
+  ++stats.geometryUploads;
+  stats.uploadedBytes += bytes;
 }
 
 const GpuGeometry& GeometryCache::Prepare(const GeometryRef& ref, std::uint64_t frame, RenderStats& stats) {
   PASEO_ASSERT(ref.key != nullptr && ref.data != nullptr);
   GpuGeometry& gpu = entries_[ref.key];
-  if (gpu.vao == 0 || gpu.revision != ref.revision) {
+  // A shared range is never re-sent in place: geometry that starts moving is built anew.
+  if (gpu.vao == 0 || gpu.revision != ref.revision || (ref.dynamic && gpu.block >= 0)) {
     Build(gpu, ref, stats);
     gpu.gatheredFrame = frame;
   } else if (ref.dynamic && gpu.gatheredFrame != frame) {
@@ -90,6 +244,15 @@ void GeometryCache::Build(GpuGeometry& gpu, const GeometryRef& ref, RenderStats&
   for (std::uint32_t index : data.indices) PASEO_ASSERT(index < n);
   PASEO_ASSERT(data.normalSource.size() == n);
 
+  // A rebuild leaves its old place first: a shared range, or buffers of its own when it now
+  // goes into a block.
+  const bool shared = sharing_ && !ref.dynamic && n > 0 && n <= kSharedMostVertices && data.indices.size() <= kSharedMostIndices;
+  if (gpu.block >= 0 || (shared && gpu.vao != 0)) Release(gpu);
+  if (shared) {
+    BuildShared(gpu, ref, stats);
+    if (ref.dropAfterUpload != nullptr) *ref.dropAfterUpload = GeometryData{};
+    return;
+  }
   if (gpu.vao == 0) {
     glGenVertexArrays(1, &gpu.vao);
     glGenBuffers(1, &gpu.dynamicBuffer);
@@ -149,12 +312,23 @@ void GeometryCache::Build(GpuGeometry& gpu, const GeometryRef& ref, RenderStats&
   }
 
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
-  const auto indexBytes = static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t));
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, data.indices.empty() ? nullptr : data.indices.data(), GL_STATIC_DRAW);
+  // Half the driver's copy of the indices for a mesh of up to 65,536 vertices.
+  const bool narrow = n <= kMostNarrowVertices;
+  gpu.indexType = narrow ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+  gpu.indexSize = narrow ? sizeof(std::uint16_t) : sizeof(std::uint32_t);
+  const void* indices = data.indices.data();
+  if (narrow) {
+    narrow_.assign(data.indices.begin(), data.indices.end());
+    indices = narrow_.data();
+  }
+  const auto indexBytes = static_cast<GLsizeiptr>(data.indices.size() * gpu.indexSize);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, data.indices.empty() ? nullptr : indices, GL_STATIC_DRAW);
+  if (narrow) std::vector<std::uint16_t>().swap(narrow_);
   glBindVertexArray(0);
 
   ++stats.geometryUploads;
   stats.uploadedBytes += dynamicBytes + static_cast<std::int64_t>(staticBytes_.size()) + indexBytes;
+  if (ref.dropAfterUpload != nullptr && !ref.dynamic) *ref.dropAfterUpload = GeometryData{};
 }
 
 void GeometryCache::Evict(std::uint64_t frame, std::uint32_t retainFrames) {

@@ -156,6 +156,8 @@ void ShadowMaps::Allocate(Map& map, GLsizei size) {
   map.size = size;
 }
 
+constexpr std::uint64_t kIndicesBetweenFlushes = 3 * 50000;
+
 // Every opaque or alpha-tested batch of the items, in view or not: a wall behind the eye still
 // shadows the floor in front of it. Blended ones (glass) let the sun through.
 void ShadowMaps::Draw(const DrawList& list, const std::vector<const GpuGeometry*>& prepared, bool moving, const Map& map) {
@@ -167,6 +169,10 @@ void ShadowMaps::Draw(const DrawList& list, const std::vector<const GpuGeometry*
   // Slope-scaled: the map's steps on a surface the sun grazes reach furthest in depth.
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 2.0f);
+  // A software renderer bins every triangle sent before it rasterizes any: the whole level
+  // at once held about 17 bytes a triangle of bins. Sent in parts, the bins of each part are
+  // drawn and their memory used again for the next.
+  std::uint64_t unflushed = 0;
   for (std::size_t i = 0; i < list.items.size(); ++i) {
     const DrawItem& item = list.items[i];
     const GpuGeometry* gpu = prepared[i];
@@ -177,9 +183,14 @@ void ShadowMaps::Draw(const DrawList& list, const std::vector<const GpuGeometry*
     // Runs of batches that follow each other in the index buffer go in one call.
     std::uint32_t runFirst = 0, runEnd = 0;
     const auto flush = [&] {
-      if (runEnd > runFirst)
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(runEnd - runFirst), GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(static_cast<std::uintptr_t>(runFirst) * sizeof(std::uint32_t)));
+      if (runEnd > runFirst) {
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(runEnd - runFirst), gpu->indexType, gpu->IndexOffset(runFirst));
+        unflushed += runEnd - runFirst;
+        if (unflushed >= kIndicesBetweenFlushes) {
+          glFlush();
+          unflushed = 0;
+        }
+      }
       runFirst = runEnd = 0;
     };
     const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(item.firstBatch) + item.batchCount, list.batches.size());
