@@ -246,7 +246,10 @@ void GeometryCache::Build(GpuGeometry& gpu, const GeometryRef& ref, RenderStats&
 
   // A rebuild leaves its old place first: a shared range, or buffers of its own when it now
   // goes into a block.
-  const bool shared = sharing_ && !ref.dynamic && n > 0 && n <= kSharedMostVertices && data.indices.size() <= kSharedMostIndices;
+  // Geometry with tangents (normal-mapped surfaces, few) keeps buffers of its own: the blocks
+  // carry no tangent stream.
+  const bool shared = sharing_ && !ref.dynamic && n > 0 && n <= kSharedMostVertices &&
+                      data.indices.size() <= kSharedMostIndices && !PerVertex(data.tangents, n);
   if (gpu.block >= 0 || (shared && gpu.vao != 0)) Release(gpu);
   if (shared) {
     BuildShared(gpu, ref, stats);
