@@ -221,6 +221,46 @@ BENCHMARK(BM_LoadOBJ_FreshProcess)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// A file of one face of n corners over four places ("f 1 2 3 4 1 2 ..."), two bytes a corner,
+// the smallest a corner can be written: the memory one such face takes, against its bytes in
+// the file and per corner, must stay flat (1M, 2M, 4M corners).
+void BM_LoadOBJ_OneHugeFace(benchmark::State& state) {
+  static const bool registered = [] {
+    RegisterOBJModule();
+    return true;
+  }();
+  (void)registered;
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("paseo_bench_obj_face_" + std::to_string(::getpid()) + "_" + std::to_string(n) + ".obj");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nf";
+    for (std::size_t k = 0; k < n; ++k) out << ' ' << static_cast<char>('1' + k % 4);
+    out << '\n';
+  }
+  long peak = 0;
+  const double start = WallMilliseconds();
+  for (auto _ : state) {
+    TFreeForm mesh;
+    const long before = bench::LiveBytes();
+    bench::ResetPeakBytes();
+    mesh.LoadModelFile(path.string());
+    peak = std::max(peak, bench::PeakBytes() - before);
+    benchmark::DoNotOptimize(mesh.MeshObjects.Count());
+  }
+  const double ms = (WallMilliseconds() - start) / static_cast<double>(state.iterations());
+  const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  state.SetIterationTime(ms / 1e3);
+  state.counters["peak_MB"] = peak / 1e6;
+  state.counters["peak_per_file_byte"] = peak / fileBytes;
+  state.counters["bytes_per_corner"] = static_cast<double>(peak) / static_cast<double>(n);
+  state.counters["ms_per_Mcorner"] = ms / (static_cast<double>(n) / 1e6);
+}
+BENCHMARK(BM_LoadOBJ_OneHugeFace)->Arg(1 << 20)->Arg(1 << 21)->Arg(1 << 22)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // One face of n corners round a circle, each corner's place rounded to a micrometre so that
 // neighbours turn either way (as a file writes them): no fan, and more corners than the ear
 // clipper may finish exactly. The cost must stay linear in the corners (250k, 500k, 1M).

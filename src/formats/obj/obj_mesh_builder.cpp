@@ -82,10 +82,21 @@ TriangulationResult MeshBuilder::AddFace(std::span<const Corner> corners, std::u
   }
   face_points_.resize(n);
   for (std::size_t k = 0; k < n; ++k) face_points_[k] = file_.positions[static_cast<std::size_t>(corners[k].v)];
-  face_triangles_.clear();
-  const TriangulationResult result = TriangulatePolygon(face_points_, face_triangles_, scratch_);
-  for (const std::int32_t k : face_triangles_) out.push_back(face_vertices_[static_cast<std::size_t>(k)]);
+  // The triangles go straight into the group's list, as the face's own corner numbers, which
+  // are then turned into vertices. Room for exactly them is made first when the list must grow
+  // (a large face would otherwise leave it doubled past what it holds).
+  const std::size_t first = out.size(), count = 3 * (n - 2);
+  if (out.capacity() - first < count) out.reserve(std::max(first + count, first + first / 2));
+  const TriangulationResult result = TriangulatePolygon(face_points_, out, scratch_);
+  for (std::size_t k = first; k < out.size(); ++k) out[k] = face_vertices_[static_cast<std::size_t>(out[k])];
+  if (n > kKeptScratchCorners) ReleaseFaceScratch();
   return result;
+}
+
+void MeshBuilder::ReleaseFaceScratch() {
+  face_vertices_ = {};
+  face_points_ = {};
+  scratch_ = {};
 }
 
 void MeshBuilder::AddFaceNormal(std::span<const Corner> corners) {

@@ -140,9 +140,12 @@ private:
   std::string key_;
   std::int32_t current_ = -1;  // the group of key_ in this object, -1 until its first face
 
+  // The working lists of one face, kept from face to face; a face of more corners than this
+  // gives them back, so that one huge face does not hold its scratch while the mesh is built.
+  static constexpr std::size_t kKeptScratchCorners = 1 << 16;
+  void ReleaseFaceScratch();
   std::vector<std::int32_t> face_vertices_;
   std::vector<TAffineVector> face_points_;
-  std::vector<std::int32_t> face_triangles_;
   // Built normals: per vertex, the sum of the area-weighted normals of the faces it shares.
   std::vector<TAffineVector> sums_;
   PolygonScratch scratch_;
