@@ -231,7 +231,11 @@ const TMaterial3DS& T3DSVectorFile::MaterialOf(std::string_view materialName) {
   if (found != found_materials_.end()) return *found->second;
   const TMaterial3DS* material = file_->Materials().FindMaterial(materialName);
   if (material == nullptr)
-    throw EAssertionFailed("Assertion failure (3DS material \"" + key + "\" is not defined in the file)");
+    // The reader's contract makes this an assertion (its text begins so); it is what a damaged
+    // file shows, so it says so, and is of that kind for whoever tells it to a person.
+    throw EAssertionFailed("Assertion failure (3DS material \"" + key +
+                               "\" is not defined in the file: the file is damaged or was cut short)",
+                           pkDamaged);
   found_materials_.emplace(key, material);
   return *material;
 }

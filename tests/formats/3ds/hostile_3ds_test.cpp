@@ -53,6 +53,7 @@ TEST(Hostile3DS, EveryPrefixFails) {
 
 TEST(Hostile3DS, FlippedBytesFailCleanlyOrLoad) {
   const std::string whole = SmallScene();
+  int undefinedMaterials = 0;
   for (std::size_t at = 0; at < whole.size(); ++at) {
     for (const unsigned char mask : {0x01, 0x80, 0xFF}) {
       std::string bytes = whole;
@@ -67,10 +68,14 @@ TEST(Hostile3DS, FlippedBytesFailCleanlyOrLoad) {
       } catch (const EReadError&) {
       } catch (const EAssertionFailed& e) {
         // A material group that names no material of the file: the defined failure.
-        EXPECT_NE(std::string(e.what()).find("is not defined in the file"), std::string::npos) << at;
+        EXPECT_NE(std::string(e.what()).find("is not defined in the file: the file is damaged"), std::string::npos) << at;
+        EXPECT_EQ(e.Kind(), pkDamaged) << at;
+        ++undefinedMaterials;
       }
     }
   }
+  // Flips in a material group's name are among them.
+  EXPECT_GT(undefinedMaterials, 0);
 }
 
 // Builds a scene file around one chunk whose length field the test sets by hand.
