@@ -111,7 +111,7 @@ struct Program {
         uSpotExponent = -1, uSceneAmbient = -1, uFogEnabled = -1, uFogColour = -1, uFogStart = -1, uFogEnd = -1;
   // Daylight's.
   GLint uSunDirection = -1, uSunColour = -1, uFillAxis = -1, uSkyFill = -1, uGroundFill = -1, uEyeFill = -1,
-        uEyeToShadow = -1, uShadowOffset = -1, uShadowSpread = -1;
+        uEyeToShadow = -1, uShadowOffset = -1;
   std::uint64_t frame = 0;  // the frame whose lights and fog it holds
 };
 
@@ -313,7 +313,6 @@ struct GlRenderer::Impl {
     result.uEyeFill = at("uEyeFill");
     result.uEyeToShadow = at("uEyeToShadow");
     result.uShadowOffset = at("uShadowOffset");
-    result.uShadowSpread = at("uShadowSpread");
     glUseProgram(program);
     glUniform1i(at("uShadowMap"), kShadowUnit);
     glUniform1i(at("uBaseTexture"), kBaseUnit);
@@ -439,7 +438,6 @@ struct GlRenderer::Impl {
     glUniform1f(program.uEyeFill, u.eyeFill);
     glUniformMatrix4fv(program.uEyeToShadow, 1, GL_FALSE, shadowFrame.eyeToShadow);
     glUniform1f(program.uShadowOffset, shadowFrame.offset);
-    glUniform2fv(program.uShadowSpread, 1, shadowFrame.spread);
   }
 
   void GatherFrameUniforms(const DrawList& list) {

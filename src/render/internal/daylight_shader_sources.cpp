@@ -147,11 +147,9 @@ const char* const kDaylightVertexShader =
 // than pow, which a software renderer pays dearly for per pixel. The tone curve is the identity
 // below kKnee and bends from there towards 1 with the same slope, so that colours keep their
 // values where the light is moderate and nothing bright clips hard.
-// The shadow is two bilinear comparisons, a texel (uShadowSpread) either way across and half a
-// texel along, an edge softened over two to three texels (about two centimetres in a house);
-// each comparison costs a software renderer about a tenth of the frame, so two rather than the
-// four of a full square. The map covers the whole level, and its border (outside it) compares
-// as lit.
+// The shadow is one bilinear comparison, an edge softened over a texel of the map (about one and
+// a half centimetres in a house); each comparison costs a software renderer about a seventh of
+// the frame. The map covers the whole level, and its border (outside it) compares as lit.
 // Specular light is normalised Blinn-Phong scaled to the reflectance of a dielectric (a
 // material's specular colour 0.5 reflects about 4 % head on): the higher the shininess, the
 // smaller and brighter the highlight, so rough surfaces look dull and smooth ones shiny.
@@ -166,7 +164,6 @@ const char* const kDaylightFragmentShader =
     "uniform vec3 uSkyFill;\n"
     "uniform vec3 uGroundFill;\n"
     "uniform float uEyeFill;\n"
-    "uniform vec2 uShadowSpread;\n"
     "uniform sampler2D uBaseTexture;\n"
     "uniform sampler2D uLightMap;\n"
     "uniform sampler2D uLayer[4];\n"
@@ -209,8 +206,7 @@ const char* const kDaylightFragmentShader =
     "float Sunlight() {\n"
     "  if (SHADOWS == 0) return 1.0;\n"
     "  vec3 at = vec3(vShadow.xy, clamp(vShadow.z, 0.0, 1.0));\n"
-    "  vec2 s = uShadowSpread;\n"
-    "  return 0.5 * (texture(uShadowMap, at + vec3(-s.x, -0.5 * s.y, 0.0)) + texture(uShadowMap, at + vec3(s.x, 0.5 * s.y, 0.0)));\n"
+    "  return texture(uShadowMap, at);\n"
     "}\n"
     "\n"
     "void main() {\n"

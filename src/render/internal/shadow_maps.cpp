@@ -15,9 +15,14 @@ namespace paseo::render_internal {
 
 namespace {
 
-// The map's side in texels: a house of 10 m gets texels of about 7 mm, a level a kilometre
-// across of about half a metre.
-constexpr GLsizei kMapSize = 2048;
+// The map's side in texels: the smaller for a level of up to about 20 m across (a house gets
+// texels of one and a half to two centimetres, which with the one bilinear comparison a pixel
+// makes an edge about as soft as a person expects), the larger beyond it (a level a kilometre
+// across gets texels of about half a metre). A software renderer pays for every texel of the
+// map it reads and keeps: a quarter of the memory, and a comparison where the larger map
+// needed two for the same softness.
+constexpr GLsizei kSmallMapSize = 1024, kLargeMapSize = 2048;
+constexpr float kSmallMapMostExtent = 20.48f;
 // How far above the static level the map reaches towards the sun, so that the character
 // still casts a shadow when it jumps or flies over the level's highest point.
 constexpr float kAboveLevel = 4.0f;
@@ -246,7 +251,6 @@ const ShadowFrame& ShadowMaps::Update(const DrawList& list, const std::vector<co
     }
   }
 
-  const GLsizei size = kMapSize;
   if (signature.value != signature_ || level_.texture == 0) {
     signature_ = signature.value;
     const Box box = BoundsInSun(list, prepared, false, sunView);
@@ -256,6 +260,7 @@ const ShadowFrame& ShadowMaps::Update(const DrawList& list, const std::vector<co
       // A margin keeps the outermost faces off the map's border and its depth range.
       const float width = box.hi[0] - box.lo[0], height = box.hi[1] - box.lo[1], depth = box.hi[2] - box.lo[2];
       const float margin = 0.01f * std::max({width, height, depth, 1.0f});
+      const GLsizei size = std::max(width, height) + 2 * margin <= kSmallMapMostExtent ? kSmallMapSize : kLargeMapSize;
       lo_[0] = box.lo[0] - margin;
       lo_[1] = box.lo[1] - margin;
       hi_[0] = box.hi[0] + margin;
@@ -272,6 +277,7 @@ const ShadowFrame& ShadowMaps::Update(const DrawList& list, const std::vector<co
     }
   }
   if (present_) {
+    const GLsizei size = level_.size;
     // What moved is taken out where it was, then drawn where it is, within the texels its box
     // covers (a few more for the filter).
     Copy(moved_);
@@ -300,7 +306,6 @@ const ShadowFrame& ShadowMaps::Update(const DrawList& list, const std::vector<co
     frame_.texture = sampled_.texture;
     frame_.present = true;
     frame_.offset = 1.5f * texelWorld_;
-    frame_.spread[0] = frame_.spread[1] = 1.0f / static_cast<float>(size);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
   return frame_;

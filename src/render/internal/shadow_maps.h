@@ -17,7 +17,6 @@ struct ShadowFrame {
   GLuint texture = 0;
   float eyeToShadow[16] = {};  // eye space to the map's coordinates and depth, all 0 .. 1
   float offset = 0;            // how far a receiver is moved towards the sun, in eye units
-  float spread[2] = {};        // half the filter's width, in map coordinates (a texel)
 };
 
 // The sun's depth map. The static level is drawn into a map of its own only when what it
