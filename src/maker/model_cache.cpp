@@ -35,8 +35,9 @@ namespace fs = std::filesystem;
 // What the maker makes of a model changes between versions (models turned upright since 2, the
 // record of what was read since 3, the walkable space, the start on it, the up axis and units
 // from the model since 4, the sky since 5, daylight in place of the lamps since 6, pieces
-// sharing a vertex split whole since 7): an older walkthrough is not reused.
-constexpr int kMakerVersion = 7;
+// sharing a vertex split whole since 7, glTF surfaces with their maps and tangents and warnings
+// recorded with their kinds since 8): an older walkthrough is not reused.
+constexpr int kMakerVersion = 8;
 // How many walkthroughs the cache keeps: the most recently opened ones. A folder opened in the
 // last minutes is never removed (another window may be loading it).
 constexpr std::size_t kKeptWalkthroughs = 16;
