@@ -51,6 +51,26 @@ constexpr GLuint kBatchBinding = 0;
 // The sun's shadow map in daylight, bound once a frame.
 constexpr GLuint kShadowUnit = kUnitCount;
 
+// Opaque two-sided batches of up to this many triangles are drawn front faces first, then back
+// faces: the same pixels (each triangle faces one way or the other), but the far side of a
+// closed shape, a wall's back seen through its front, then fails the depth test instead of
+// being shaded and painted over. A wall of the room building facing the camera was shaded
+// twice over the whole view. Bigger batches are drawn once: a second draw repeats their
+// vertex work, which costs more than the overdraw it saves (the room building's furniture).
+// Only static geometry: where a silhouette's front and back faces meet at one depth the first
+// drawn wins, so a pixel there can change; an animated character folds over itself as it
+// moves (a pixel of the knight's snapshot did), and it is small in the view.
+constexpr std::uint32_t kFacesApartTriangles = 1024;
+
+// The eye-space depth of the box's corner nearest the eye (larger is nearer), for the opaque
+// batches' order: a room's wall that stands in front of the room's origin then goes before
+// what it hides. NaN when the matrix or the box is not made of numbers.
+float NearestCornerDepth(const TAffineVector& lo, const TAffineVector& hi, const TMatrix& modelView) {
+  const auto nearer = [](float a, float b, float m) { return std::max(a * m, b * m); };
+  return modelView.m[3][2] + nearer(lo.x, hi.x, modelView.m[0][2]) + nearer(lo.y, hi.y, modelView.m[1][2]) +
+         nearer(lo.z, hi.z, modelView.m[2][2]);
+}
+
 void Put(float (&out)[4], const TVector& v) {
   out[0] = v.x;
   out[1] = v.y;
@@ -219,7 +239,7 @@ struct GlRenderer::Impl {
     std::size_t batch;
     std::size_t slot;
     std::uint64_t variant;
-    float depth;  // eye-space z of the item's origin: larger is nearer
+    float depth;  // eye-space z it is sorted by (larger is nearer): its box's nearest corner, or its item's origin
     GLuint units[kUnitCount];  // texture names by unit, in the order the block reads them
   };
   std::vector<Pending> opaque, blended;
@@ -702,6 +722,10 @@ struct GlRenderer::Impl {
         PASEO_ASSERT(static_cast<std::uint64_t>(batch.firstIndex) + batch.indexCount <= prepared[i]->indexCount);
         const DrawMaterial& m = list.materials[batch.material];
         Pending p{i, k, slot, 0, depth, {}};
+        if (!item.lines && HasBox(batch)) {
+          const float nearest = NearestCornerDepth(batch.boundsMin, batch.boundsMax, modelView);
+          if (!std::isnan(nearest)) p.depth = nearest;
+        }
         p.units[kBaseUnit] = textures.Prepare(m.texture, frame, stats);
         p.units[kLightMapUnit] = textures.Prepare(m.lightMap, frame, stats);
         // Layers that could not be had close up, so the block and the units agree.
@@ -758,12 +782,16 @@ struct GlRenderer::Impl {
     DrainErrors();
   }
 
+  static bool HasBox(const DrawBatch& batch) {
+    const TAffineVector& lo = batch.boundsMin;
+    const TAffineVector& hi = batch.boundsMax;
+    return lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z;
+  }
+
   // Whether a batch is worth a box test: static triangles with a box, enough of them to cost
   // more than the box does.
   static bool Occludable(const DrawItem& item, const DrawBatch& batch) {
-    const TAffineVector& lo = batch.boundsMin;
-    const TAffineVector& hi = batch.boundsMax;
-    return !item.lines && !item.geometry.dynamic && lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z &&
+    return !item.lines && !item.geometry.dynamic && HasBox(batch) &&
            batch.indexCount / 3 >= render_internal::kMinOccludedTriangles;
   }
 
@@ -837,15 +865,22 @@ struct GlRenderer::Impl {
     if (&program != &generic) ++stats.specialisedDraws;
     SetFill(m.fill);
     SetBlend(m.blend);
-    SetCull(m.cullBack && !item.lines);
+    const bool facesApart = !item.lines && !item.geometry.dynamic && !m.cullBack && m.fill == FillKind::Fill &&
+                            !IsBlended(m.blend) && batch.indexCount / 3 <= kFacesApartTriangles;
+    SetCull((m.cullBack && !item.lines) || facesApart);
     for (GLuint unit = 0; unit < kUnitCount; ++unit)
       if (p.units[unit] != 0) BindTexture(unit, p.units[unit]);
     glBindBufferRange(GL_UNIFORM_BUFFER, kBatchBinding, batchBuffer,
                       static_cast<GLintptr>(p.slot * static_cast<std::size_t>(blockStride)), sizeof(BatchBlock));
     // Lines (collision volumes) are drawn over everything: they show what lies inside walls.
     if (item.lines) glDisable(GL_DEPTH_TEST);
-    glDrawElements(item.lines ? GL_LINES : GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
-                   reinterpret_cast<const void*>(static_cast<std::uintptr_t>(batch.firstIndex) * sizeof(std::uint32_t)));
+    const auto* first = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(batch.firstIndex) * sizeof(std::uint32_t));
+    glDrawElements(item.lines ? GL_LINES : GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT, first);
+    if (facesApart) {
+      glCullFace(GL_FRONT);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT, first);
+      glCullFace(GL_BACK);
+    }
     if (item.lines) glEnable(GL_DEPTH_TEST);
     ++stats.drawCalls;
   }
