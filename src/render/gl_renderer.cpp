@@ -247,7 +247,19 @@ struct GlRenderer::Impl {
   // What hides what: the queries, and the opaque batches held back for the second pass.
   bool cullOccluded = true;
   OcclusionQueries occlusion;
-  std::vector<Pending> later;
+  // An item's opaque batches in view this frame, as the occlusion test sees them together.
+  struct ItemOcclusion {
+    bool testable = true;      // every one static with a box
+    bool whole = false;        // tested as one: testable, with kMinOccludedTriangles together
+    bool seen = false;         // any of them showed the last time it was drawn
+    std::uint32_t triangles = 0;
+    TAffineVector min{1, 1, 1}, max{-1, -1, -1};  // round all of them, in the item's frame (none: empty)
+    std::uint32_t test = kNoTest;  // its box among those tested this frame
+  };
+  static constexpr std::uint32_t kNoTest = 0xFFFFFFFFu;
+  std::vector<ItemOcclusion> itemOcclusion;  // by item
+  std::vector<std::uint32_t> testOf;         // by opaque batch: its own box among those tested
+  std::vector<char> seenOf;                  // by opaque batch: whether it showed last time
   std::vector<OcclusionQueries::Box> boxes;
   std::vector<char> shows;
 
@@ -799,6 +811,11 @@ struct GlRenderer::Impl {
     return {item.geometry.key, batch.firstIndex, batch.indexCount};
   }
 
+  // The whole item's box: a range no batch has (batches lie inside the geometry's indices).
+  static OcclusionQueries::Key WholeKeyOf(const DrawItem& item) {
+    return {item.geometry.key, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  }
+
   void DrawInQuery(const DrawList& list, const Pending& p) {
     occlusion.BeginDraw(KeyOf(list.items[p.item], list.batches[p.batch]));
     Draw(list, p);
@@ -807,31 +824,66 @@ struct GlRenderer::Impl {
 
   // The opaque batches, nearest first, in the two passes of internal/occlusion_queries.h: those
   // seen last time (or never tested) drawn at once, then those hidden last time tested by their
-  // boxes against the depth so far, and drawn when their box shows.
+  // boxes against the depth so far, and drawn when their box shows. An item whose batches were
+  // all hidden (a room behind a wall) is tested by one box round them all, so that its small
+  // batches (walls and floors, each too small to be worth a box of its own) are left out too;
+  // its batches are drawn inside their queries, so the next frame knows whether it still shows.
   void DrawOpaqueLeavingHidden(const DrawList& list) {
-    later.clear();
+    itemOcclusion.assign(list.items.size(), ItemOcclusion{});
     for (const Pending& p : opaque) {
       const DrawItem& item = list.items[p.item];
       const DrawBatch& batch = list.batches[p.batch];
-      if (!Occludable(item, batch)) {
-        Draw(list, p);
-      } else if (occlusion.SeenLastTime(KeyOf(item, batch), frame)) {
-        DrawInQuery(list, p);
-      } else {
-        later.push_back(p);
+      ItemOcclusion& o = itemOcclusion[p.item];
+      if (item.lines || item.geometry.dynamic || !HasBox(batch)) {
+        o.testable = false;
+        continue;
       }
+      const bool first = o.min.x > o.max.x;
+      o.triangles += batch.indexCount / 3;
+      o.min = first ? batch.boundsMin : MinVector(o.min, batch.boundsMin);
+      o.max = first ? batch.boundsMax : MaxVector(o.max, batch.boundsMax);
     }
-    if (later.empty()) return;
-
-    boxes.clear();
-    const TMatrix viewProjection = list.view.view * list.view.projection;
-    for (const Pending& p : later) {
+    seenOf.assign(opaque.size(), 1);
+    testOf.assign(opaque.size(), kNoTest);
+    for (std::size_t i = 0; i < opaque.size(); ++i) {
+      const Pending& p = opaque[i];
       const DrawItem& item = list.items[p.item];
       const DrawBatch& batch = list.batches[p.batch];
-      boxes.push_back({KeyOf(item, batch), item.model * viewProjection, batch.boundsMin, batch.boundsMax});
+      ItemOcclusion& o = itemOcclusion[p.item];
+      o.whole = o.testable && o.triangles >= render_internal::kMinOccludedTriangles;
+      if (!o.whole && !Occludable(item, batch)) continue;
+      seenOf[i] = occlusion.SeenLastTime(KeyOf(item, batch), frame) ? 1 : 0;
+      o.seen = o.seen || seenOf[i] != 0;
     }
+
+    // First pass: what showed last time; the rest waits for its box.
+    boxes.clear();
+    const TMatrix viewProjection = list.view.view * list.view.projection;
+    for (std::size_t i = 0; i < opaque.size(); ++i) {
+      const Pending& p = opaque[i];
+      const DrawItem& item = list.items[p.item];
+      const DrawBatch& batch = list.batches[p.batch];
+      ItemOcclusion& o = itemOcclusion[p.item];
+      if (o.whole && !o.seen) {
+        if (o.test == kNoTest) {
+          o.test = static_cast<std::uint32_t>(boxes.size());
+          const OcclusionQueries::Key key = WholeKeyOf(item);
+          occlusion.SeenLastTime(key, frame);  // kept while it is tested
+          boxes.push_back({key, item.model * viewProjection, o.min, o.max});
+        }
+      } else if (Occludable(item, batch) && seenOf[i] == 0) {
+        testOf[i] = static_cast<std::uint32_t>(boxes.size());
+        boxes.push_back({KeyOf(item, batch), item.model * viewProjection, batch.boundsMin, batch.boundsMax});
+      } else if (o.whole || Occludable(item, batch)) {
+        DrawInQuery(list, p);
+      } else {
+        Draw(list, p);
+      }
+    }
+    if (boxes.empty()) return;
+
     occlusion.TestBoxes(boxes, shows);
-    stats.occlusionTests += static_cast<std::int32_t>(later.size());
+    stats.occlusionTests += static_cast<std::int32_t>(boxes.size());
     // What the boxes changed, so the next batch sets it again.
     current = nullptr;
     state.vao = 0xFFFFFFFFu;
@@ -839,8 +891,12 @@ struct GlRenderer::Impl {
     state.fill = -1;
     glDepthMask(state.depthMask != 0 ? GL_TRUE : GL_FALSE);
 
-    for (std::size_t i = 0; i < later.size(); ++i) {
-      if (shows[i] != 0) DrawInQuery(list, later[i]);
+    // Second pass, still nearest first: what the boxes showed.
+    for (std::size_t i = 0; i < opaque.size(); ++i) {
+      const ItemOcclusion& o = itemOcclusion[opaque[i].item];
+      const std::uint32_t test = o.whole && !o.seen ? o.test : testOf[i];
+      if (test == kNoTest) continue;
+      if (shows[test] != 0) DrawInQuery(list, opaque[i]);
       else ++stats.occludedBatches;
     }
   }

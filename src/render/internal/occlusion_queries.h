@@ -27,8 +27,11 @@ namespace paseo::render_internal {
 // little and drawn with both faces, covers every pixel the batch covers at a depth no
 // farther. A batch that comes into sight is therefore drawn in the very frame it does, and the
 // picture is the one the full draw makes (up to the order of coplanar ties). Measured on
-// llvmpipe: a box costs about a small batch, so batches of fewer triangles than
-// kMinOccludedTriangles are drawn without a test.
+// llvmpipe: a box costs about a small batch, so a batch of fewer triangles than
+// kMinOccludedTriangles is never tested alone. An item (a mesh object) whose batches in view
+// hold that many together, and were all hidden last time, is tested by one box round them all
+// (a room behind a wall: its walls and floor go with its furniture); the renderer then draws
+// each of them inside its own query, so that the next frame knows which still show.
 inline constexpr std::uint32_t kMinOccludedTriangles = 256;
 
 class OcclusionQueries {
