@@ -887,7 +887,8 @@ struct GlRenderer::Impl {
     // What the boxes changed, so the next batch sets it again.
     current = nullptr;
     state.vao = 0xFFFFFFFFu;
-    state.cull = 0;
+    state.cull = -1;
+    state.frontFace = -1;
     state.fill = -1;
     glDepthMask(state.depthMask != 0 ? GL_TRUE : GL_FALSE);
 

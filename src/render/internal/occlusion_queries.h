@@ -61,7 +61,7 @@ public:
   // vectors), against the bound depth buffer, and answers for each whether any of it shows.
   // Boxes reaching the near plane, empty ones and ones whose corners are not numbers show.
   // Leaves the GL's program, vertex array, depth function, colour and depth masks, face
-  // culling and polygon mode changed. Raises nothing; when the box program cannot be built
+  // culling (the front face counter-clockwise) and polygon mode changed. Raises nothing; when the box program cannot be built
   // every box shows.
   struct Box {
     Key key;
