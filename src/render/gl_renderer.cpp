@@ -779,7 +779,10 @@ struct GlRenderer::Impl {
     if (cullOccluded) {
       DrawOpaqueLeavingHidden(list);
     } else {
-      for (const Pending& p : opaque) Draw(list, p);
+      for (std::size_t i = 0; i < opaque.size(); ++i) {
+        FlushEarly(i);
+        Draw(list, opaque[i]);
+      }
     }
     for (const Pending& p : blended) Draw(list, p);
 
@@ -792,6 +795,17 @@ struct GlRenderer::Impl {
     occlusion.Evict(frame, retainFrames);
     stats.glError = glGetError();
     DrainErrors();
+  }
+
+  // A driver starts on what it was given when it is flushed; llvmpipe's rasteriser threads wait
+  // until then. Once the nearest third of the opaque batches (those that cover most of the
+  // view) is on its way it is flushed, so that those threads shade it while this one prepares
+  // the rest, rather than one after the other (the room building's doorway, flushed after 6
+  // or 10 of its 20 batches: 3.4 -> 2.7 ms a frame). Scenes of a few batches are left alone: a
+  // flush wakes every thread.
+  void FlushEarly(std::size_t next) {
+    constexpr std::size_t kFewBatches = 6;
+    if (opaque.size() >= kFewBatches && next == opaque.size() / 3) glFlush();
   }
 
   static bool HasBox(const DrawBatch& batch) {
@@ -860,6 +874,7 @@ struct GlRenderer::Impl {
     boxes.clear();
     const TMatrix viewProjection = list.view.view * list.view.projection;
     for (std::size_t i = 0; i < opaque.size(); ++i) {
+      FlushEarly(i);
       const Pending& p = opaque[i];
       const DrawItem& item = list.items[p.item];
       const DrawBatch& batch = list.batches[p.batch];
