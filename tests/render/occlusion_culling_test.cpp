@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -81,6 +82,37 @@ TEST_P(OcclusionCullingTest, DrawsWhatTheFullDrawDrawsAndLeavesOutWhatIsHidden) 
     const RgbaImage culledPicture = context.ReadPixels();
     EXPECT_EQ(culled.LastFrameStats().occludedBatches, path.occluded[frame]);
     EXPECT_EQ(culled.LastFrameStats().glError, 0u);
+    full.Render(list, 64, 64);
+    EXPECT_TRUE(SamePixels(culledPicture, context.ReadPixels()));
+  }
+  full.SetOcclusionCulling(true);
+}
+
+// Two balls of one geometry behind the wall, both found hidden; then the first comes out past
+// the edge while the second stays behind. Their boxes are tested in the same frame under the
+// same geometry: each needs an answer of its own, or the first takes the second's and is lost.
+TEST(OcclusionCullingSharedGeometryTest, EachBoxOfOneGeometryGetsItsOwnAnswer) {
+  OffscreenContext& context = OffscreenHarness::Get().Context();
+  GlRenderer& full = OffscreenHarness::Get().Renderer();
+  GlRenderer culled;
+  full.SetOcclusionCulling(false);
+  const TestShape wall = MakeQuad();
+  const TestShape ball = MakeSphere(32, 16);
+  const float firstX[] = {0.5f, 0.5f, 2.6f};
+  for (std::size_t frame = 0; frame < std::size(firstX); ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    DrawList list;
+    SetCamera(list, {0, 0, 5}, {0, 0, 0});
+    AddShape(list, wall, At(0, 0, 0, 2), Unlit({0.8f, 0.3f, 0.2f, 1}));
+    for (const float x : {firstX[frame], -0.5f}) {
+      AddShape(list, ball, At(x, 0, -3, 0.8f), Unlit({0.2f, 0.4f, 0.9f, 1}));
+      list.batches.back().boundsMin = {-1, -1, -1};
+      list.batches.back().boundsMax = {1, 1, 1};
+    }
+    context.BindFramebuffer();
+    culled.Render(list, 64, 64);
+    const RgbaImage culledPicture = context.ReadPixels();
+    EXPECT_EQ(culled.LastFrameStats().occludedBatches, frame == 0 ? 0 : (frame == 1 ? 2 : 1));
     full.Render(list, 64, 64);
     EXPECT_TRUE(SamePixels(culledPicture, context.ReadPixels()));
   }

@@ -87,6 +87,7 @@ OcclusionQueries::~OcclusionQueries() {
   if (vertices_ != 0) glDeleteBuffers(1, &vertices_);
   if (indices_ != 0) glDeleteBuffers(1, &indices_);
   if (program_ != 0) glDeleteProgram(program_);
+  if (!boxQueries_.empty()) glDeleteQueries(static_cast<GLsizei>(boxQueries_.size()), boxQueries_.data());
 }
 
 OcclusionQueries::Entry& OcclusionQueries::At(const Key& key) {
@@ -185,6 +186,13 @@ void OcclusionQueries::TestBoxes(const std::vector<Box>& boxes, std::vector<char
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   int culling = -1;  // as last set: 0 both faces, 1 clockwise faces shown, 2 counter-clockwise
 
+  // Each box its own query, not its key's: two items of one geometry share a key, and both
+  // may be tested in one frame.
+  if (boxQueries_.size() < boxes.size()) {
+    const std::size_t had = boxQueries_.size();
+    boxQueries_.resize(boxes.size(), 0);
+    glGenQueries(static_cast<GLsizei>(boxes.size() - had), boxQueries_.data() + had);
+  }
   issued_.assign(boxes.size(), 0);
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     const Box& box = boxes[i];
@@ -216,20 +224,21 @@ void OcclusionQueries::TestBoxes(const std::vector<Box>& boxes, std::vector<char
     glUniformMatrix4fv(uLocalToClip_, 1, GL_FALSE, &box.localToClip.m[0][0]);
     glUniform3f(uMin_, lo.x, lo.y, lo.z);
     glUniform3f(uMax_, hi.x, hi.y, hi.z);
-    glBeginQuery(GL_ANY_SAMPLES_PASSED, entry.query);
+    glBeginQuery(GL_ANY_SAMPLES_PASSED, boxQueries_[i]);
     glDrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_BYTE, nullptr);
     glEndQuery(GL_ANY_SAMPLES_PASSED);
-    entry.pending = false;
-    issued_[i] = entry.query;
+    entry.seen = false;
+    issued_[i] = 1;
   }
-  // Every query is on its way before the first is read: the one wait covers them all.
+  // Every query is on its way before the first is read: the one wait covers them all. A key
+  // tested twice was seen when either of its boxes showed.
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     if (issued_[i] == 0) continue;
     GLuint passed = 1;
-    glGetQueryObjectuiv(issued_[i], GL_QUERY_RESULT, &passed);
+    glGetQueryObjectuiv(boxQueries_[i], GL_QUERY_RESULT, &passed);
     shows[i] = passed != 0 ? 1 : 0;
     Entry& entry = entries_[boxes[i].key];
-    entry.seen = shows[i] != 0;
+    entry.seen = entry.seen || shows[i] != 0;
   }
 
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

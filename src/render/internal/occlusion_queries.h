@@ -92,7 +92,8 @@ private:
   GLuint program_ = 0, vao_ = 0, vertices_ = 0, indices_ = 0;
   GLint uLocalToClip_ = -1, uMin_ = -1, uMax_ = -1;
   bool programFailed_ = false;
-  std::vector<GLuint> issued_;
+  std::vector<GLuint> boxQueries_;  // the box tests' own, one for each box of a call
+  std::vector<char> issued_;        // by box: whether it was tested
 };
 
 }  // namespace paseo::render_internal
