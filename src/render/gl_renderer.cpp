@@ -55,6 +55,26 @@ constexpr GLuint kBatchBinding = 0;
 // The sun's shadow map in daylight, bound once a frame.
 constexpr GLuint kShadowUnit = kUnitCount;
 
+// Opaque two-sided batches of up to this many triangles are drawn front faces first, then back
+// faces: the same pixels (each triangle faces one way or the other), but the far side of a
+// closed shape, a wall's back seen through its front, then fails the depth test instead of
+// being shaded and painted over. A wall of the room building facing the camera was shaded
+// twice over the whole view. Bigger batches are drawn once: a second draw repeats their
+// vertex work, which costs more than the overdraw it saves (the room building's furniture).
+// Only static geometry: where a silhouette's front and back faces meet at one depth the first
+// drawn wins, so a pixel there can change; an animated character folds over itself as it
+// moves (a pixel of the knight's snapshot did), and it is small in the view.
+constexpr std::uint32_t kFacesApartTriangles = 1024;
+
+// The eye-space depth of the box's corner nearest the eye (larger is nearer), for the opaque
+// batches' order: a room's wall that stands in front of the room's origin then goes before
+// what it hides. NaN when the matrix or the box is not made of numbers.
+float NearestCornerDepth(const TAffineVector& lo, const TAffineVector& hi, const TMatrix& modelView) {
+  const auto nearer = [](float a, float b, float m) { return std::max(a * m, b * m); };
+  return modelView.m[3][2] + nearer(lo.x, hi.x, modelView.m[0][2]) + nearer(lo.y, hi.y, modelView.m[1][2]) +
+         nearer(lo.z, hi.z, modelView.m[2][2]);
+}
+
 void Put(float (&out)[4], const TVector& v) {
   out[0] = v.x;
   out[1] = v.y;
@@ -229,7 +249,7 @@ struct GlRenderer::Impl {
     std::size_t batch;
     std::size_t slot;
     std::uint64_t variant;
-    float depth;  // eye-space z of the item's origin: larger is nearer
+    float depth;  // eye-space z it is sorted by (larger is nearer): its box's nearest corner, or its item's origin
     GLuint units[kUnitCount];  // texture names by unit, in the order the block reads them
   };
   std::vector<Pending> opaque, blended;
@@ -237,7 +257,19 @@ struct GlRenderer::Impl {
   // What hides what: the queries, and the opaque batches held back for the second pass.
   bool cullOccluded = true;
   OcclusionQueries occlusion;
-  std::vector<Pending> later;
+  // An item's opaque batches in view this frame, as the occlusion test sees them together.
+  struct ItemOcclusion {
+    bool testable = true;      // every one static with a box
+    bool whole = false;        // tested as one: testable, with kMinOccludedTriangles together
+    bool seen = false;         // any of them showed the last time it was drawn
+    std::uint32_t triangles = 0;
+    TAffineVector min{1, 1, 1}, max{-1, -1, -1};  // round all of them, in the item's frame (none: empty)
+    std::uint32_t test = kNoTest;  // its box among those tested this frame
+  };
+  static constexpr std::uint32_t kNoTest = 0xFFFFFFFFu;
+  std::vector<ItemOcclusion> itemOcclusion;  // by item
+  std::vector<std::uint32_t> testOf;         // by opaque batch: its own box among those tested
+  std::vector<char> seenOf;                  // by opaque batch: whether it showed last time
   std::vector<OcclusionQueries::Box> boxes;
   std::vector<char> shows;
 
@@ -745,6 +777,10 @@ struct GlRenderer::Impl {
         PASEO_ASSERT(static_cast<std::uint64_t>(batch.firstIndex) + batch.indexCount <= prepared[i]->indexCount);
         const DrawMaterial& m = list.materials[batch.material];
         Pending p{i, k, slot, 0, depth, {}};
+        if (!item.lines && HasBox(batch)) {
+          const float nearest = NearestCornerDepth(batch.boundsMin, batch.boundsMax, modelView);
+          if (!std::isnan(nearest)) p.depth = nearest;
+        }
         p.units[kBaseUnit] = textures.Prepare(m.texture, frame, stats);
         p.units[kLightMapUnit] = textures.Prepare(m.lightMap, frame, stats);
         // Layers that could not be had close up, so the block and the units agree.
@@ -796,7 +832,10 @@ struct GlRenderer::Impl {
     if (cullOccluded) {
       DrawOpaqueLeavingHidden(list);
     } else {
-      for (const Pending& p : opaque) Draw(list, p);
+      for (std::size_t i = 0; i < opaque.size(); ++i) {
+        FlushEarly(i);
+        Draw(list, opaque[i]);
+      }
     }
     for (const Pending& p : blended) Draw(list, p);
 
@@ -811,17 +850,37 @@ struct GlRenderer::Impl {
     DrainErrors();
   }
 
+  // A driver starts on what it was given when it is flushed; llvmpipe's rasteriser threads wait
+  // until then. Once the nearest third of the opaque batches (those that cover most of the
+  // view) is on its way it is flushed, so that those threads shade it while this one prepares
+  // the rest, rather than one after the other (the room building's doorway, flushed after 6
+  // or 10 of its 20 batches: 3.4 -> 2.7 ms a frame). Scenes of a few batches are left alone: a
+  // flush wakes every thread.
+  void FlushEarly(std::size_t next) {
+    constexpr std::size_t kFewBatches = 6;
+    if (opaque.size() >= kFewBatches && next == opaque.size() / 3) glFlush();
+  }
+
+  static bool HasBox(const DrawBatch& batch) {
+    const TAffineVector& lo = batch.boundsMin;
+    const TAffineVector& hi = batch.boundsMax;
+    return lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z;
+  }
+
   // Whether a batch is worth a box test: static triangles with a box, enough of them to cost
   // more than the box does.
   static bool Occludable(const DrawItem& item, const DrawBatch& batch) {
-    const TAffineVector& lo = batch.boundsMin;
-    const TAffineVector& hi = batch.boundsMax;
-    return !item.lines && !item.geometry.dynamic && lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z &&
+    return !item.lines && !item.geometry.dynamic && HasBox(batch) &&
            batch.indexCount / 3 >= render_internal::kMinOccludedTriangles;
   }
 
   static OcclusionQueries::Key KeyOf(const DrawItem& item, const DrawBatch& batch) {
     return {item.geometry.key, batch.firstIndex, batch.indexCount};
+  }
+
+  // The whole item's box: a range no batch has (batches lie inside the geometry's indices).
+  static OcclusionQueries::Key WholeKeyOf(const DrawItem& item) {
+    return {item.geometry.key, 0xFFFFFFFFu, 0xFFFFFFFFu};
   }
 
   void DrawInQuery(const DrawList& list, const Pending& p) {
@@ -832,40 +891,81 @@ struct GlRenderer::Impl {
 
   // The opaque batches, nearest first, in the two passes of internal/occlusion_queries.h: those
   // seen last time (or never tested) drawn at once, then those hidden last time tested by their
-  // boxes against the depth so far, and drawn when their box shows.
+  // boxes against the depth so far, and drawn when their box shows. An item whose batches were
+  // all hidden (a room behind a wall) is tested by one box round them all, so that its small
+  // batches (walls and floors, each too small to be worth a box of its own) are left out too;
+  // its batches are drawn inside their queries, so the next frame knows whether it still shows.
   void DrawOpaqueLeavingHidden(const DrawList& list) {
-    later.clear();
+    itemOcclusion.assign(list.items.size(), ItemOcclusion{});
     for (const Pending& p : opaque) {
       const DrawItem& item = list.items[p.item];
       const DrawBatch& batch = list.batches[p.batch];
-      if (!Occludable(item, batch)) {
-        Draw(list, p);
-      } else if (occlusion.SeenLastTime(KeyOf(item, batch), frame)) {
-        DrawInQuery(list, p);
-      } else {
-        later.push_back(p);
+      ItemOcclusion& o = itemOcclusion[p.item];
+      if (item.lines || item.geometry.dynamic || !HasBox(batch)) {
+        o.testable = false;
+        continue;
       }
+      const bool first = o.min.x > o.max.x;
+      o.triangles += batch.indexCount / 3;
+      o.min = first ? batch.boundsMin : MinVector(o.min, batch.boundsMin);
+      o.max = first ? batch.boundsMax : MaxVector(o.max, batch.boundsMax);
     }
-    if (later.empty()) return;
-
-    boxes.clear();
-    const TMatrix viewProjection = list.view.view * list.view.projection;
-    for (const Pending& p : later) {
+    seenOf.assign(opaque.size(), 1);
+    testOf.assign(opaque.size(), kNoTest);
+    for (std::size_t i = 0; i < opaque.size(); ++i) {
+      const Pending& p = opaque[i];
       const DrawItem& item = list.items[p.item];
       const DrawBatch& batch = list.batches[p.batch];
-      boxes.push_back({KeyOf(item, batch), item.model * viewProjection, batch.boundsMin, batch.boundsMax});
+      ItemOcclusion& o = itemOcclusion[p.item];
+      o.whole = o.testable && o.triangles >= render_internal::kMinOccludedTriangles;
+      if (!o.whole && !Occludable(item, batch)) continue;
+      seenOf[i] = occlusion.SeenLastTime(KeyOf(item, batch), frame) ? 1 : 0;
+      o.seen = o.seen || seenOf[i] != 0;
     }
+
+    // First pass: what showed last time; the rest waits for its box.
+    boxes.clear();
+    const TMatrix viewProjection = list.view.view * list.view.projection;
+    for (std::size_t i = 0; i < opaque.size(); ++i) {
+      FlushEarly(i);
+      const Pending& p = opaque[i];
+      const DrawItem& item = list.items[p.item];
+      const DrawBatch& batch = list.batches[p.batch];
+      ItemOcclusion& o = itemOcclusion[p.item];
+      if (o.whole && !o.seen) {
+        if (o.test == kNoTest) {
+          o.test = static_cast<std::uint32_t>(boxes.size());
+          const OcclusionQueries::Key key = WholeKeyOf(item);
+          occlusion.SeenLastTime(key, frame);  // kept while it is tested
+          boxes.push_back({key, item.model * viewProjection, o.min, o.max});
+        }
+      } else if (Occludable(item, batch) && seenOf[i] == 0) {
+        testOf[i] = static_cast<std::uint32_t>(boxes.size());
+        boxes.push_back({KeyOf(item, batch), item.model * viewProjection, batch.boundsMin, batch.boundsMax});
+      } else if (o.whole || Occludable(item, batch)) {
+        DrawInQuery(list, p);
+      } else {
+        Draw(list, p);
+      }
+    }
+    if (boxes.empty()) return;
+
     occlusion.TestBoxes(boxes, shows);
-    stats.occlusionTests += static_cast<std::int32_t>(later.size());
+    stats.occlusionTests += static_cast<std::int32_t>(boxes.size());
     // What the boxes changed, so the next batch sets it again.
     current = nullptr;
     state.vao = 0xFFFFFFFFu;
-    state.cull = 0;
+    state.cull = -1;
+    state.frontFace = -1;
     state.fill = -1;
     glDepthMask(state.depthMask != 0 ? GL_TRUE : GL_FALSE);
 
-    for (std::size_t i = 0; i < later.size(); ++i) {
-      if (shows[i] != 0) DrawInQuery(list, later[i]);
+    // Second pass, still nearest first: what the boxes showed.
+    for (std::size_t i = 0; i < opaque.size(); ++i) {
+      const ItemOcclusion& o = itemOcclusion[opaque[i].item];
+      const std::uint32_t test = o.whole && !o.seen ? o.test : testOf[i];
+      if (test == kNoTest) continue;
+      if (shows[test] != 0) DrawInQuery(list, opaque[i]);
       else ++stats.occludedBatches;
     }
   }
@@ -890,15 +990,22 @@ struct GlRenderer::Impl {
     if (&program != &generic) ++stats.specialisedDraws;
     SetFill(m.fill);
     SetBlend(m.blend);
-    SetCull(m.cullBack && !item.lines);
+    const bool facesApart = !item.lines && !item.geometry.dynamic && !m.cullBack && m.fill == FillKind::Fill &&
+                            !IsBlended(m.blend) && batch.indexCount / 3 <= kFacesApartTriangles;
+    SetCull((m.cullBack && !item.lines) || facesApart);
     for (GLuint unit = 0; unit < kUnitCount; ++unit)
       if (p.units[unit] != 0) BindTexture(unit, p.units[unit]);
     glBindBufferRange(GL_UNIFORM_BUFFER, kBatchBinding, batchBuffer,
                       static_cast<GLintptr>(p.slot * static_cast<std::size_t>(blockStride)), sizeof(BatchBlock));
     // Lines (collision volumes) are drawn over everything: they show what lies inside walls.
     if (item.lines) glDisable(GL_DEPTH_TEST);
-    glDrawElements(item.lines ? GL_LINES : GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), gpu.indexType,
-                   gpu.IndexOffset(batch.firstIndex));
+    const void* first = gpu.IndexOffset(batch.firstIndex);
+    glDrawElements(item.lines ? GL_LINES : GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), gpu.indexType, first);
+    if (facesApart) {
+      glCullFace(GL_FRONT);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), gpu.indexType, first);
+      glCullFace(GL_BACK);
+    }
     if (item.lines) glEnable(GL_DEPTH_TEST);
     ++stats.drawCalls;
   }

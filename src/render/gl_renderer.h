@@ -9,7 +9,7 @@ namespace paseo {
 
 // What the last frame cost: draw calls and what had to be sent to the GPU.
 struct RenderStats {
-  std::int32_t drawCalls = 0;
+  std::int32_t drawCalls = 0;  // batches drawn (one drawn front faces, then back faces, counts once)
   std::int32_t geometryUploads = 0;  // geometry built or rebuilt after a structure change
   std::int32_t dynamicUploads = 0;   // positions and normals refreshed in place
   std::int32_t textureUploads = 0;
@@ -35,8 +35,9 @@ public:
   GlRenderer& operator=(const GlRenderer&) = delete;
 
   // Clears to the background, draws the sky over it when the view has one (not counted as a
-  // draw call), then every item: opaque and alpha-tested batches first, nearest first (ties in
-  // list order), then blended ones in list order without writing depth.
+  // draw call), then every item: opaque and alpha-tested batches first, nearest first (by the
+  // nearest corner of their box, or their item's origin when they have none; ties in list
+  // order), then blended ones in list order without writing depth.
   void Render(const DrawList& list, std::int32_t width, std::int32_t height);
 
   const RenderStats& LastFrameStats() const;

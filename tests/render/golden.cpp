@@ -39,4 +39,15 @@ std::string GoldenPath(const std::string& name) {
                  << diff.maxChannelDelta << "); see " << name << ".actual.png and " << name << ".diff.png";
 }
 
+::testing::AssertionResult SamePixels(const RgbaImage& actual, const RgbaImage& expected) {
+  if (actual.width != expected.width || actual.height != expected.height) return ::testing::AssertionFailure() << "sizes differ";
+  for (int y = 0; y < actual.height; ++y)
+    for (int x = 0; x < actual.width; ++x)
+      for (int c = 0; c < 4; ++c)
+        if (actual.PixelAt(x, y)[c] != expected.PixelAt(x, y)[c])
+          return ::testing::AssertionFailure() << "pixel " << x << ", " << y << " channel " << c << ": "
+                                               << int(actual.PixelAt(x, y)[c]) << " against " << int(expected.PixelAt(x, y)[c]);
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace paseo::test

@@ -15,4 +15,8 @@ namespace paseo::test {
 // <name>.diff.png.
 ::testing::AssertionResult MatchesGolden(const RgbaImage& image, const std::string& name, int tolerance = 8);
 
+// Whether two pictures drawn in the same run are the same pixel for pixel; the first difference
+// otherwise.
+::testing::AssertionResult SamePixels(const RgbaImage& actual, const RgbaImage& expected);
+
 }  // namespace paseo::test

@@ -49,6 +49,19 @@ Clip ToClip(float x, float y, float z, const TMatrix& m) {
           x * m.m[0][3] + y * m.m[1][3] + z * m.m[2][3] + m.m[3][3]};
 }
 
+// The determinant of a 4x4 matrix, in double: its sign says whether the matrix keeps or turns
+// round the winding of what it carries to clip space.
+double Determinant(const TMatrix& m) {
+  const auto at = [&m](int r, int c) { return static_cast<double>(m.m[r][c]); };
+  const double s0 = at(0, 0) * at(1, 1) - at(1, 0) * at(0, 1), s1 = at(0, 0) * at(1, 2) - at(1, 0) * at(0, 2);
+  const double s2 = at(0, 0) * at(1, 3) - at(1, 0) * at(0, 3), s3 = at(0, 1) * at(1, 2) - at(1, 1) * at(0, 2);
+  const double s4 = at(0, 1) * at(1, 3) - at(1, 1) * at(0, 3), s5 = at(0, 2) * at(1, 3) - at(1, 2) * at(0, 3);
+  const double c5 = at(2, 2) * at(3, 3) - at(3, 2) * at(2, 3), c4 = at(2, 1) * at(3, 3) - at(3, 1) * at(2, 3);
+  const double c3 = at(2, 1) * at(3, 2) - at(3, 1) * at(2, 2), c2 = at(2, 0) * at(3, 3) - at(3, 0) * at(2, 3);
+  const double c1 = at(2, 0) * at(3, 2) - at(3, 0) * at(2, 2), c0 = at(2, 0) * at(3, 1) - at(3, 0) * at(2, 1);
+  return s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+}
+
 // Whether the grown box can be tested: every corner in front of the near plane (clipping there
 // would open the box and lose the pixels it covers), and every corner a number.
 bool Testable(const TAffineVector& lo, const TAffineVector& hi, const TMatrix& localToClip) {
@@ -74,6 +87,7 @@ OcclusionQueries::~OcclusionQueries() {
   if (vertices_ != 0) glDeleteBuffers(1, &vertices_);
   if (indices_ != 0) glDeleteBuffers(1, &indices_);
   if (program_ != 0) glDeleteProgram(program_);
+  if (!boxQueries_.empty()) glDeleteQueries(static_cast<GLsizei>(boxQueries_.size()), boxQueries_.data());
 }
 
 OcclusionQueries::Entry& OcclusionQueries::At(const Key& key) {
@@ -136,15 +150,15 @@ bool OcclusionQueries::BuildBoxProgram() {
   uMax_ = glGetUniformLocation(program, "uMax");
 
   // The unit cube's corners (bit k of the index: axis k at its far side) and its twelve
-  // triangles; both faces are drawn, so their winding does not matter.
+  // triangles, counter-clockwise seen from outside.
   float corners[8][3];
   for (int k = 0; k < 8; ++k) {
     corners[k][0] = static_cast<float>(k & 1);
     corners[k][1] = static_cast<float>((k >> 1) & 1);
     corners[k][2] = static_cast<float>((k >> 2) & 1);
   }
-  const GLubyte triangles[36] = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
-                                 2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+  const GLubyte triangles[36] = {0, 3, 1, 0, 2, 3, 4, 7, 6, 4, 5, 7, 0, 5, 4, 0, 1, 5,
+                                 2, 7, 3, 2, 6, 7, 0, 6, 2, 0, 4, 6, 1, 7, 5, 1, 3, 7};
   glGenVertexArrays(1, &vao_);
   glBindVertexArray(vao_);
   glGenBuffers(1, &vertices_);
@@ -168,9 +182,17 @@ void OcclusionQueries::TestBoxes(const std::vector<Box>& boxes, std::vector<char
   glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
   glDepthMask(GL_FALSE);
   glDepthFunc(GL_LEQUAL);
-  glDisable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  int culling = -1;  // as last set: 0 both faces, 1 clockwise faces shown, 2 counter-clockwise
 
+  // Each box its own query, not its key's: two items of one geometry share a key, and both
+  // may be tested in one frame.
+  if (boxQueries_.size() < boxes.size()) {
+    const std::size_t had = boxQueries_.size();
+    boxQueries_.resize(boxes.size(), 0);
+    glGenQueries(static_cast<GLsizei>(boxes.size() - had), boxQueries_.data() + had);
+  }
   issued_.assign(boxes.size(), 0);
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     const Box& box = boxes[i];
@@ -185,28 +207,43 @@ void OcclusionQueries::TestBoxes(const std::vector<Box>& boxes, std::vector<char
     const TAffineVector lo{box.min.x - grow, box.min.y - grow, box.min.z - grow};
     const TAffineVector hi{box.max.x + grow, box.max.y + grow, box.max.z + grow};
     if (!Testable(lo, hi, box.localToClip)) continue;
+    // The eye is outside a box whose corners all lie in front of it, so the faces towards the
+    // eye cover every pixel the box covers, nearer than the far ones: those alone are drawn,
+    // half the pixels to test. Which way they wind on screen follows the sign of the matrix's
+    // determinant (the standard projection's is negative, and counter-clockwise faces show);
+    // a matrix without one keeps both faces.
+    const double det = Determinant(box.localToClip);
+    const int faces = !(std::isfinite(det) && det != 0) ? 0 : (det < 0 ? 2 : 1);
+    if (faces != culling) {
+      if (faces == 0) glDisable(GL_CULL_FACE);
+      else glEnable(GL_CULL_FACE);
+      if (faces != 0) glFrontFace(faces == 2 ? GL_CCW : GL_CW);
+      culling = faces;
+    }
     Entry& entry = At(box.key);
     glUniformMatrix4fv(uLocalToClip_, 1, GL_FALSE, &box.localToClip.m[0][0]);
     glUniform3f(uMin_, lo.x, lo.y, lo.z);
     glUniform3f(uMax_, hi.x, hi.y, hi.z);
-    glBeginQuery(GL_ANY_SAMPLES_PASSED, entry.query);
+    glBeginQuery(GL_ANY_SAMPLES_PASSED, boxQueries_[i]);
     glDrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_BYTE, nullptr);
     glEndQuery(GL_ANY_SAMPLES_PASSED);
-    entry.pending = false;
-    issued_[i] = entry.query;
+    entry.seen = false;
+    issued_[i] = 1;
   }
-  // Every query is on its way before the first is read: the one wait covers them all.
+  // Every query is on its way before the first is read: the one wait covers them all. A key
+  // tested twice was seen when either of its boxes showed.
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     if (issued_[i] == 0) continue;
     GLuint passed = 1;
-    glGetQueryObjectuiv(issued_[i], GL_QUERY_RESULT, &passed);
+    glGetQueryObjectuiv(boxQueries_[i], GL_QUERY_RESULT, &passed);
     shows[i] = passed != 0 ? 1 : 0;
     Entry& entry = entries_[boxes[i].key];
-    entry.seen = shows[i] != 0;
+    entry.seen = entry.seen || shows[i] != 0;
   }
 
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthFunc(GL_LESS);
+  glFrontFace(GL_CCW);
 }
 
 void OcclusionQueries::Evict(std::uint64_t frame, std::uint32_t retainFrames) {

@@ -27,8 +27,11 @@ namespace paseo::render_internal {
 // little and drawn with both faces, covers every pixel the batch covers at a depth no
 // farther. A batch that comes into sight is therefore drawn in the very frame it does, and the
 // picture is the one the full draw makes (up to the order of coplanar ties). Measured on
-// llvmpipe: a box costs about a small batch, so batches of fewer triangles than
-// kMinOccludedTriangles are drawn without a test.
+// llvmpipe: a box costs about a small batch, so a batch of fewer triangles than
+// kMinOccludedTriangles is never tested alone. An item (a mesh object) whose batches in view
+// hold that many together, and were all hidden last time, is tested by one box round them all
+// (a room behind a wall: its walls and floor go with its furniture); the renderer then draws
+// each of them inside its own query, so that the next frame knows which still show.
 inline constexpr std::uint32_t kMinOccludedTriangles = 256;
 
 class OcclusionQueries {
@@ -58,7 +61,7 @@ public:
   // vectors), against the bound depth buffer, and answers for each whether any of it shows.
   // Boxes reaching the near plane, empty ones and ones whose corners are not numbers show.
   // Leaves the GL's program, vertex array, depth function, colour and depth masks, face
-  // culling and polygon mode changed. Raises nothing; when the box program cannot be built
+  // culling (the front face counter-clockwise) and polygon mode changed. Raises nothing; when the box program cannot be built
   // every box shows.
   struct Box {
     Key key;
@@ -89,7 +92,8 @@ private:
   GLuint program_ = 0, vao_ = 0, vertices_ = 0, indices_ = 0;
   GLint uLocalToClip_ = -1, uMin_ = -1, uMax_ = -1;
   bool programFailed_ = false;
-  std::vector<GLuint> issued_;
+  std::vector<GLuint> boxQueries_;  // the box tests' own, one for each box of a call
+  std::vector<char> issued_;        // by box: whether it was tested
 };
 
 }  // namespace paseo::render_internal
