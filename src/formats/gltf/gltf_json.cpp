@@ -11,19 +11,24 @@
 
 namespace paseo {
 
-const GltfJson* GltfJson::Find(std::string_view key) const {
-  if (type_ != gjObject) return nullptr;
-  for (std::size_t i = size_; i-- > 0;) {
-    const GltfJson& member = children_[i];
-    if (member.key_size_ == key.size() && std::memcmp(member.key_, key.data(), key.size()) == 0) return &member;
+GltfJson* GltfJsonDocument::Place(std::size_t n) {
+  // Blocks of 16,384 values (384 KiB); a container of more children gets a block of its own.
+  constexpr std::size_t kBlock = 16384;
+  if (n > kBlock) return blocks_.emplace_back(std::make_unique<GltfJson[]>(n)).get();
+  if (n > left_) {
+    free_ = blocks_.emplace_back(std::make_unique<GltfJson[]>(kBlock)).get();
+    left_ = kBlock;
   }
-  return nullptr;
+  GltfJson* const at = free_;
+  free_ += n;
+  left_ -= n;
+  return at;
 }
 
 // A recursive descent over the text, each value pushed on a stack; when a container closes,
-// its children move from the stack to the end of the document's values, side by side, so each
-// value is copied once and the tree needs one allocation per doubling. The first fault stops
-// the parse (the message is then ParseJsonDocument's, which reads the text again).
+// its children move from the stack into the document's blocks, side by side, so each value is
+// copied once. The first fault stops the parse (the message is then ParseJsonDocument's,
+// which reads the text again).
 class GltfJsonParser {
 public:
   GltfJsonParser(std::string_view text, int maxDepth, GltfJsonDocument& document)
@@ -31,7 +36,9 @@ public:
 
   // False at the first fault.
   bool Parse() {
-    doc_.values_.clear();
+    doc_.blocks_.clear();
+    doc_.free_ = nullptr;
+    doc_.left_ = 0;
     doc_.decoded_.clear();
     if (end_ - p_ >= 1 && static_cast<unsigned char>(*p_) == 0xEF) {
       if (end_ - p_ < 3 || static_cast<unsigned char>(p_[1]) != 0xBB || static_cast<unsigned char>(p_[2]) != 0xBF) return false;
@@ -40,11 +47,7 @@ public:
     if (!Value(0)) return false;
     SkipBlanks();
     if (p_ != end_) return false;
-    doc_.values_.push_back(stack_.back());
-    // The children's places become pointers now that the array no longer moves.
-    GltfJson* const values = doc_.values_.data();
-    for (GltfJson& v : doc_.values_)
-      if (v.type_ == gjArray || v.type_ == gjObject) v.children_ = values + v.first_;
+    doc_.root_ = stack_.back();
     return true;
   }
 
@@ -112,7 +115,7 @@ private:
         }
         if (!Value(depth + 1)) return false;
         stack_.back().key_ = key.data();
-        stack_.back().key_size_ = static_cast<std::uint32_t>(key.size());
+        stack_.back().key_size_ = static_cast<std::uint32_t>(std::min<std::size_t>(key.size(), GltfJson::kLongKey));
         SkipBlanks();
         if (p_ == end_) return false;
         if (*p_ == ',') {
@@ -129,8 +132,11 @@ private:
     GltfJson v;
     v.type_ = type;
     v.size_ = static_cast<std::uint32_t>(count);
-    v.first_ = doc_.values_.size();
-    doc_.values_.insert(doc_.values_.end(), stack_.begin() + static_cast<std::ptrdiff_t>(mark), stack_.end());
+    if (count > 0) {
+      GltfJson* const children = doc_.Place(count);
+      std::copy(stack_.begin() + static_cast<std::ptrdiff_t>(mark), stack_.end(), children);
+      v.children_ = children;
+    }
     stack_.resize(mark);
     stack_.push_back(v);
     return true;

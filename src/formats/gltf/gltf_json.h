@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +14,8 @@ namespace paseo {
 // and a general JSON value (a map per object, a string per key) cost more to build and free
 // than everything else the reader does; here every value is one record in one array, strings
 // point into the text (or, when they hold escapes, into the document's own store), and an
-// object's members are found by a short scan.
+// object's members are found by a short scan. The values are kept in blocks, so that a large
+// document is neither copied as it grows nor held in one allocation of its size.
 //
 // The parser accepts exactly the documents nlohmann::json::parse accepts, with the same
 // values: numbers are unsigned, negative integers or floats as there (an integer too large for
@@ -52,14 +55,25 @@ public:
   std::string_view Key() const { return {key_, key_size_}; }
   // The object's member of that name (the last, when there are several); none when there is
   // none or this is no object.
-  const GltfJson* Find(std::string_view key) const;
+  const GltfJson* Find(std::string_view key) const {
+    if (type_ != gjObject) return nullptr;
+    for (std::size_t i = size_; i-- > 0;) {
+      const GltfJson& member = children_[i];
+      if (member.key_size_ == key.size() && (key.empty() || member.key_[0] == key[0]) &&
+          std::memcmp(member.key_, key.data(), key.size()) == 0)
+        return &member;
+    }
+    return nullptr;
+  }
 
 private:
   friend class GltfJsonParser;
 
-  GltfJsonType type_ = gjNull;
-  std::uint32_t size_ = 0;  // bytes of a string, items or members of a container
-  std::uint32_t key_size_ = 0;
+  // 24 bytes a value: the union, the key, the size, and the key's length and the type in one
+  // word. A key longer than kLongKey bytes keeps kLongKey as its length, so it never equals a
+  // name the reader asks for (and Key() shows its start only).
+  static constexpr std::uint32_t kLongKey = (1u << 24) - 1;
+
   union {
     bool boolean_;
     std::uint64_t unsigned_ = 0;
@@ -67,22 +81,29 @@ private:
     double float_;
     const char* text_;
     const GltfJson* children_;
-    std::size_t first_;  // while parsing: where the children start in the document's values
   };
   const char* key_ = nullptr;
+  std::uint32_t size_ = 0;  // bytes of a string, items or members of a container
+  std::uint32_t key_size_ : 24 = 0;
+  GltfJsonType type_ : 8 = gjNull;
 };
 
 // A parsed document; its strings may point into the text it was parsed from, which must
 // outlive it.
 class GltfJsonDocument {
 public:
-  const GltfJson& Root() const { return values_.back(); }
+  const GltfJson& Root() const { return root_; }
 
 private:
   friend class GltfJsonParser;
-  friend void ParseGltfJson(std::string_view, const std::string&, int, GltfJsonDocument&);
 
-  std::vector<GltfJson> values_;   // every container's children side by side; the root last
+  // Room for n values side by side (a container's children).
+  GltfJson* Place(std::size_t n);
+
+  GltfJson root_;
+  std::vector<std::unique_ptr<GltfJson[]>> blocks_;
+  GltfJson* free_ = nullptr;  // the unused end of the last block
+  std::size_t left_ = 0;
   std::deque<std::string> decoded_;  // strings that held escapes, decoded
 };
 
