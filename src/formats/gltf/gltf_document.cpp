@@ -1,6 +1,7 @@
 #include "formats/gltf/gltf_document.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -149,6 +150,16 @@ private:
   std::uint64_t decoded_ = 0;  // bytes decoded from meshopt-compressed views so far
 };
 
+// Sets place to "<kind> <index>" (after prefix, when given), keeping its memory: the reader
+// names every item it reads, and a name made afresh for each cost an allocation apiece.
+void NameItem(std::string& place, const char* kind, std::size_t index, const std::string* prefix = nullptr) {
+  if (prefix != nullptr) place.assign(*prefix).append(" ");
+  else place.clear();
+  char digits[24];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), index).ptr;
+  place.append(kind).append(" ").append(digits, end);
+}
+
 // The first URI component when it names a scheme ("data", "http"), else empty.
 std::string UriScheme(std::string_view uri) {
   for (std::size_t i = 0; i < uri.size(); ++i) {
@@ -257,8 +268,9 @@ std::string Reader::ExternalFile(const std::string& uri, std::uint64_t wanted, c
 void Reader::ReadBuffers(const GltfJson& root, std::string_view glbChunk, bool hasGlbChunk) {
   const GltfJson& buffers = Objects(root, "buffers");
   doc_.buffers.reserve(buffers.Size());
+  std::string where;
   for (std::size_t i = 0; i < buffers.Size(); ++i) {
-    const std::string where = "buffer " + std::to_string(i);
+    NameItem(where, "buffer", i);
     const GltfJson& b = buffers[i];
     const std::uint64_t length = Unsigned(b, "byteLength", where, 0, std::numeric_limits<std::uint64_t>::max());
     if (Field(b, "byteLength") == nullptr) Fail(where + ": \"byteLength\" is missing");
@@ -290,8 +302,9 @@ void Reader::ReadBufferViews(const GltfJson& root) {
   const GltfJson& views = Objects(root, "bufferViews");
   doc_.bufferViews.reserve(views.Size());
   const std::size_t fileBuffers = doc_.buffers.size();
+  std::string where;
   for (std::size_t i = 0; i < views.Size(); ++i) {
-    const std::string where = "bufferView " + std::to_string(i);
+    NameItem(where, "bufferView", i);
     const GltfJson& v = views[i];
     GltfBufferView view;
     const std::int32_t buffer = Index(v, "buffer", where, fileBuffers);
@@ -366,8 +379,9 @@ void Reader::ReadBufferViews(const GltfJson& root) {
 void Reader::ReadAccessors(const GltfJson& root) {
   const GltfJson& accessors = Objects(root, "accessors");
   doc_.accessors.reserve(accessors.Size());
+  std::string where;
   for (std::size_t i = 0; i < accessors.Size(); ++i) {
-    const std::string where = "accessor " + std::to_string(i);
+    NameItem(where, "accessor", i);
     const GltfJson& a = accessors[i];
     GltfAccessor accessor;
     accessor.bufferView = Index(a, "bufferView", where, doc_.bufferViews.size());
@@ -438,8 +452,10 @@ void Reader::ReadAccessors(const GltfJson& root) {
 
 void Reader::ReadImages(const GltfJson& root) {
   const GltfJson& images = Objects(root, "images");
+  doc_.images.reserve(images.Size());
+  std::string where;
   for (std::size_t i = 0; i < images.Size(); ++i) {
-    const std::string where = "image " + std::to_string(i);
+    NameItem(where, "image", i);
     GltfImage image;
     image.name = Text(images[i], "name", where);
     image.bufferView = Index(images[i], "bufferView", where, doc_.bufferViews.size());
@@ -493,8 +509,10 @@ void Reader::ReadMaterials(const GltfJson& root) {
   for (std::size_t i = 0; i < textures.Size(); ++i)
     textureImages.push_back(Index(textures[i], "source", "texture " + std::to_string(i), doc_.images.size()));
   const GltfJson& materials = Objects(root, "materials");
+  doc_.materials.reserve(materials.Size());
+  std::string where;
   for (std::size_t i = 0; i < materials.Size(); ++i) {
-    const std::string where = "material " + std::to_string(i);
+    NameItem(where, "material", i);
     const GltfJson& m = materials[i];
     GltfMaterial material;
     material.name = Text(m, "name", where);
@@ -527,14 +545,18 @@ void Reader::ReadMaterials(const GltfJson& root) {
 
 void Reader::ReadMeshes(const GltfJson& root) {
   const GltfJson& meshes = Objects(root, "meshes");
+  doc_.meshes.reserve(meshes.Size());
   const std::size_t accessors = doc_.accessors.size();
+  std::string where;
   for (std::size_t i = 0; i < meshes.Size(); ++i) {
-    const std::string where = "mesh " + std::to_string(i);
+    NameItem(where, "mesh", i);
     GltfMesh mesh;
     mesh.name = Text(meshes[i], "name", where);
     const GltfJson& primitives = Objects(meshes[i], "primitives");
+    mesh.primitives.reserve(primitives.Size());
+    std::string at;
     for (std::size_t k = 0; k < primitives.Size(); ++k) {
-      const std::string at = where + " primitive " + std::to_string(k);
+      NameItem(at, "primitive", k, &where);
       const GltfJson& p = primitives[k];
       GltfPrimitive primitive;
       primitive.mode = static_cast<std::uint32_t>(Unsigned(p, "mode", at, gmTriangles));
@@ -603,8 +625,10 @@ void Reader::ReadMeshes(const GltfJson& root) {
 
 void Reader::ReadNodes(const GltfJson& root) {
   const GltfJson& nodes = Objects(root, "nodes");
+  doc_.nodes.reserve(nodes.Size());
+  std::string where;
   for (std::size_t i = 0; i < nodes.Size(); ++i) {
-    const std::string where = "node " + std::to_string(i);
+    NameItem(where, "node", i);
     const GltfJson& n = nodes[i];
     GltfNode node;
     node.name = Text(n, "name", where);
