@@ -136,7 +136,7 @@ TEST(GltfJsonTest, DamagedDocumentsReadAsNlohmannReadsThem) {
   std::string original = glb.substr(20, jsonLength);
   original.insert(original.rfind('}'), ",\"extra\":[-0, 1e-400, 18446744073709551616, \"\\u00e9\\ud83d\\ude00\"]");
   ASSERT_TRUE(ParsesAsNlohmannDoes(original));
-  const std::string alphabet = std::string("{}[]:,\"\\ 0123456789.-+eEtrufalsn\t\n\x01\x7F\x80\xBF\xC3\xE2\xED\xF0\xF4\xFF", 50);
+  const std::string alphabet = "{}[]:,\"\\ 0123456789.-+eEtrufalsn\t\n\x01\x7F\x80\xBF\xC3\xE2\xED\xF0\xF4\xFF";
   std::mt19937 random(20240611);
   int accepted = 0;
   for (int round = 0; round < 3000; ++round) {
