@@ -12,7 +12,7 @@ namespace paseo {
 
 // The JSON of a glTF file as a compact tree. A file of many small primitives is mostly JSON,
 // and a general JSON value (a map per object, a string per key) cost more to build and free
-// than everything else the reader does; here every value is one record in one array, strings
+// than everything else the reader does; here every value is one record of 24 bytes, strings
 // point into the text (or, when they hold escapes, into the document's own store), and an
 // object's members are found by a short scan. The values are kept in blocks, so that a large
 // document is neither copied as it grows nor held in one allocation of its size.
