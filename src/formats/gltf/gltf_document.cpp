@@ -1,14 +1,15 @@
 #include "formats/gltf/gltf_document.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 
 #include <meshoptimizer.h>
-#include <nlohmann/json.hpp>
 
+#include "formats/gltf/gltf_json.h"
 #include "platform/core/file_open.h"
 #include "platform/core/json_properties.h"
 #include "platform/materials/picture.h"
@@ -16,8 +17,6 @@
 namespace paseo {
 
 namespace {
-
-using nlohmann::json;
 
 // Deeper JSON than any glTF file needs is refused before parsing: the parser and the document's
 // tree both recurse.
@@ -44,91 +43,90 @@ public:
 
   // Field helpers: a missing field gives the fallback, one of the wrong type an error naming
   // where it is.
-  const json* Field(const json& object, const char* key) const {
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
+  const GltfJson* Field(const GltfJson& object, const char* key) const {
+    return object.Find(key);
   }
-  std::uint64_t Unsigned(const json& object, const char* key, const std::string& where, std::uint64_t fallback,
+  std::uint64_t Unsigned(const GltfJson& object, const char* key, const std::string& where, std::uint64_t fallback,
                          std::uint64_t limit = std::numeric_limits<std::uint32_t>::max()) const {
-    const json* value = Field(object, key);
+    const GltfJson* value = Field(object, key);
     if (value == nullptr) return fallback;
-    if (!value->is_number_unsigned() && !(value->is_number_float() && value->get<double>() >= 0 &&
-                                          value->get<double>() == std::floor(value->get<double>())))
+    if (!value->IsUnsigned() && !(value->IsFloat() && value->Number() >= 0 &&
+                                          value->Number() == std::floor(value->Number())))
       Fail(where + ": \"" + key + "\" must be a whole number of at least 0");
-    const double asDouble = value->get<double>();
+    const double asDouble = value->Number();
     if (asDouble > static_cast<double>(limit)) Fail(where + ": \"" + key + "\" is too large");
-    return value->is_number_unsigned() ? value->get<std::uint64_t>() : static_cast<std::uint64_t>(asDouble);
+    return value->IsUnsigned() ? value->Unsigned() : static_cast<std::uint64_t>(asDouble);
   }
-  std::int32_t Index(const json& object, const char* key, const std::string& where, std::size_t count) const {
-    const json* value = Field(object, key);
+  std::int32_t Index(const GltfJson& object, const char* key, const std::string& where, std::size_t count) const {
+    const GltfJson* value = Field(object, key);
     if (value == nullptr) return -1;
     const std::uint64_t index = Unsigned(object, key, where, 0);
     if (index >= count) Fail(where + ": \"" + key + "\" " + std::to_string(index) + " names nothing");
     return static_cast<std::int32_t>(index);
   }
-  float Number(const json& object, const char* key, const std::string& where, float fallback) const {
-    const json* value = Field(object, key);
+  float Number(const GltfJson& object, const char* key, const std::string& where, float fallback) const {
+    const GltfJson* value = Field(object, key);
     if (value == nullptr) return fallback;
-    if (!value->is_number()) Fail(where + ": \"" + key + "\" must be a number");
-    const double v = value->get<double>();
+    if (!value->IsNumber()) Fail(where + ": \"" + key + "\" must be a number");
+    const double v = value->Number();
     if (!std::isfinite(v)) Fail(where + ": \"" + key + "\" must be finite");
     return static_cast<float>(v);
   }
   template <std::size_t N, class T>
-  void Numbers(const json& object, const char* key, const std::string& where, T (&out)[N]) const {
-    const json* value = Field(object, key);
+  void Numbers(const GltfJson& object, const char* key, const std::string& where, T (&out)[N]) const {
+    const GltfJson* value = Field(object, key);
     if (value == nullptr) return;
-    if (!value->is_array() || value->size() != N) Fail(where + ": \"" + key + "\" must hold " + std::to_string(N) + " numbers");
+    if (!value->IsArray() || value->Size() != N) Fail(where + ": \"" + key + "\" must hold " + std::to_string(N) + " numbers");
     for (std::size_t i = 0; i < N; ++i) {
-      if (!(*value)[i].is_number()) Fail(where + ": \"" + key + "\" must hold numbers");
-      const double v = (*value)[i].get<double>();
+      if (!(*value)[i].IsNumber()) Fail(where + ": \"" + key + "\" must hold numbers");
+      const double v = (*value)[i].Number();
       if (!std::isfinite(v)) Fail(where + ": \"" + key + "\" must hold finite numbers");
       out[i] = static_cast<T>(v);
     }
   }
-  std::string Text(const json& object, const char* key, const std::string& where) const {
-    const json* value = Field(object, key);
+  std::string Text(const GltfJson& object, const char* key, const std::string& where) const {
+    const GltfJson* value = Field(object, key);
     if (value == nullptr) return std::string();
-    if (!value->is_string()) Fail(where + ": \"" + key + "\" must be a string");
-    return value->get<std::string>();
+    if (!value->IsString()) Fail(where + ": \"" + key + "\" must be a string");
+    return std::string(value->Text());
   }
-  bool Flag(const json& object, const char* key, const std::string& where, bool fallback) const {
-    const json* value = Field(object, key);
+  bool Flag(const GltfJson& object, const char* key, const std::string& where, bool fallback) const {
+    const GltfJson* value = Field(object, key);
     if (value == nullptr) return fallback;
-    if (!value->is_boolean()) Fail(where + ": \"" + key + "\" must be true or false");
-    return value->get<bool>();
+    if (!value->IsBoolean()) Fail(where + ": \"" + key + "\" must be true or false");
+    return value->Boolean();
   }
   // The array under key (none: empty), each item an object.
-  const json& Objects(const json& object, const char* key) const {
-    static const json empty = json::array();
-    const json* value = Field(object, key);
+  const GltfJson& Objects(const GltfJson& object, const char* key) const {
+    static const GltfJson empty;  // no items
+    const GltfJson* value = Field(object, key);
     if (value == nullptr) return empty;
-    if (!value->is_array()) Fail(std::string("\"") + key + "\" must be an array");
-    for (std::size_t i = 0; i < value->size(); ++i)
-      if (!(*value)[i].is_object()) Fail(std::string(key) + " " + std::to_string(i) + " must be an object");
+    if (!value->IsArray()) Fail(std::string("\"") + key + "\" must be an array");
+    for (std::size_t i = 0; i < value->Size(); ++i)
+      if (!(*value)[i].IsObject()) Fail(std::string(key) + " " + std::to_string(i) + " must be an object");
     return *value;
   }
-  const json* Extension(const json& object, const char* name) const {
-    const json* extensions = Field(object, "extensions");
-    if (extensions == nullptr || !extensions->is_object()) return nullptr;
-    const json* found = Field(*extensions, name);
-    return found != nullptr && found->is_object() ? found : nullptr;
+  const GltfJson* Extension(const GltfJson& object, const char* name) const {
+    const GltfJson* extensions = Field(object, "extensions");
+    if (extensions == nullptr || !extensions->IsObject()) return nullptr;
+    const GltfJson* found = Field(*extensions, name);
+    return found != nullptr && found->IsObject() ? found : nullptr;
   }
 
-  void Read(const json& root, std::string_view glbChunk, bool hasGlbChunk);
+  void Read(const GltfJson& root, std::string_view glbChunk, bool hasGlbChunk);
 
 private:
-  void CheckAsset(const json& root);
-  void ReadBuffers(const json& root, std::string_view glbChunk, bool hasGlbChunk);
-  void ReadBufferViews(const json& root);
-  void ReadAccessors(const json& root);
-  void ReadImages(const json& root);
-  void ReadMaterials(const json& root);
-  void ReadMeshes(const json& root);
-  void ReadNodes(const json& root);
-  void ReadScene(const json& root);
-  GltfTextureRef TextureRef(const json& info, const std::string& where, const std::vector<std::int32_t>& textureImages) const;
-  GltfTextureRef MapRef(const json& material, const char* field, const std::string& where,
+  void CheckAsset(const GltfJson& root);
+  void ReadBuffers(const GltfJson& root, std::string_view glbChunk, bool hasGlbChunk);
+  void ReadBufferViews(const GltfJson& root);
+  void ReadAccessors(const GltfJson& root);
+  void ReadImages(const GltfJson& root);
+  void ReadMaterials(const GltfJson& root);
+  void ReadMeshes(const GltfJson& root);
+  void ReadNodes(const GltfJson& root);
+  void ReadScene(const GltfJson& root);
+  GltfTextureRef TextureRef(const GltfJson& info, const std::string& where, const std::vector<std::int32_t>& textureImages) const;
+  GltfTextureRef MapRef(const GltfJson& material, const char* field, const std::string& where,
                         const std::vector<std::int32_t>& textureImages, const char* factor, float& value);
   std::string ExternalFile(const std::string& uri, std::uint64_t wanted, const std::string& where) const;
   // The byte range [offset, offset + length) of a view, checked against it.
@@ -151,6 +149,16 @@ private:
   GltfDocument& doc_;
   std::uint64_t decoded_ = 0;  // bytes decoded from meshopt-compressed views so far
 };
+
+// Sets place to "<kind> <index>" (after prefix, when given), keeping its memory: the reader
+// names every item it reads, and a name made afresh for each cost an allocation apiece.
+void NameItem(std::string& place, const char* kind, std::size_t index, const std::string* prefix = nullptr) {
+  if (prefix != nullptr) place.assign(*prefix).append(" ");
+  else place.clear();
+  char digits[24];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), index).ptr;
+  place.append(kind).append(" ").append(digits, end);
+}
 
 // The first URI component when it names a scheme ("data", "http"), else empty.
 std::string UriScheme(std::string_view uri) {
@@ -208,8 +216,8 @@ std::array<double, 16> NodeMatrix(const double t[3], const double q[4], const do
           r[6] * s[2], r[7] * s[2], r[8] * s[2], 0, t[0],        t[1],        t[2],        1};
 }
 
-void Reader::Read(const json& root, std::string_view glbChunk, bool hasGlbChunk) {
-  if (!root.is_object()) Fail("the JSON is not an object");
+void Reader::Read(const GltfJson& root, std::string_view glbChunk, bool hasGlbChunk) {
+  if (!root.IsObject()) Fail("the JSON is not an object");
   CheckAsset(root);
   ReadBuffers(root, glbChunk, hasGlbChunk);
   ReadBufferViews(root);
@@ -221,19 +229,19 @@ void Reader::Read(const json& root, std::string_view glbChunk, bool hasGlbChunk)
   ReadScene(root);
 }
 
-void Reader::CheckAsset(const json& root) {
-  const json* asset = Field(root, "asset");
+void Reader::CheckAsset(const GltfJson& root) {
+  const GltfJson* asset = Field(root, "asset");
   // glTF 1.0 files have no "asset.version" of 2 and a different layout (objects by name).
-  std::string version = asset != nullptr && asset->is_object() ? Text(*asset, "version", "asset") : std::string();
+  std::string version = asset != nullptr && asset->IsObject() ? Text(*asset, "version", "asset") : std::string();
   if (version.empty() || version[0] == '0' || version[0] == '1')
     Fail("this is a glTF 1.0 file (version " + (version.empty() ? std::string("unknown") : version) +
          "); only glTF 2.0 files can be read");
   if (version[0] != '2') Fail("glTF version " + version + " cannot be read; only glTF 2.0 files can be read");
-  if (const json* required = Field(root, "extensionsRequired")) {
-    if (!required->is_array()) Fail("\"extensionsRequired\" must be an array");
-    for (const json& name : *required) {
-      if (!name.is_string()) Fail("\"extensionsRequired\" must hold names");
-      const std::string extension = name.get<std::string>();
+  if (const GltfJson* required = Field(root, "extensionsRequired")) {
+    if (!required->IsArray()) Fail("\"extensionsRequired\" must be an array");
+    for (const GltfJson& name : *required) {
+      if (!name.IsString()) Fail("\"extensionsRequired\" must hold names");
+      const std::string extension(name.Text());
       if (std::none_of(std::begin(kSupportedExtensions), std::end(kSupportedExtensions),
                        [&](const char* known) { return extension == known; }))
         Fail("the file requires the extension " + extension + ", which Paseo cannot read");
@@ -257,12 +265,13 @@ std::string Reader::ExternalFile(const std::string& uri, std::uint64_t wanted, c
   return bytes;
 }
 
-void Reader::ReadBuffers(const json& root, std::string_view glbChunk, bool hasGlbChunk) {
-  const json& buffers = Objects(root, "buffers");
-  doc_.buffers.reserve(buffers.size());
-  for (std::size_t i = 0; i < buffers.size(); ++i) {
-    const std::string where = "buffer " + std::to_string(i);
-    const json& b = buffers[i];
+void Reader::ReadBuffers(const GltfJson& root, std::string_view glbChunk, bool hasGlbChunk) {
+  const GltfJson& buffers = Objects(root, "buffers");
+  doc_.buffers.reserve(buffers.Size());
+  std::string where;
+  for (std::size_t i = 0; i < buffers.Size(); ++i) {
+    NameItem(where, "buffer", i);
+    const GltfJson& b = buffers[i];
     const std::uint64_t length = Unsigned(b, "byteLength", where, 0, std::numeric_limits<std::uint64_t>::max());
     if (Field(b, "byteLength") == nullptr) Fail(where + ": \"byteLength\" is missing");
     const std::string uri = Text(b, "uri", where);
@@ -270,7 +279,7 @@ void Reader::ReadBuffers(const json& root, std::string_view glbChunk, bool hasGl
       if (i == 0 && hasGlbChunk) {
         if (length > glbChunk.size()) Fail(where + ": the binary chunk holds " + std::to_string(glbChunk.size()) + " bytes, not " + std::to_string(length));
         doc_.buffers.emplace_back(glbChunk.substr(0, static_cast<std::size_t>(length)));
-      } else if (const json* meshopt = Extension(b, "EXT_meshopt_compression"); meshopt != nullptr && Flag(*meshopt, "fallback", where, false)) {
+      } else if (const GltfJson* meshopt = Extension(b, "EXT_meshopt_compression"); meshopt != nullptr && Flag(*meshopt, "fallback", where, false)) {
         // A fallback buffer holds no data: every view of it is decoded from another buffer.
         doc_.buffers.emplace_back();
       } else {
@@ -289,13 +298,14 @@ void Reader::ReadBuffers(const json& root, std::string_view glbChunk, bool hasGl
   }
 }
 
-void Reader::ReadBufferViews(const json& root) {
-  const json& views = Objects(root, "bufferViews");
-  doc_.bufferViews.reserve(views.size());
+void Reader::ReadBufferViews(const GltfJson& root) {
+  const GltfJson& views = Objects(root, "bufferViews");
+  doc_.bufferViews.reserve(views.Size());
   const std::size_t fileBuffers = doc_.buffers.size();
-  for (std::size_t i = 0; i < views.size(); ++i) {
-    const std::string where = "bufferView " + std::to_string(i);
-    const json& v = views[i];
+  std::string where;
+  for (std::size_t i = 0; i < views.Size(); ++i) {
+    NameItem(where, "bufferView", i);
+    const GltfJson& v = views[i];
     GltfBufferView view;
     const std::int32_t buffer = Index(v, "buffer", where, fileBuffers);
     if (buffer < 0) Fail(where + ": \"buffer\" is missing");
@@ -304,7 +314,7 @@ void Reader::ReadBufferViews(const json& root) {
     view.byteLength = Unsigned(v, "byteLength", where, 0, std::numeric_limits<std::uint64_t>::max());
     view.byteStride = static_cast<std::uint32_t>(Unsigned(v, "byteStride", where, 0, 252));
     if (Field(v, "byteStride") != nullptr && view.byteStride < 4) Fail(where + ": \"byteStride\" must be 4 to 252");
-    if (const json* meshopt = Extension(v, "EXT_meshopt_compression")) {
+    if (const GltfJson* meshopt = Extension(v, "EXT_meshopt_compression")) {
       // The view's bytes are decoded from a compressed range of another buffer.
       const std::int32_t source = Index(*meshopt, "buffer", where, fileBuffers);
       if (source < 0) Fail(where + ": EXT_meshopt_compression names no buffer");
@@ -366,12 +376,13 @@ void Reader::ReadBufferViews(const json& root) {
   }
 }
 
-void Reader::ReadAccessors(const json& root) {
-  const json& accessors = Objects(root, "accessors");
-  doc_.accessors.reserve(accessors.size());
-  for (std::size_t i = 0; i < accessors.size(); ++i) {
-    const std::string where = "accessor " + std::to_string(i);
-    const json& a = accessors[i];
+void Reader::ReadAccessors(const GltfJson& root) {
+  const GltfJson& accessors = Objects(root, "accessors");
+  doc_.accessors.reserve(accessors.Size());
+  std::string where;
+  for (std::size_t i = 0; i < accessors.Size(); ++i) {
+    NameItem(where, "accessor", i);
+    const GltfJson& a = accessors[i];
     GltfAccessor accessor;
     accessor.bufferView = Index(a, "bufferView", where, doc_.bufferViews.size());
     accessor.byteOffset = Unsigned(a, "byteOffset", where, 0, std::numeric_limits<std::uint64_t>::max());
@@ -407,15 +418,15 @@ void Reader::ReadAccessors(const json& root) {
       // Zeros need no data; a count far beyond what the file holds is refused.
       Fail(where + ": " + std::to_string(accessor.count) + " items without data");
     }
-    if (const json* sparse = Field(a, "sparse")) {
-      if (!sparse->is_object()) Fail(where + ": \"sparse\" must be an object");
+    if (const GltfJson* sparse = Field(a, "sparse")) {
+      if (!sparse->IsObject()) Fail(where + ": \"sparse\" must be an object");
       accessor.hasSparse = true;
       GltfSparse& s = accessor.sparse;
       s.count = static_cast<std::uint32_t>(Unsigned(*sparse, "count", where + " sparse", 0));
       if (s.count == 0 || s.count > accessor.count) Fail(where + ": the sparse count must be 1 to the accessor's count");
-      const json* indices = Field(*sparse, "indices");
-      const json* values = Field(*sparse, "values");
-      if (indices == nullptr || values == nullptr || !indices->is_object() || !values->is_object())
+      const GltfJson* indices = Field(*sparse, "indices");
+      const GltfJson* values = Field(*sparse, "values");
+      if (indices == nullptr || values == nullptr || !indices->IsObject() || !values->IsObject())
         Fail(where + ": sparse \"indices\" and \"values\" are needed");
       const std::int32_t iv = Index(*indices, "bufferView", where + " sparse indices", doc_.bufferViews.size());
       const std::int32_t vv = Index(*values, "bufferView", where + " sparse values", doc_.bufferViews.size());
@@ -439,10 +450,12 @@ void Reader::ReadAccessors(const json& root) {
   }
 }
 
-void Reader::ReadImages(const json& root) {
-  const json& images = Objects(root, "images");
-  for (std::size_t i = 0; i < images.size(); ++i) {
-    const std::string where = "image " + std::to_string(i);
+void Reader::ReadImages(const GltfJson& root) {
+  const GltfJson& images = Objects(root, "images");
+  doc_.images.reserve(images.Size());
+  std::string where;
+  for (std::size_t i = 0; i < images.Size(); ++i) {
+    NameItem(where, "image", i);
     GltfImage image;
     image.name = Text(images[i], "name", where);
     image.bufferView = Index(images[i], "bufferView", where, doc_.bufferViews.size());
@@ -454,14 +467,14 @@ void Reader::ReadImages(const json& root) {
   }
 }
 
-GltfTextureRef Reader::TextureRef(const json& info, const std::string& where, const std::vector<std::int32_t>& textureImages) const {
+GltfTextureRef Reader::TextureRef(const GltfJson& info, const std::string& where, const std::vector<std::int32_t>& textureImages) const {
   GltfTextureRef ref;
-  if (!info.is_object()) Fail(where + " must be an object");
+  if (!info.IsObject()) Fail(where + " must be an object");
   const std::int32_t texture = Index(info, "index", where, textureImages.size());
   if (texture < 0) Fail(where + ": \"index\" is missing");
   ref.image = textureImages[static_cast<std::size_t>(texture)];
   ref.texCoord = static_cast<std::uint32_t>(Unsigned(info, "texCoord", where, 0));
-  if (const json* transform = Extension(info, "KHR_texture_transform")) {
+  if (const GltfJson* transform = Extension(info, "KHR_texture_transform")) {
     ref.hasTransform = true;
     Numbers(*transform, "offset", where, ref.offset);
     ref.rotation = Number(*transform, "rotation", where, 0);
@@ -474,9 +487,9 @@ GltfTextureRef Reader::TextureRef(const json& info, const std::string& where, co
 // A map of a material, with the factor its texture info carries (normalTexture's scale,
 // occlusionTexture's strength): a reference that breaks the rules costs the map, with a
 // warning, and never the model, since the surface still shows without it.
-GltfTextureRef Reader::MapRef(const json& material, const char* field, const std::string& where,
+GltfTextureRef Reader::MapRef(const GltfJson& material, const char* field, const std::string& where,
                               const std::vector<std::int32_t>& textureImages, const char* factor, float& value) {
-  const json* info = Field(material, field);
+  const GltfJson* info = Field(material, field);
   if (info == nullptr) return {};
   const std::string at = where + " " + field;
   try {
@@ -489,24 +502,26 @@ GltfTextureRef Reader::MapRef(const json& material, const char* field, const std
   }
 }
 
-void Reader::ReadMaterials(const json& root) {
+void Reader::ReadMaterials(const GltfJson& root) {
   // A texture is a picture (and a sampler, which the renderer's own settings replace).
   std::vector<std::int32_t> textureImages;
-  const json& textures = Objects(root, "textures");
-  for (std::size_t i = 0; i < textures.size(); ++i)
+  const GltfJson& textures = Objects(root, "textures");
+  for (std::size_t i = 0; i < textures.Size(); ++i)
     textureImages.push_back(Index(textures[i], "source", "texture " + std::to_string(i), doc_.images.size()));
-  const json& materials = Objects(root, "materials");
-  for (std::size_t i = 0; i < materials.size(); ++i) {
-    const std::string where = "material " + std::to_string(i);
-    const json& m = materials[i];
+  const GltfJson& materials = Objects(root, "materials");
+  doc_.materials.reserve(materials.Size());
+  std::string where;
+  for (std::size_t i = 0; i < materials.Size(); ++i) {
+    NameItem(where, "material", i);
+    const GltfJson& m = materials[i];
     GltfMaterial material;
     material.name = Text(m, "name", where);
-    if (const json* pbr = Field(m, "pbrMetallicRoughness")) {
-      if (!pbr->is_object()) Fail(where + ": \"pbrMetallicRoughness\" must be an object");
+    if (const GltfJson* pbr = Field(m, "pbrMetallicRoughness")) {
+      if (!pbr->IsObject()) Fail(where + ": \"pbrMetallicRoughness\" must be an object");
       float colour[4] = {1, 1, 1, 1};
       Numbers(*pbr, "baseColorFactor", where, colour);
       std::copy(std::begin(colour), std::end(colour), material.baseColor.begin());
-      if (const json* info = Field(*pbr, "baseColorTexture")) material.baseColorTexture = TextureRef(*info, where + " baseColorTexture", textureImages);
+      if (const GltfJson* info = Field(*pbr, "baseColorTexture")) material.baseColorTexture = TextureRef(*info, where + " baseColorTexture", textureImages);
       material.metallic = Number(*pbr, "metallicFactor", where, 1);
       material.roughness = Number(*pbr, "roughnessFactor", where, 1);
       float none = 0;
@@ -528,37 +543,41 @@ void Reader::ReadMaterials(const json& root) {
   }
 }
 
-void Reader::ReadMeshes(const json& root) {
-  const json& meshes = Objects(root, "meshes");
+void Reader::ReadMeshes(const GltfJson& root) {
+  const GltfJson& meshes = Objects(root, "meshes");
+  doc_.meshes.reserve(meshes.Size());
   const std::size_t accessors = doc_.accessors.size();
-  for (std::size_t i = 0; i < meshes.size(); ++i) {
-    const std::string where = "mesh " + std::to_string(i);
+  std::string where;
+  for (std::size_t i = 0; i < meshes.Size(); ++i) {
+    NameItem(where, "mesh", i);
     GltfMesh mesh;
     mesh.name = Text(meshes[i], "name", where);
-    const json& primitives = Objects(meshes[i], "primitives");
-    for (std::size_t k = 0; k < primitives.size(); ++k) {
-      const std::string at = where + " primitive " + std::to_string(k);
-      const json& p = primitives[k];
+    const GltfJson& primitives = Objects(meshes[i], "primitives");
+    mesh.primitives.reserve(primitives.Size());
+    std::string at;
+    for (std::size_t k = 0; k < primitives.Size(); ++k) {
+      NameItem(at, "primitive", k, &where);
+      const GltfJson& p = primitives[k];
       GltfPrimitive primitive;
       primitive.mode = static_cast<std::uint32_t>(Unsigned(p, "mode", at, gmTriangles));
       if (primitive.mode > gmTriangleFan) Fail(at + ": \"mode\" " + std::to_string(primitive.mode) + " is not a primitive mode");
       primitive.indices = Index(p, "indices", at, accessors);
       primitive.material = Index(p, "material", at, doc_.materials.size());
-      const json* attributes = Field(p, "attributes");
-      if (attributes == nullptr || !attributes->is_object()) Fail(at + ": \"attributes\" is missing");
+      const GltfJson* attributes = Field(p, "attributes");
+      if (attributes == nullptr || !attributes->IsObject()) Fail(at + ": \"attributes\" is missing");
       primitive.position = Index(*attributes, "POSITION", at, accessors);
       primitive.normal = Index(*attributes, "NORMAL", at, accessors);
       primitive.tangent = Index(*attributes, "TANGENT", at, accessors);
       primitive.texCoord[0] = Index(*attributes, "TEXCOORD_0", at, accessors);
       primitive.texCoord[1] = Index(*attributes, "TEXCOORD_1", at, accessors);
-      if (const json* draco = Extension(p, "KHR_draco_mesh_compression")) {
+      if (const GltfJson* draco = Extension(p, "KHR_draco_mesh_compression")) {
         primitive.hasDraco = true;
         const std::int32_t view = Index(*draco, "bufferView", at + " draco", doc_.bufferViews.size());
         if (view < 0) Fail(at + ": KHR_draco_mesh_compression names no bufferView");
         if (!doc_.bufferViews[static_cast<std::size_t>(view)].damage.empty()) Fail(doc_.bufferViews[static_cast<std::size_t>(view)].damage);
         primitive.draco.bufferView = static_cast<std::uint32_t>(view);
-        const json* ids = Field(*draco, "attributes");
-        if (ids == nullptr || !ids->is_object()) Fail(at + ": KHR_draco_mesh_compression has no \"attributes\"");
+        const GltfJson* ids = Field(*draco, "attributes");
+        if (ids == nullptr || !ids->IsObject()) Fail(at + ": KHR_draco_mesh_compression has no \"attributes\"");
         const auto id = [&](const char* name) {
           return Field(*ids, name) == nullptr ? -1 : static_cast<std::int32_t>(Unsigned(*ids, name, at + " draco", 0, 1u << 20));
         };
@@ -604,19 +623,21 @@ void Reader::ReadMeshes(const json& root) {
   }
 }
 
-void Reader::ReadNodes(const json& root) {
-  const json& nodes = Objects(root, "nodes");
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    const std::string where = "node " + std::to_string(i);
-    const json& n = nodes[i];
+void Reader::ReadNodes(const GltfJson& root) {
+  const GltfJson& nodes = Objects(root, "nodes");
+  doc_.nodes.reserve(nodes.Size());
+  std::string where;
+  for (std::size_t i = 0; i < nodes.Size(); ++i) {
+    NameItem(where, "node", i);
+    const GltfJson& n = nodes[i];
     GltfNode node;
     node.name = Text(n, "name", where);
     node.mesh = Index(n, "mesh", where, doc_.meshes.size());
-    if (const json* children = Field(n, "children")) {
-      if (!children->is_array()) Fail(where + ": \"children\" must be an array");
-      for (const json& child : *children) {
-        if (!child.is_number_unsigned() || child.get<std::uint64_t>() >= nodes.size()) Fail(where + ": a child names no node");
-        node.children.push_back(static_cast<std::uint32_t>(child.get<std::uint64_t>()));
+    if (const GltfJson* children = Field(n, "children")) {
+      if (!children->IsArray()) Fail(where + ": \"children\" must be an array");
+      for (const GltfJson& child : *children) {
+        if (!child.IsUnsigned() || child.Unsigned() >= nodes.Size()) Fail(where + ": a child names no node");
+        node.children.push_back(static_cast<std::uint32_t>(child.Unsigned()));
       }
     }
     if (Field(n, "matrix") != nullptr) {
@@ -657,10 +678,10 @@ void Reader::ReadNodes(const json& root) {
   }
 }
 
-void Reader::ReadScene(const json& root) {
-  const json& scenes = Objects(root, "scenes");
-  const std::int32_t chosen = Index(root, "scene", "the document", scenes.size());
-  if (scenes.empty()) {
+void Reader::ReadScene(const GltfJson& root) {
+  const GltfJson& scenes = Objects(root, "scenes");
+  const std::int32_t chosen = Index(root, "scene", "the document", scenes.Size());
+  if (scenes.Size() == 0) {
     // No scene: show every node that is no other node's child.
     std::vector<std::uint8_t> isChild(doc_.nodes.size(), 0);
     for (const GltfNode& node : doc_.nodes)
@@ -669,15 +690,15 @@ void Reader::ReadScene(const json& root) {
       if (!isChild[i]) doc_.rootNodes.push_back(static_cast<std::uint32_t>(i));
     return;
   }
-  const json& scene = scenes[static_cast<std::size_t>(chosen < 0 ? 0 : chosen)];
+  const GltfJson& scene = scenes[static_cast<std::size_t>(chosen < 0 ? 0 : chosen)];
   std::vector<std::uint8_t> isChild(doc_.nodes.size(), 0), listed(doc_.nodes.size(), 0);
   for (const GltfNode& node : doc_.nodes)
     for (const std::uint32_t child : node.children) isChild[child] = 1;
-  if (const json* nodes = Field(scene, "nodes")) {
-    if (!nodes->is_array()) Fail("scene: \"nodes\" must be an array");
-    for (const json& n : *nodes) {
-      if (!n.is_number_unsigned() || n.get<std::uint64_t>() >= doc_.nodes.size()) Fail("scene: a node names nothing");
-      const auto index = static_cast<std::uint32_t>(n.get<std::uint64_t>());
+  if (const GltfJson* nodes = Field(scene, "nodes")) {
+    if (!nodes->IsArray()) Fail("scene: \"nodes\" must be an array");
+    for (const GltfJson& n : *nodes) {
+      if (!n.IsUnsigned() || n.Unsigned() >= doc_.nodes.size()) Fail("scene: a node names nothing");
+      const auto index = static_cast<std::uint32_t>(n.Unsigned());
       if (isChild[index] || listed[index]) Fail("scene: node " + std::to_string(index) + " is listed twice or is another node's child");
       listed[index] = 1;
       doc_.rootNodes.push_back(index);
@@ -783,13 +804,13 @@ GltfDocument ReadGltfDocument(std::string_view bytes, const std::string& fileNam
     // "malformed JSON" of random bytes would send a person looking in the wrong place.
     reader.Fail("this is not a binary glTF file: it does not begin with \"glTF\"");
   }
-  json root;
+  GltfJsonDocument json;
   try {
-    root = ParseJsonDocument(jsonText, "the JSON", kMaxJsonDepth);
+    ParseGltfJson(jsonText, "the JSON", kMaxJsonDepth, json);
   } catch (const EJsonError& e) {
     reader.Fail(e.what());
   }
-  reader.Read(root, binChunk, hasBin);
+  reader.Read(json.Root(), binChunk, hasBin);
   return doc;
 }
 

@@ -104,9 +104,10 @@ void TGLTFVectorFile::ReadModelStream(TStream& stream) {
   const GltfDocument doc = ReadGltfDocument(bytes.View(), SourceName());
   warned_.clear();
   for (const std::string& warning : doc.warnings) Warn(warning);
+  material_names_.clear();
+  material_names_.reserve(doc.materials.size());
   material_keys_.assign(doc.materials.size(), std::string());
   material_done_.assign(doc.materials.size(), 0);
-  material_names_.clear();
   group_of_material_.assign(doc.materials.size() + 1, {0, nullptr});
   pictures_.assign(doc.images.size(), TPicture());
   picture_state_.assign(doc.images.size(), 0);
@@ -317,12 +318,15 @@ std::string TGLTFVectorFile::MaterialKeyFor(const GltfDocument& doc, std::int32_
   // gets its index added (again while that too is taken), so that each keeps its own look.
   std::string name = source.name.empty() ? "material" + std::to_string(index) : Utf8ToCp1252(source.name);
   const std::string suffix = std::string(1, '_').append(std::to_string(index));
-  while (!material_names_.insert(name).second) name += suffix;
-  material_keys_[i] = name;
-  if (library->MaterialByName(name) != nullptr) return name;
+  while (material_names_.count(name) != 0) name += suffix;
+  material_keys_[i] = std::move(name);
+  // The key's text stays where it is: material_keys_ is not resized while the file is read.
+  material_names_.insert(material_keys_[i]);
+  const std::string& key = material_keys_[i];
+  if (library->MaterialByName(key) != nullptr) return key;
 
   TLibMaterial& material = library->Materials().Add();
-  material.SetName(name);
+  material.SetName(key);
   TMaterial& look = material.Material();
   TFaceProperties& front = look.FrontProperties();
   const TVector colour{ToSrgb(source.baseColor[0]), ToSrgb(source.baseColor[1]), ToSrgb(source.baseColor[2]),
@@ -353,7 +357,7 @@ std::string TGLTFVectorFile::MaterialKeyFor(const GltfDocument& doc, std::int32_
     }
   }
   if (!source.unlit) SetSurface(doc, source, look);
-  return name;
+  return key;
 }
 
 // What daylight draws of the material beyond its faces: metallic, roughness and the maps. An

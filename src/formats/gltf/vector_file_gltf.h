@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -40,7 +41,7 @@ private:
 
   std::vector<std::string> material_keys_;  // per material of the file; filled on first use
   std::vector<std::uint8_t> material_done_;
-  std::unordered_set<std::string> material_names_;  // the keys given so far
+  std::unordered_set<std::string_view> material_names_;  // the keys given so far, in material_keys_
   // Per material of the file (and one for none): the face group it fills in the mesh object
   // being built, valid while its stamp is that object's.
   std::vector<std::pair<std::uint64_t, TFGVertexIndexList*>> group_of_material_;
