@@ -98,7 +98,7 @@ public:
   }
   // The array under key (none: empty), each item an object.
   const GltfJson& Objects(const GltfJson& object, const char* key) const {
-    static const GltfJson empty;  // no items
+    static const GltfJson empty{};  // no items
     const GltfJson* value = Field(object, key);
     if (value == nullptr) return empty;
     if (!value->IsArray()) Fail(std::string("\"") + key + "\" must be an array");
