@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   paseo::WalkableSpace space;
   // Only the error the file's reader documents; anything else reaches the fuzzer.
   try {
-    space = paseo::WalkableSpace::Load(bytes, "fuzz.walk");
+    space = paseo::WalkableSpace::Load(bytes, "fuzz.walk", paseo::WalkableSpace::LoadFor::saving);
   } catch (const paseo::EWalkableSpaceFile&) {
     return 0;
   }
@@ -30,6 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string saved = space.Save();
   if (saved != bytes) __builtin_trap();
-  (void)paseo::WalkableSpace::Load(saved, "fuzz.walk");
+  // Loaded for walking, without the tiles' meshes, it answers as it did.
+  const paseo::WalkableSpace walking = paseo::WalkableSpace::Load(saved, "fuzz.walk");
+  if (walking.Polygons().size() != polygons.size()) __builtin_trap();
   return 0;
 }

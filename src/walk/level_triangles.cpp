@@ -25,7 +25,7 @@ constexpr float kRoomAbove = 1.8f;
 constexpr float kFloorCosine = 0.7071f;
 // Leaves of at most this many triangles: fewer makes more nodes to look at, more makes more
 // triangles to test that a leaf's box did not sort out.
-constexpr std::uint32_t kLeafSize = 4;
+constexpr std::uint32_t kLeafSize = 8;
 // The cuts the surface area heuristic weighs along an axis, at most.
 constexpr int kBins = 16;
 // From this depth down a node is cut in half by count instead (the heuristic can peel a few

@@ -52,11 +52,25 @@ int TileBits(std::size_t tiles) {
   return bits;
 }
 
+void WalkableTile::DropMeshes() {
+  for (auto* list : {&verts, &polys}) std::vector<std::uint16_t>().swap(*list);
+  std::vector<std::uint32_t>().swap(detailMeshes);
+  std::vector<float>().swap(detailVerts);
+  std::vector<std::uint8_t>().swap(detailTris);
+}
+
 bool WalkableSpaceData::MakeNavMesh() {
+  if (!StartNavMesh(tiles.size())) return false;
+  for (std::size_t i = 0; i < tiles.size(); ++i)
+    if (!AddNavTile(i)) return false;
+  return FinishNavMesh();
+}
+
+bool WalkableSpaceData::StartNavMesh(std::size_t tileCount) {
   query.reset();
   nav.reset();
-  if (tiles.empty()) return true;
-  const int tileBits = TileBits(tiles.size());
+  if (tileCount == 0) return true;
+  const int tileBits = TileBits(tileCount);
   if (tileBits >= kTileAndPolygonBits) return false;
   dtNavMeshParams params{};
   ToFloats(grid.origin, params.orig);
@@ -65,47 +79,53 @@ bool WalkableSpaceData::MakeNavMesh() {
   params.maxPolys = 1 << (kTileAndPolygonBits - tileBits);
   nav.reset(dtAllocNavMesh());
   if (nav == nullptr || dtStatusFailed(nav->init(&params))) return Fail();
-  std::vector<std::uint16_t> flags;
-  std::vector<std::uint8_t> areas;
-  for (std::size_t i = 0; i < tiles.size(); ++i) {
-    const WalkableTile& tile = tiles[i];
-    const std::size_t polygons = tile.PolygonCount();
-    flags.assign(polygons, 1);
-    areas.assign(polygons, RC_WALKABLE_AREA);
-    dtNavMeshCreateParams p{};
-    p.verts = tile.verts.data();
-    p.vertCount = static_cast<int>(tile.verts.size() / 3);
-    p.polys = tile.polys.data();
-    p.polyFlags = flags.data();
-    p.polyAreas = areas.data();
-    p.polyCount = static_cast<int>(polygons);
-    p.nvp = kVertsPerPolygon;
-    p.detailMeshes = tile.detailMeshes.data();
-    p.detailVerts = tile.detailVerts.data();
-    p.detailVertsCount = static_cast<int>(tile.detailVerts.size() / 3);
-    p.detailTris = tile.detailTris.data();
-    p.detailTriCount = static_cast<int>(tile.detailTris.size() / 4);
-    p.tileX = tile.x;
-    p.tileY = tile.z;
-    ToFloats(tile.bmin, p.bmin);
-    ToFloats(tile.bmax, p.bmax);
-    p.walkableHeight = shape.height;
-    p.walkableRadius = shape.radius;
-    p.walkableClimb = shape.step;
-    p.cs = grid.cellSize;
-    p.ch = grid.cellHeight;
-    p.buildBvTree = true;
-    unsigned char* data = nullptr;
-    int size = 0;
-    if (!dtCreateNavMeshData(&p, &data, &size)) return Fail();
-    dtTileRef ref = 0;
-    if (dtStatusFailed(nav->addTile(data, size, DT_TILE_FREE_DATA, 0, &ref))) {
-      dtFree(data);
-      return Fail();
-    }
-    // Locate relies on the tiles taking Detour's slots in order.
-    if (nav->decodePolyIdTile(static_cast<dtPolyRef>(ref)) != i) return Fail();
+  return true;
+}
+
+bool WalkableSpaceData::AddNavTile(std::size_t i) {
+  if (nav == nullptr || i >= tiles.size()) return Fail();
+  const WalkableTile& tile = tiles[i];
+  const std::size_t polygons = tile.PolygonCount();
+  const std::vector<std::uint16_t> flags(polygons, 1);
+  const std::vector<std::uint8_t> areas(polygons, RC_WALKABLE_AREA);
+  dtNavMeshCreateParams p{};
+  p.verts = tile.verts.data();
+  p.vertCount = static_cast<int>(tile.verts.size() / 3);
+  p.polys = tile.polys.data();
+  p.polyFlags = flags.data();
+  p.polyAreas = areas.data();
+  p.polyCount = static_cast<int>(polygons);
+  p.nvp = kVertsPerPolygon;
+  p.detailMeshes = tile.detailMeshes.data();
+  p.detailVerts = tile.detailVerts.data();
+  p.detailVertsCount = static_cast<int>(tile.detailVerts.size() / 3);
+  p.detailTris = tile.detailTris.data();
+  p.detailTriCount = static_cast<int>(tile.detailTris.size() / 4);
+  p.tileX = tile.x;
+  p.tileY = tile.z;
+  ToFloats(tile.bmin, p.bmin);
+  ToFloats(tile.bmax, p.bmax);
+  p.walkableHeight = shape.height;
+  p.walkableRadius = shape.radius;
+  p.walkableClimb = shape.step;
+  p.cs = grid.cellSize;
+  p.ch = grid.cellHeight;
+  p.buildBvTree = true;
+  unsigned char* data = nullptr;
+  int size = 0;
+  if (!dtCreateNavMeshData(&p, &data, &size)) return Fail();
+  dtTileRef ref = 0;
+  if (dtStatusFailed(nav->addTile(data, size, DT_TILE_FREE_DATA, 0, &ref))) {
+    dtFree(data);
+    return Fail();
   }
+  // Locate relies on the tiles taking Detour's slots in order.
+  if (nav->decodePolyIdTile(static_cast<dtPolyRef>(ref)) != i) return Fail();
+  return true;
+}
+
+bool WalkableSpaceData::FinishNavMesh() {
+  if (nav == nullptr) return tiles.empty();
   std::size_t polygons = 0;
   for (const WalkableTile& tile : tiles) polygons += tile.PolygonCount();
   query.reset(dtAllocNavMeshQuery());

@@ -94,9 +94,14 @@ public:
   Apart WhyApart(const LevelTriangles& level, std::int32_t from, std::int32_t to) const;
 
   // The file form: the navigation mesh's polygons and the regions, in a format of our own
-  // (docs/walkable-space.md), read back with every count and index checked.
+  // (docs/walkable-space.md), read back with every count and index checked. A space loaded for
+  // walking keeps only what its questions read (Detour's mesh, each polygon's region and
+  // cover), about half of what the file's form beside it would take; one loaded for saving
+  // keeps the file's form too. Save asks for a built space or one loaded for saving
+  // (EAssertionFailed otherwise).
+  enum class LoadFor : std::uint8_t { walking, saving };
   std::string Save() const;
-  static WalkableSpace Load(std::string_view bytes, const std::string& fileName);
+  static WalkableSpace Load(std::string_view bytes, const std::string& fileName, LoadFor purpose = LoadFor::walking);
 
 private:
   struct Data;

@@ -37,7 +37,9 @@ struct WalkableGrid {
 };
 
 // One tile's polygon mesh and detail mesh as Recast leaves them (the form dtCreateNavMeshData
-// takes), with the region and the cover of each polygon.
+// takes), with the region and the cover of each polygon. Once Detour holds the tile, only a
+// space that may be saved keeps the meshes: the questions read Detour's copy, the regions and
+// the cover.
 struct WalkableTile {
   std::int32_t x = 0, z = 0;
   TAffineVector bmin{0, 0, 0}, bmax{0, 0, 0};
@@ -49,7 +51,10 @@ struct WalkableTile {
   std::vector<std::int32_t> region;        // per polygon
   std::vector<std::uint8_t> covered;        // per polygon, 0 or 1
 
-  std::size_t PolygonCount() const { return polys.size() / (2 * kVertsPerPolygon); }
+  // One region per polygon, whether the meshes are kept or not.
+  std::size_t PolygonCount() const { return region.size(); }
+  // Lets the meshes go (what Detour was given), keeping the regions and the cover.
+  void DropMeshes();
 };
 
 struct NavMeshDeleter {
@@ -65,6 +70,9 @@ struct WalkableSpaceData {
   WalkableGrid grid;
   std::vector<WalkableTile> tiles;
   std::vector<WalkableRegion> regions;
+  // Whether the tiles keep their meshes, so that Save can write them: built spaces and those
+  // loaded for saving. A space loaded for walking lets each tile's meshes go once Detour has it.
+  bool saveable = true;
 
   std::unique_ptr<dtNavMesh, NavMeshDeleter> nav;
   // One query object, made once: its node pool is the searches' memory, so queries allocate
@@ -76,8 +84,13 @@ struct WalkableSpaceData {
   mutable std::vector<float> pathPoints;
 
   // Makes Detour's mesh from the tiles, each added in order so that its polygons' references
-  // are the same after a load; false, with no mesh, when Detour refuses one.
+  // are the same after a load; false, with no mesh, when Detour refuses one. In steps, for a
+  // load that hands each tile over as it is read: StartNavMesh for that many tiles, AddNavTile
+  // for tiles[0], tiles[1], ... in turn, FinishNavMesh.
   bool MakeNavMesh();
+  bool StartNavMesh(std::size_t tileCount);
+  bool AddNavTile(std::size_t i);
+  bool FinishNavMesh();
   bool Fail();
   // The tile and polygon of a reference of this mesh; false for anything else.
   bool Locate(dtPolyRef ref, std::size_t& tile, std::size_t& polygon) const;

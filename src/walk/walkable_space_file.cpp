@@ -56,6 +56,9 @@ class SpaceReader {
 public:
   explicit SpaceReader(std::string_view bytes) : in_(bytes.data(), bytes.size(), Truncated) {}
 
+  // Hands each tile to Detour as soon as it is read and checked; unless the space is to be
+  // saved again, the tile's meshes then go, so that the file's form of the whole space is never
+  // held beside Detour's.
   void Read(WalkableSpaceData& data) {
     char magic[4];
     in_.Bytes(magic, 4);
@@ -77,17 +80,22 @@ public:
     const std::size_t maxPolygons = tiles == 0 ? 0 : std::min(std::size_t{1} << (kTileAndPolygonBits - TileBits(tiles)), kMaxTilePolygons);
     std::vector<bool> taken(static_cast<std::size_t>(g.tilesX) * static_cast<std::size_t>(g.tilesZ), false);
     data.tiles.resize(tiles);
+    Check(data.StartNavMesh(tiles), kRefused);
     for (std::uint32_t t = 0; t < tiles; ++t) {
       WalkableTile& tile = data.tiles[t];
       ReadTile(tile, g, maxPolygons, regions);
       const std::size_t slot = static_cast<std::size_t>(tile.z) * static_cast<std::size_t>(g.tilesX) + static_cast<std::size_t>(tile.x);
       Check(!taken[slot], "two tiles in one place");
       taken[slot] = true;
+      Check(data.AddNavTile(t), kRefused);
+      if (!data.saveable) tile.DropMeshes();
     }
     Check(in_.AtEnd(), "bytes after its end");
+    Check(data.FinishNavMesh(), kRefused);
   }
 
 private:
+  static constexpr const char* kRefused = "Detour refuses its tiles";
   static void Check(bool rule, const char* what) {
     if (!rule) throw EReadError(what);
   }
@@ -264,6 +272,7 @@ private:
 
 std::string WalkableSpace::Save() const {
   if (!data_) return WalkableSpace().Save();
+  PASEO_ASSERT(data_->saveable);
   Writer out;
   const WalkableSpaceData& data = *data_;
   for (const char c : kMagic) out.U8(static_cast<std::uint8_t>(c));
@@ -311,14 +320,14 @@ std::string WalkableSpace::Save() const {
   return out.Take();
 }
 
-WalkableSpace WalkableSpace::Load(std::string_view bytes, const std::string& fileName) {
+WalkableSpace WalkableSpace::Load(std::string_view bytes, const std::string& fileName, LoadFor purpose) {
   WalkableSpace space;
+  space.data_->saveable = purpose == LoadFor::saving;
   try {
     SpaceReader(bytes).Read(*space.data_);
   } catch (const EReadError& e) {
     throw EWalkableSpaceFile("Walkable space file \"" + fileName + "\" is damaged: " + e.what());
   }
-  if (!space.data_->MakeNavMesh()) throw EWalkableSpaceFile("Walkable space file \"" + fileName + "\" is damaged: Detour refuses its tiles");
   return space;
 }
 

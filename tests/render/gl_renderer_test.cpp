@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "golden.h"
 #include "offscreen_harness.h"
 #include "platform/core/exceptions.h"
@@ -400,6 +402,43 @@ TEST_F(GlRendererTest, DynamicGeometryIsRefreshedEveryFrame) {
   EXPECT_EQ(stats.geometryUploads, 0);
   EXPECT_EQ(stats.dynamicUploads, 1);
   EXPECT_EQ(stats.uploadedBytes, static_cast<std::int64_t>(8 * sizeof(TAffineVector)));
+}
+
+// A static mesh with buffers of its own sends its normals packed; lit, it draws as the same
+// mesh sent with float normals (a moving one), and once it starts moving its buffer is built
+// anew for floats, its new normals showing.
+TEST_F(GlRendererTest, PackedNormalsLightAsFloatOnesAndGiveWayWhenTheMeshMoves) {
+  harness.Renderer().SetSharedBuffers(false);
+  TestShape quad = MakeQuad();
+  const TAffineVector leaning = Normalized(TAffineVector{0.3f, -0.4f, 0.866f});
+  for (TAffineVector& n : quad.normals) n = leaning;
+  DrawMaterial lit;
+  lit.front.diffuse = {0.9f, 0.8f, 0.7f, 1};
+  AddShape(list, quad, At(0, 0, 0, 0.6f), lit);
+  DrawLight light;
+  light.kind = LightKind::Parallel;
+  light.direction = {-0.5f, 0.2f, -1};
+  list.lights = {light};
+  const RgbaImage packed = harness.Draw(list, 32, 32);
+  EXPECT_EQ(harness.Renderer().LastFrameStats().glError, 0u);
+  list.items[0].geometry.dynamic = true;
+  const RgbaImage floats = harness.Draw(list, 32, 32);
+  EXPECT_EQ(harness.Renderer().LastFrameStats().glError, 0u);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(Pixel(packed, 16, 16)[c], Pixel(floats, 16, 16)[c], 1) << c;
+  for (TAffineVector& n : quad.normals) n = {0, 0, 1};
+  const RgbaImage turned = harness.Draw(list, 32, 32);
+  EXPECT_EQ(harness.Renderer().LastFrameStats().glError, 0u);
+  EXPECT_NE(Pixel(turned, 16, 16), Pixel(floats, 16, 16));
+  harness.Renderer().SetSharedBuffers(true);
+}
+
+TEST(PackNormalsTest, TenBitsAComponentClampedAndNumbersOnly) {
+  const TAffineVector normals[] = {{1, 0, 0}, {0, -1, 0}, {0, 0, 1}, {2, -3, 0.5f}, {NAN, 0, 1}};
+  std::vector<std::uint32_t> out;
+  render_internal::PackNormals(normals, 5, out);
+  const std::uint32_t expected[] = {511u, 513u << 10, 511u << 20, 511u | (513u << 10) | (256u << 20), 511u << 20};
+  ASSERT_EQ(out.size(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(out[static_cast<std::size_t>(i)], expected[i]) << i;
 }
 
 TEST_F(GlRendererTest, OneDrawCallPerBatch) {

@@ -65,16 +65,21 @@ std::vector<float> Answers(const WalkableSpace& space) {
 
 WalkableSpace Load(const std::string& bytes) { return WalkableSpace::Load(bytes, "suelo.walk"); }
 
+// A space loaded for walking, which lets the tiles' meshes go once Detour has them, answers as
+// the built one does; one loaded for saving writes the same bytes again.
 TEST(WalkableSpaceFileTest, ARoundTripKeepsTheRegionsAndTheAnswers) {
   for (const bool house : {false, true}) {
     SCOPED_TRACE(house ? "the house" : "the terrace");
     const WalkableSpace built = house ? HouseSpace() : SmallSpace();
     const std::string bytes = built.Save();
     const WalkableSpace loaded = Load(bytes);
+    const WalkableSpace kept = WalkableSpace::Load(bytes, "suelo.walk", WalkableSpace::LoadFor::saving);
     ASSERT_EQ(loaded.Regions().size(), built.Regions().size());
     EXPECT_EQ(loaded.Shape().radius, built.Shape().radius);
     EXPECT_EQ(Answers(loaded), Answers(built));
-    EXPECT_EQ(loaded.Save(), bytes);
+    EXPECT_EQ(Answers(kept), Answers(built));
+    EXPECT_EQ(kept.Save(), bytes);
+    EXPECT_THROW((void)loaded.Save(), EAssertionFailed);
   }
   const WalkableSpace empty;
   EXPECT_TRUE(Load(empty.Save()).Empty());

@@ -1,5 +1,7 @@
 #include "render/internal/gpu_cache.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/core/exceptions.h"
@@ -81,6 +83,19 @@ std::size_t RegionOf(std::uint32_t streams, int stream, std::uint32_t blockVerti
 bool UsesMipmaps(MinFilterKind kind) { return kind != MinFilterKind::Nearest && kind != MinFilterKind::Linear; }
 
 }  // namespace
+
+void PackNormals(const TAffineVector* normals, std::uint32_t count, std::vector<std::uint32_t>& out) {
+  out.resize(count);
+  const auto component = [](float v, int shift) {
+    const float c = std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
+    const auto q = static_cast<std::int32_t>(std::lround(c * 511.0f));
+    return (static_cast<std::uint32_t>(q) & 0x3ffu) << shift;
+  };
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const TAffineVector& v = normals[i];
+    out[i] = component(v.x, 0) | component(v.y, 10) | component(v.z, 20);
+  }
+}
 
 void GatherPositionsNormals(const GeometryRef& ref, std::vector<TAffineVector>& out) {
   const GeometryData& data = *ref.data;
@@ -221,8 +236,9 @@ void GeometryCache::BuildShared(GpuGeometry& gpu, const GeometryRef& ref, Render
 const GpuGeometry& GeometryCache::Prepare(const GeometryRef& ref, std::uint64_t frame, RenderStats& stats) {
   PASEO_ASSERT(ref.key != nullptr && ref.data != nullptr);
   GpuGeometry& gpu = entries_[ref.key];
-  // A shared range is never re-sent in place: geometry that starts moving is built anew.
-  if (gpu.vao == 0 || gpu.revision != ref.revision || (ref.dynamic && gpu.block >= 0)) {
+  // A shared range or packed normals are never re-sent in place: geometry that starts moving is
+  // built anew.
+  if (gpu.vao == 0 || gpu.revision != ref.revision || (ref.dynamic && (gpu.block >= 0 || gpu.packedNormals))) {
     Build(gpu, ref, stats);
     gpu.gatheredFrame = frame;
   } else if (ref.dynamic && gpu.gatheredFrame != frame) {
@@ -269,14 +285,32 @@ void GeometryCache::Build(GpuGeometry& gpu, const GeometryRef& ref, RenderStats&
 
   GatherPositionsNormals(ref, gathered_);
   glBindBuffer(GL_ARRAY_BUFFER, gpu.dynamicBuffer);
-  const auto dynamicBytes = static_cast<GLsizeiptr>(gathered_.size() * sizeof(TAffineVector));
-  glBufferData(GL_ARRAY_BUFFER, dynamicBytes, gathered_.empty() ? nullptr : gathered_.data(),
-               ref.dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+  GLsizeiptr dynamicBytes = 0;
+  const auto positionBytes = static_cast<GLsizeiptr>(static_cast<std::size_t>(n) * sizeof(TAffineVector));
+  gpu.packedNormals = !ref.dynamic;
+  if (ref.dynamic) {
+    dynamicBytes = static_cast<GLsizeiptr>(gathered_.size() * sizeof(TAffineVector));
+    glBufferData(GL_ARRAY_BUFFER, dynamicBytes, gathered_.empty() ? nullptr : gathered_.data(), GL_DYNAMIC_DRAW);
+  } else {
+    // A static mesh's normals in 10 bits a component (4 bytes, not 12): a software driver keeps
+    // every buffer in the process's memory, and a normal's direction off by a thousandth
+    // changes no pixel.
+    PackNormals(gathered_.data() + n, n, packed_);
+    dynamicBytes = positionBytes + static_cast<GLsizeiptr>(packed_.size() * sizeof(std::uint32_t));
+    glBufferData(GL_ARRAY_BUFFER, dynamicBytes, nullptr, GL_STATIC_DRAW);
+    if (n > 0) {
+      glBufferSubData(GL_ARRAY_BUFFER, 0, positionBytes, gathered_.data());
+      glBufferSubData(GL_ARRAY_BUFFER, positionBytes, dynamicBytes - positionBytes, packed_.data());
+    }
+    std::vector<std::uint32_t>().swap(packed_);
+  }
   glEnableVertexAttribArray(kPosition);
   glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, sizeof(TAffineVector), nullptr);
   glEnableVertexAttribArray(kNormal);
-  glVertexAttribPointer(kNormal, 3, GL_FLOAT, GL_FALSE, sizeof(TAffineVector),
-                        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(n) * sizeof(TAffineVector)));
+  if (ref.dynamic)
+    glVertexAttribPointer(kNormal, 3, GL_FLOAT, GL_FALSE, sizeof(TAffineVector), reinterpret_cast<const void*>(positionBytes));
+  else
+    glVertexAttribPointer(kNormal, 4, GL_INT_2_10_10_10_REV, GL_TRUE, sizeof(std::uint32_t), reinterpret_cast<const void*>(positionBytes));
 
   staticBytes_.clear();
   struct Stream {

@@ -15,13 +15,16 @@ namespace paseo::render_internal {
 // A source index outside its list gives a zero position; a missing normal is (0, 0, 1), the
 // normal OpenGL assumes when none is given. The output keeps its capacity between calls.
 void GatherPositionsNormals(const GeometryRef& ref, std::vector<TAffineVector>& out);
+// Unit normals as signed normalised 10-bit x, y, z (GL_INT_2_10_10_10_REV, w 0); components
+// beyond -1 .. 1 are clamped, those that are not numbers are 0.
+void PackNormals(const TAffineVector* normals, std::uint32_t count, std::vector<std::uint32_t>& out);
 
 // A geometry on the GPU: in buffers of its own, or (small static geometry) as a range of a
 // block shared with others, its indices then starting at firstIndex of the block's index
 // buffer and already counting from the block's first vertex. Draw calls add firstIndex.
 struct GpuGeometry {
   GLuint vao = 0;
-  GLuint dynamicBuffer = 0;  // positions, then normals (0 when shared)
+  GLuint dynamicBuffer = 0;  // positions, then normals (0 when shared; packed when static)
   GLuint staticBuffer = 0;   // texture points, light-map points, colours, extra sets
   GLuint indexBuffer = 0;
   std::uint32_t firstIndex = 0;
@@ -38,6 +41,7 @@ struct GpuGeometry {
   std::uint32_t indexCount = 0;
   bool hasColours = false;
   bool hasTangents = false;
+  bool packedNormals = false;  // its own buffer holds packed normals (PackNormals), not floats
   std::uint64_t lastFrame = 0;
   std::uint64_t gatheredFrame = 0;
 };
@@ -89,6 +93,7 @@ private:
   bool sharing_ = true;
   std::vector<std::uint16_t> narrow_;
   std::vector<TAffineVector> gathered_;
+  std::vector<std::uint32_t> packed_;
   std::vector<std::uint8_t> staticBytes_;
 };
 

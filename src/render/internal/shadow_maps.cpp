@@ -140,12 +140,15 @@ void ShadowMaps::BuildProgram() {
   uLocalToShadow_ = glGetUniformLocation(program, "uLocalToShadow");
 }
 
+// Depths of 16 bits: a software driver keeps both maps in the process's memory, 8 MiB each
+// rather than 16. A level 300 m deep in the sun's view still gets steps of 5 mm, finer than
+// the texel the receivers are moved towards the sun by.
 void ShadowMaps::Allocate(Map& map, GLsizei size) {
   if (map.texture != 0 && map.size == size) return;
   if (map.texture == 0) glGenTextures(1, &map.texture);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, map.texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -171,9 +174,11 @@ void ShadowMaps::Draw(const DrawList& list, const std::vector<const GpuGeometry*
   glDepthMask(GL_TRUE);
   if (!moving) glClear(GL_DEPTH_BUFFER_BIT);
   glUseProgram(program_);
-  // Slope-scaled: the map's steps on a surface the sun grazes reach furthest in depth.
+  // Slope-scaled: the map's steps on a surface the sun grazes reach furthest in depth. The
+  // constant part is counted in the depth format's steps: 2 / 256 of a 16-bit step is the
+  // offset two steps of 24 bits gave, which the pictures were balanced with.
   glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(1.5f, 2.0f);
+  glPolygonOffset(1.5f, 2.0f / 256);
   // A software renderer bins every triangle sent before it rasterizes any: the whole level
   // at once held about 17 bytes a triangle of bins. Sent in parts, the bins of each part are
   // drawn and their memory used again for the next.
