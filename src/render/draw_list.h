@@ -47,6 +47,7 @@ struct DrawTexture {
   std::uint8_t coordSet = 0;
 
   bool Present() const { return key != nullptr && rgba != nullptr && width > 0 && height > 0; }
+  friend bool operator==(const DrawTexture&, const DrawTexture&) = default;
 };
 
 struct DrawFace {
@@ -55,6 +56,7 @@ struct DrawFace {
   TVector specular{0, 0, 0, 1};
   TVector emission{0, 0, 0, 1};
   float shininess = 0;
+  friend bool operator==(const DrawFace&, const DrawFace&) = default;
 };
 
 // A glTF metallic-roughness surface (TSurface), drawn only in daylight: metallic surfaces tint
@@ -71,6 +73,7 @@ struct DrawSurface {
   float occlusionStrength = 1;
   TAffineVector emissionFactor{1, 1, 1};  // linear, times the emission map
   std::array<DrawTexture, kSurfaceMapKinds> maps{};
+  friend bool operator==(const DrawSurface&, const DrawSurface&) = default;
 };
 
 struct DrawMaterial {
@@ -86,6 +89,8 @@ struct DrawMaterial {
   std::array<DrawTexture, kMaxTextureLayers> layers{};
   std::uint8_t layerCount = 0;
   DrawSurface surface;
+  // Two materials that draw alike (a list keeps one of them).
+  friend bool operator==(const DrawMaterial&, const DrawMaterial&) = default;
 };
 
 // Geometry in the renderer's form: triangles indexing vertices whose position and normal are

@@ -79,6 +79,32 @@ std::size_t SceneDrawListBuilder::MaterialKeyHash::operator()(const MaterialKey&
   return h(k.material) ^ (h(k.libMaterial) * 31) ^ (h(k.lightMap) * 131) ^ k.extraSets;
 }
 
+namespace {
+
+// A hash of what makes a material look as it does (equal materials hash alike; others seldom).
+std::uint64_t LookHash(const DrawMaterial& m) {
+  std::uint64_t h = 1469598103934665603ull;
+  const auto add = [&h](const void* bytes, std::size_t size) {
+    const auto* b = static_cast<const std::uint8_t*>(bytes);
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  for (const DrawFace* f : {&m.front, &m.back}) {
+    add(&f->diffuse, sizeof f->diffuse);
+    add(&f->specular, sizeof f->specular);
+    add(&f->emission, sizeof f->emission);
+  }
+  const std::uint8_t flags[] = {static_cast<std::uint8_t>(m.fill), static_cast<std::uint8_t>(m.blend), m.lighting, m.fog,
+                                m.cullBack, m.layerCount, m.surface.present};
+  add(flags, sizeof flags);
+  for (const DrawTexture* t : {&m.texture, &m.lightMap, &m.layers[0], &m.surface.maps[0]}) {
+    add(&t->key, sizeof t->key);
+    add(&t->revision, sizeof t->revision);
+  }
+  return h;
+}
+
+}  // namespace
+
 SceneDrawListBuilder::SceneDrawListBuilder() = default;
 SceneDrawListBuilder::~SceneDrawListBuilder() = default;
 
@@ -136,8 +162,28 @@ std::uint32_t SceneDrawListBuilder::MaterialIndex(const TMaterial& material, con
     DrawTexture& layer = m.layers[static_cast<std::size_t>(i)];
     if (layer.coordSet > 0 && !extraSets[static_cast<std::size_t>(layer.coordSet - 1)]) layer.coordSet = 0;
   }
+  // A look already in this list is shared; its hash's entries are kept between frames, and
+  // let go when they outnumber the list's materials by far (looks that changed for good).
+  if (out.materials.empty()) {
+    if (sameLook_.size() > 4 * looksLastList_ + 1024) sameLook_.clear();
+    looksLastList_ = 0;
+  }
+  MaterialSlot& same = sameLook_[LookHash(m)];
+  if (same.list == listStamp_) {
+    for (std::uint32_t k = same.index; k != kNoEntry; k = nextSameLook_[k])
+      if (out.materials[k] == m) {
+        slot = {k, listStamp_};
+        return k;
+      }
+  } else {
+    same = {kNoEntry, listStamp_};
+  }
   const auto index = static_cast<std::uint32_t>(out.materials.size());
   out.materials.push_back(m);
+  if (nextSameLook_.size() <= index) nextSameLook_.resize(std::size_t{index} + 1);
+  nextSameLook_[index] = same.index;
+  same.index = index;
+  ++looksLastList_;
   slot = {index, listStamp_};
   return index;
 }

@@ -137,6 +137,13 @@ private:
   };
   std::unordered_map<MaterialKey, MaterialSlot, MaterialKeyHash> materialIndex_;
   std::uint64_t listStamp_ = 0;
+  // Materials that draw alike share one entry of the list (a model of 40,000 objects each with
+  // a material of its own, all the same, otherwise holds 40,000 of them, some 800 bytes each):
+  // the first entry of a look's hash in this list, and for each entry the next of the same hash.
+  static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
+  std::unordered_map<std::uint64_t, MaterialSlot> sameLook_;
+  std::vector<std::uint32_t> nextSameLook_;
+  std::size_t looksLastList_ = 0;
   MeshDrawStep meshDrawStep_;
   std::uint64_t frame_ = 1;
   std::uint32_t retainFrames_ = 120;

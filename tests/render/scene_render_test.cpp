@@ -124,6 +124,33 @@ TEST_F(SceneRenderTest, InvisibleObjectsHideTheirSubtreeAndDummiesDrawNothing) {
   EXPECT_TRUE(list.items.empty());
 }
 
+// Objects whose materials are their own but alike share one material of the list (a model of
+// tens of thousands of objects otherwise holds as many); one that differs keeps its own, and
+// each batch draws with the look of its object.
+TEST_F(SceneRenderTest, MaterialsThatDrawAlikeShareOneEntryOfTheList) {
+  TSphere* spheres[3];
+  for (int i = 0; i < 3; ++i) {
+    spheres[i] = &scene.Objects().AddNewChild<TSphere>();
+    spheres[i]->SetPosition({static_cast<float>(i) - 1.0f, 0, 0});
+    spheres[i]->Material().FrontProperties().SetDiffuse({0.2f, 0.6f, 0.3f, 1});
+  }
+  spheres[2]->Material().FrontProperties().SetDiffuse({0.9f, 0.1f, 0.1f, 1});
+  for (int frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame);
+    Draw(16, 16);
+    ASSERT_EQ(list.items.size(), 3u);
+    ASSERT_EQ(list.materials.size(), 2u);
+    const auto materialOf = [&](std::size_t item) { return list.batches[list.items[item].firstBatch].material; };
+    EXPECT_EQ(materialOf(0), materialOf(1));
+    EXPECT_NE(materialOf(0), materialOf(2));
+    EXPECT_EQ(list.materials[materialOf(2)].front.diffuse, (TVector{0.9f, 0.1f, 0.1f, 1}));
+  }
+  // A change parts them.
+  spheres[1]->Material().FrontProperties().SetDiffuse({0.2f, 0.6f, 0.4f, 1});
+  Draw(16, 16);
+  EXPECT_EQ(list.materials.size(), 3u);
+}
+
 TEST_F(SceneRenderTest, LightsComeFromTheSceneInWorldSpace) {
   TDummyCube& holder = scene.Objects().AddNewChild<TDummyCube>();
   holder.SetPosition({10, 0, 0});
