@@ -13,6 +13,7 @@
 
 #include "platform/core/exceptions.h"
 #include "render/internal/daylight_shader_sources.h"
+#include "render/internal/gl_program.h"
 #include "render/internal/gpu_cache.h"
 #include "render/internal/occlusion_queries.h"
 #include "render/internal/shader_sources.h"
@@ -96,21 +97,6 @@ TMatrix Transposed(const TMatrix& m) {
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) t.m[r][c] = m.m[c][r];
   return t;
-}
-
-GLuint Compile(GLenum kind, std::initializer_list<const char*> sources) {
-  const GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, static_cast<GLsizei>(sources.size()), sources.begin(), nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (ok == GL_FALSE) {
-    char log[2048] = {};
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    glDeleteShader(shader);
-    throw ERenderError(std::string("Shader does not compile: ") + log);
-  }
-  return shader;
 }
 
 // Errors queue up, one flag per kind; a lost context may keep answering, so the wait is bounded.
@@ -285,30 +271,11 @@ struct GlRenderer::Impl {
   static Program Link(const char* features, bool daylight = false) {
     Program result;
     using namespace render_internal;
-    const GLuint vs = daylight ? Compile(GL_VERTEX_SHADER, {kShaderVersion, features, kBatchBlock, kDaylightVertexShader})
-                               : Compile(GL_VERTEX_SHADER, {kShaderVersion, features, kVertexShader});
-    GLuint fs = 0;
+    const GLuint program =
+        daylight ? LinkProgram({kShaderVersion, features, kBatchBlock, kDaylightVertexShader},
+                               {kShaderVersion, features, kBatchBlock, kDaylightFragmentShader})
+                 : LinkProgram({kShaderVersion, features, kVertexShader}, {kShaderVersion, features, kFragmentShader});
     try {
-      fs = daylight ? Compile(GL_FRAGMENT_SHADER, {kShaderVersion, features, kBatchBlock, kDaylightFragmentShader})
-                    : Compile(GL_FRAGMENT_SHADER, {kShaderVersion, features, kFragmentShader});
-    } catch (...) {
-      glDeleteShader(vs);
-      throw;
-    }
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    try {
-      GLint ok = 0;
-      glGetProgramiv(program, GL_LINK_STATUS, &ok);
-      if (ok == GL_FALSE) {
-        char log[2048] = {};
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        throw ERenderError(std::string("Shader program does not link: ") + log);
-      }
       const GLuint block = glGetUniformBlockIndex(program, "Batch");
       if (block == GL_INVALID_INDEX) throw ERenderError("Shader program has no Batch block");
       GLint blockSize = 0;
@@ -359,25 +326,11 @@ struct GlRenderer::Impl {
   bool BuildSky() {
     if (skyProgram != 0) return true;
     if (skyFailed) return false;
-    GLuint vs = 0, fs = 0;
+    GLuint program = 0;
     try {
-      vs = Compile(GL_VERTEX_SHADER, {render_internal::kShaderVersion, render_internal::kSkyVertexShader});
-      fs = Compile(GL_FRAGMENT_SHADER, {render_internal::kShaderVersion, render_internal::kSkyFragmentShader});
+      program = render_internal::LinkProgram({render_internal::kShaderVersion, render_internal::kSkyVertexShader},
+                                             {render_internal::kShaderVersion, render_internal::kSkyFragmentShader});
     } catch (const ERenderError&) {
-      if (vs != 0) glDeleteShader(vs);
-      skyFailed = true;
-      return false;
-    }
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (ok == GL_FALSE) {
-      glDeleteProgram(program);
       skyFailed = true;
       return false;
     }

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <functional>
 
+#include "render/internal/gl_program.h"
 #include "render/internal/shader_sources.h"
+#include "render/render_error.h"
 
 namespace paseo::render_internal {
 
@@ -23,20 +25,6 @@ void main() { gl_Position = uLocalToClip * vec4(mix(uMin, uMax, aCorner), 1.0); 
 const char* const kBoxFragmentShader = R"(
 void main() {}
 )";
-
-GLuint CompileStage(GLenum kind, const char* source) {
-  const GLuint shader = glCreateShader(kind);
-  const char* sources[] = {kShaderVersion, source};
-  glShaderSource(shader, 2, sources, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (ok == GL_FALSE) {
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
 
 // A corner carried to clip space (row vectors).
 struct Clip {
@@ -126,21 +114,10 @@ void OcclusionQueries::EndDraw() {
 bool OcclusionQueries::BuildBoxProgram() {
   if (program_ != 0) return true;
   if (programFailed_) return false;
-  const GLuint vs = CompileStage(GL_VERTEX_SHADER, kBoxVertexShader);
-  const GLuint fs = CompileStage(GL_FRAGMENT_SHADER, kBoxFragmentShader);
-  GLint ok = GL_FALSE;
   GLuint program = 0;
-  if (vs != 0 && fs != 0) {
-    program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  }
-  if (vs != 0) glDeleteShader(vs);
-  if (fs != 0) glDeleteShader(fs);
-  if (ok == GL_FALSE) {
-    if (program != 0) glDeleteProgram(program);
+  try {
+    program = LinkProgram({kShaderVersion, kBoxVertexShader}, {kShaderVersion, kBoxFragmentShader}, "Occlusion box shader");
+  } catch (const ERenderError&) {
     programFailed_ = true;
     return false;
   }

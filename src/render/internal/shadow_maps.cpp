@@ -7,6 +7,7 @@
 #include <string>
 
 #include "render/internal/daylight_shader_sources.h"
+#include "render/internal/gl_program.h"
 #include "render/internal/shader_sources.h"
 #include "render/render_error.h"
 #include "render/view_math.h"
@@ -101,43 +102,8 @@ ShadowMaps::~ShadowMaps() {
 
 void ShadowMaps::BuildProgram() {
   if (program_ != 0) return;
-  const auto compile = [](GLenum kind, const char* source) {
-    const GLuint shader = glCreateShader(kind);
-    const char* sources[] = {kShaderVersion, source};
-    glShaderSource(shader, 2, sources, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok == GL_FALSE) {
-      char log[1024] = {};
-      glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-      glDeleteShader(shader);
-      throw ERenderError(std::string("Shadow shader does not compile: ") + log);
-    }
-    return shader;
-  };
-  const GLuint vs = compile(GL_VERTEX_SHADER, kShadowVertexShader);
-  GLuint fs = 0;
-  try {
-    fs = compile(GL_FRAGMENT_SHADER, kShadowFragmentShader);
-  } catch (...) {
-    glDeleteShader(vs);
-    throw;
-  }
-  const GLuint program = glCreateProgram();
-  glAttachShader(program, vs);
-  glAttachShader(program, fs);
-  glLinkProgram(program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (ok == GL_FALSE) {
-    glDeleteProgram(program);
-    throw ERenderError("Shadow shader program does not link");
-  }
-  program_ = program;
-  uLocalToShadow_ = glGetUniformLocation(program, "uLocalToShadow");
+  program_ = LinkProgram({kShaderVersion, kShadowVertexShader}, {kShaderVersion, kShadowFragmentShader}, "Shadow shader");
+  uLocalToShadow_ = glGetUniformLocation(program_, "uLocalToShadow");
 }
 
 // Depths of 16 bits: a software driver keeps both maps in the process's memory, 8 MiB each
