@@ -10,6 +10,7 @@
 
 #include "formats/collada/collada_effects.h"
 #include "formats/collada/collada_geometry.h"
+#include "geometry/column_matrix.h"
 #include "models/base_mesh.h"
 #include "models/mesh_object.h"
 #include "models/model_formats.h"
@@ -46,20 +47,9 @@ constexpr std::size_t kMaxInstances = std::size_t{1} << 20;
 constexpr std::size_t kElementsForThreads = 4096;
 constexpr std::size_t kBytesForThreads = std::size_t{1} << 20;
 
-using Matrix = std::array<double, 16>;  // column-major, for column vectors: m[column * 4 + row]
+using Matrix = ColumnMatrix;
 
 constexpr Matrix kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
-Matrix Multiply(const Matrix& a, const Matrix& b) {
-  Matrix r{};
-  for (int c = 0; c < 4; ++c)
-    for (int row = 0; row < 4; ++row) {
-      double sum = 0;
-      for (int k = 0; k < 4; ++k) sum += a[static_cast<std::size_t>(k * 4 + row)] * b[static_cast<std::size_t>(c * 4 + k)];
-      r[static_cast<std::size_t>(c * 4 + row)] = sum;
-    }
-  return r;
-}
 
 // A matrix from rows of three (the linear part) and a translation.
 Matrix FromRows(const double rows[3][3], double tx = 0, double ty = 0, double tz = 0) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "formats/gltf/gltf_primitives.h"
+#include "geometry/column_matrix.h"
 #include "models/base_mesh.h"
 #include "models/model_formats.h"
 #include "platform/core/code_page.h"
@@ -26,18 +27,7 @@ constexpr std::uint64_t kMaxOutputItems = std::uint64_t{1} << 26;
 constexpr std::uint64_t kItemsPerInputByte = 8;
 constexpr std::uint64_t kItemsFloor = std::uint64_t{1} << 22;
 
-using Matrix = std::array<double, 16>;  // column-major, column vectors
-
-Matrix Multiply(const Matrix& a, const Matrix& b) {
-  Matrix r{};
-  for (int c = 0; c < 4; ++c)
-    for (int row = 0; row < 4; ++row) {
-      double sum = 0;
-      for (int k = 0; k < 4; ++k) sum += a[static_cast<std::size_t>(k * 4 + row)] * b[static_cast<std::size_t>(c * 4 + k)];
-      r[static_cast<std::size_t>(c * 4 + row)] = sum;
-    }
-  return r;
-}
+using Matrix = ColumnMatrix;
 
 // glTF's colour factors are linear; the renderer lights in the pictures' own (sRGB) space, so
 // factors are converted to look as the file's author saw them.
